@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tallivo {
+
+// A whole number of yen.
+using Amount = std::int32_t;
+
+// The two number patterns of the program. Each '#' is an optional digit and the
+// comma switches grouping by thousands on; with no mandatory digit, zero is the
+// empty text.
+inline constexpr std::string_view kEntryPattern = "##,###,###";
+inline constexpr std::string_view kDisplayPattern = "#,###,###";
+
+// An entry holds at most ten characters, commas included, so at most eight digits.
+inline constexpr int kEntryMaxLength = 10;
+inline constexpr Amount kMaxEntryAmount = 99'999'999;
+
+// Writes a number by a pattern. Values with more digits than the pattern has
+// positions are written in full with the same grouping.
+std::string formatAmount(Amount value, std::string_view pattern);
+// The same for the wide totals of long lists (the batch command).
+std::string formatAmount(std::int64_t value, std::string_view pattern);
+// The same, replacing the text of `out` (lets a caller reuse its strings).
+void formatAmountInto(std::string& out, std::int64_t value, std::string_view pattern);
+
+// How the program reads the text of an amount, typed or pasted:
+//  - surrounding spaces (ASCII or ideographic) are ignored;
+//  - one yen sign (¥ or ￥) may lead and "円" may follow;
+//  - what is left is digits and grouping commas, each either ASCII or
+//    full-width (０-９, ，), with at least one digit; commas are dropped
+//    wherever they stand, leading zeros are dropped.
+// Anything else (signs, decimals, letters, text on several lines, bytes that are
+// not UTF-8) is unreadable. No input overflows: the digits are counted, never
+// accumulated past eight.
+struct AmountReading {
+    enum class Status {
+        Empty,      // the empty text
+        Amount,     // a readable amount of at most kMaxEntryAmount
+        TooLarge,   // digits only, but more than an entry can hold
+        Unreadable, // not an amount at all
+    };
+    Status status = Status::Empty;
+    Amount amount = 0;  // valid when status == Amount
+    std::string digits; // the significant digits (ASCII), for Amount and TooLarge
+};
+
+AmountReading readAmountText(std::string_view text);
+
+// Regroups the text of an entry. The empty text stays empty; a readable text is
+// written as its number by the pattern (so "0" becomes empty, "1,0005" becomes
+// "10,005" and "１２３円" becomes "123"); digits beyond what an entry can hold are
+// grouped in full, keeping the same number. Unreadable text is returned unchanged,
+// never turned into some other amount.
+std::string formatAmount(std::string_view entryText, std::string_view pattern);
+// Overload resolution would otherwise pick the integer form for string literals.
+inline std::string formatAmount(const char* entryText, std::string_view pattern)
+{
+    return formatAmount(std::string_view(entryText), pattern);
+}
+inline std::string formatAmount(const std::string& entryText, std::string_view pattern)
+{
+    return formatAmount(std::string_view(entryText), pattern);
+}
+
+// The amount an entry text stands for, or nothing when the text is empty,
+// unreadable or larger than an entry can hold.
+std::optional<Amount> parseAmount(std::string_view entryText);
+
+} // namespace tallivo
