@@ -1,0 +1,30 @@
+#include "about_box.h"
+#include "main_window.h"
+#include "platform.h"
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tallivo"));
+    QApplication::setApplicationVersion(QStringLiteral(TALLIVO_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("io.github.tallivo.Tallivo"));
+    tallivo::installFontSubstitutions();
+
+    tallivo::SystemDesktop desktop;
+    tallivo::MainWindow window(desktop);
+    tallivo::SystemUrlOpener opener;
+    tallivo::AboutBox about(window, opener);
+
+    // Centred on the screen that shows it.
+    if (const QScreen* screen = window.screen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+    return app.exec();
+}

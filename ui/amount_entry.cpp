@@ -1,0 +1,130 @@
+#include "amount_entry.h"
+
+#include "amount_text.h"
+#include "toolkit.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace tallivo {
+namespace {
+
+// The character a key press types, as a Windows edit control would receive it
+// (0 when the key types nothing). Ctrl and Alt combinations type control
+// characters or nothing; both are refused like any non-digit.
+int typedCharacter(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int key = event->key();
+    if (key == Qt::Key_Backspace)
+        return (mods & (Qt::ControlModifier | Qt::AltModifier)) ? 127 : 8;
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return key - Qt::Key_A + 1; // Ctrl+C is 3, Ctrl+V 22, Ctrl+X 24
+        return event->text().isEmpty() ? 0 : 1;
+    }
+    const QString text = event->text();
+    if (text.isEmpty())
+        return 0;
+    return text.at(0).unicode();
+}
+
+} // namespace
+
+AmountEntry::AmountEntry(QWidget* parent) : QLineEdit(parent)
+{
+    setMaxLength(kEntryMaxLength);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setAcceptDrops(false);
+    setDragEnabled(false);
+    connect(this, &QLineEdit::textChanged, this, &AmountEntry::onTextChanged);
+}
+
+void AmountEntry::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+
+    // The Delete key empties the entry, whatever the modifiers and the caret.
+    // Its own action (delete, delete word, cut) would then find nothing to do.
+    if (key == Qt::Key_Delete) {
+        setText(QString());
+        return;
+    }
+    // Enter runs the window's default command and types nothing.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (key == Qt::Key_Insert && mods == Qt::ShiftModifier) {
+        emit pasteRequested(QClipboard::Clipboard);
+        return;
+    }
+
+    const int character = typedCharacter(event);
+    if (character == 0) {
+        // Keys that type nothing keep their editing action: the caret keys,
+        // selection with Shift, Ctrl+Insert to copy.
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    if (character == 8 || (character >= '0' && character <= '9')) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept(); // every other typed character is discarded
+}
+
+void AmountEntry::mouseReleaseEvent(QMouseEvent* event)
+{
+    // X11 pastes the primary selection on a middle click.
+    if (event->button() == Qt::MiddleButton) {
+        event->accept();
+        emit pasteRequested(QClipboard::Selection);
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void AmountEntry::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        paste->disconnect(this);
+        connect(paste, &QAction::triggered, this,
+                [this] { emit pasteRequested(QClipboard::Clipboard); });
+    }
+    menu->popup(event->globalPos());
+}
+
+void AmountEntry::inputMethodEvent(QInputMethodEvent* event)
+{
+    // The input method is switched off; converted text never reaches an entry.
+    event->ignore();
+}
+
+void AmountEntry::onTextChanged(const QString& text)
+{
+    const std::string current = toStdString(text);
+    const AmountReading reading = readAmountText(current);
+    if (reading.status == AmountReading::Status::Unreadable ||
+        reading.status == AmountReading::Status::TooLarge) {
+        // Only a route that bypasses both the key filter and the paste check can
+        // get here; never keep or reshape such text into another amount.
+        setText(m_lastGoodText);
+        emit textRefused();
+        return;
+    }
+    setCursorPosition(int(text.size()));
+    const QString grouped = toQString(formatAmount(current, kEntryPattern));
+    m_lastGoodText = grouped.left(kEntryMaxLength);
+    setText(grouped); // changes raise a nested call, which regroups the cut text
+}
+
+} // namespace tallivo

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "calculation.h"
+
+#include <QClipboard>
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace tallivo {
+
+class AmountEntry;
+class Desktop;
+
+// The program's working window: twenty amount entries, the result display for
+// the ten denominations and the totals, Execute, Clear and Exit, the 2,000 yen
+// switch, and the menu item that opens the About box.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Desktop& desktop, QWidget* parent = nullptr);
+
+    // The menu item "バージョン情報"; the About box attaches itself to it.
+    QAction* infoAction() const { return m_info; }
+
+    EntryTexts entryTexts() const;
+    bool includeNisen() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPanels();
+    void buildEntries();
+    void buildResults();
+    void buildCommands();
+    void buildFocusOrder();
+
+    void execute();
+    void clear();
+    void switchNisen();
+    void pasteInto(int entryIndex, QClipboard::Mode mode);
+
+    void showResults(const ResultView& view);
+    void clearResults();
+    void setResultText(int index, const QString& text);
+
+    Desktop& m_desktop;
+    QAction* m_info = nullptr;
+    std::array<QFrame*, 5> m_panels{};
+    std::array<AmountEntry*, kEntryCount> m_entries{};
+
+    // The twenty-two result labels in the order a ResultView is shown:
+    // counts of slots 0-9, the total count, amounts of slots 0-9, the total amount.
+    static constexpr int kResultLabelCount = 2 * kSlotCount + 2;
+    static constexpr int kTotalCountIndex = kSlotCount;
+    static constexpr int kFirstAmountIndex = kSlotCount + 1;
+    static constexpr int kTotalAmountIndex = 2 * kSlotCount + 1;
+    std::array<QLabel*, kResultLabelCount> m_results{};
+    std::array<QString, kResultLabelCount> m_resultMeanings;
+
+    std::array<QPushButton*, 3> m_buttons{};
+    QCheckBox* m_nisen = nullptr;
+    QLabel* m_nisenLabel = nullptr;
+    QLabel* m_logo = nullptr;
+};
+
+} // namespace tallivo

@@ -1,0 +1,61 @@
+#include "paste.h"
+
+#include "amount_text.h"
+#include "toolkit.h"
+
+namespace tallivo {
+namespace {
+
+std::optional<QString> groupedAmount(const QString& text)
+{
+    const std::optional<Amount> amount = parseAmount(toStdString(text));
+    if (!amount)
+        return std::nullopt;
+    return toQString(formatAmount(*amount, kEntryPattern));
+}
+
+} // namespace
+
+std::optional<QStringList> planPaste(const QString& clipboardText, const PasteTarget& target)
+{
+    QStringList lines = clipboardText.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty())
+        return QStringList{};
+
+    if (lines.size() == 1) {
+        QString text = target.text;
+        int at = target.cursor;
+        if (target.selectionStart >= 0 && target.selectionLength > 0) {
+            text.remove(target.selectionStart, target.selectionLength);
+            at = target.selectionStart;
+        }
+        text.insert(std::clamp(at, 0, int(text.size())), lines.first());
+        const std::optional<QString> grouped = groupedAmount(text);
+        if (!grouped)
+            return std::nullopt;
+        return QStringList{*grouped};
+    }
+
+    if (lines.size() > target.entriesLeft)
+        return std::nullopt;
+    QStringList texts;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty()) {
+            texts.append(QString());
+            continue;
+        }
+        const std::optional<QString> grouped = groupedAmount(line);
+        if (!grouped)
+            return std::nullopt;
+        texts.append(*grouped);
+    }
+    return texts;
+}
+
+} // namespace tallivo

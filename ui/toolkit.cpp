@@ -1,0 +1,57 @@
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace tallivo {
+
+void installFontSubstitutions()
+{
+    // fontconfig would answer these names with a Latin face whose digits are
+    // proportional, so the substitution is set in Qt, before any lookup.
+    QFont::insertSubstitutions(kGothicFamily, {QStringLiteral("IPAGothic"),
+                                               QStringLiteral("Noto Sans Mono CJK JP"),
+                                               QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(kPGothicFamily,
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+}
+
+QFont japaneseFont(FontFace face, qreal points, bool underline)
+{
+    QFont font(face == FontFace::Gothic ? kGothicFamily : kPGothicFamily);
+    font.setPointSizeF(points);
+    font.setUnderline(underline);
+    return font;
+}
+
+void setBackground(QWidget* widget, QColor color)
+{
+    QPalette palette = widget->palette();
+    // Only the window role: children such as entries keep their own base.
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setForeground(QWidget* widget, QColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+void SystemDesktop::beep()
+{
+    QApplication::beep();
+}
+
+void SystemDesktop::endProgram()
+{
+    // exit(), unlike quit(), does not ask the windows to close first.
+    QCoreApplication::exit(0);
+}
+
+} // namespace tallivo

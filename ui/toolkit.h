@@ -1,0 +1,82 @@
+#pragma once
+
+// The thin layer between the program and Qt: units, colours and fonts as the
+// window tables give them, and the two things the windows ask of the desktop.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <string>
+
+class QWidget;
+
+namespace tallivo {
+
+// Positions and sizes are kept in twips; Qt's device-independent pixels are
+// 15 twips each (96 dpi), and Qt scales them on high-DPI screens.
+inline constexpr int kTwipsPerPixel = 15;
+constexpr int px(int twips)
+{
+    return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel;
+}
+
+struct TwipsRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    QRect toPixels() const { return QRect(px(left), px(top), px(width), px(height)); }
+};
+
+constexpr QRgb rgb(int r, int g, int b)
+{
+    return 0xff000000u | (unsigned(r) << 16) | (unsigned(g) << 8) | unsigned(b);
+}
+
+// The two Japanese Gothic faces the windows are designed in: fixed-pitch and
+// proportional. They are substituted by the installed Japanese Gothic fonts.
+enum class FontFace { Gothic, PGothic };
+
+inline const QString kGothicFamily = QStringLiteral("ＭＳ ゴシック");
+inline const QString kPGothicFamily = QStringLiteral("ＭＳ Ｐゴシック");
+
+// Maps the design faces onto IPA Gothic, with Noto Sans CJK JP behind it.
+// Call once, after the application object exists and before any window.
+void installFontSubstitutions();
+
+QFont japaneseFont(FontFace face, qreal points, bool underline = false);
+
+// Fills a widget's background with a colour of its own.
+void setBackground(QWidget* widget, QColor color);
+void setForeground(QWidget* widget, QColor color);
+
+inline QString toQString(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+inline std::string toStdString(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), std::size_t(utf8.size()));
+}
+
+// What the main window asks of the desktop. Tests count the calls instead.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    virtual void beep() = 0;
+    // Ends the program at once; no close or unload events follow.
+    virtual void endProgram() = 0;
+};
+
+class SystemDesktop final : public Desktop {
+public:
+    void beep() override;
+    void endProgram() override;
+};
+
+} // namespace tallivo
