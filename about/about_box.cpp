@@ -151,9 +151,11 @@ void Form2::setLinkColor(QColor color)
 bool Form2::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
-        if (watched == m_link)
+        if (watched == m_link) {
             setLinkColor(QColor::fromRgba(kRed));
-        else if (watched == m_linkFrame)
+            return true; // a label passes moves on to its parent, the frame
+        }
+        if (watched == m_linkFrame)
             setLinkColor(QColor::fromRgba(kBlue));
     } else if (watched == m_link && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -162,6 +164,12 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
             openHomePage();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void Form2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_ok->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void Form2::keyPressEvent(QKeyEvent* event)
@@ -196,6 +204,12 @@ AboutBox::AboutBox(MainWindow& mainWindow, UrlOpener& opener, QUrl homePage)
     connect(m_mainWindow.infoAction(), &QAction::triggered, this, &AboutBox::open);
 }
 
+AboutBox::~AboutBox()
+{
+    // The box has no widget parent; it goes with the main window.
+    delete m_form;
+}
+
 void AboutBox::open()
 {
     if (m_form)
@@ -228,6 +242,8 @@ void AboutBox::open()
 
     connect(m_form, &QDialog::finished, this, &AboutBox::unload);
     m_form->show();
+    m_form->raise();
+    m_form->activateWindow();
 }
 
 void AboutBox::unload()

@@ -31,6 +31,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -53,6 +54,7 @@ class AboutBox : public QObject {
 
 public:
     AboutBox(MainWindow& mainWindow, UrlOpener& opener, QUrl homePage = homePageAddress());
+    ~AboutBox() override;
 
     Form2* form() const { return m_form; }
 

@@ -95,10 +95,14 @@ void AmountEntry::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-        paste->disconnect(this);
-        connect(paste, &QAction::triggered, this,
-                [this] { emit pasteRequested(QClipboard::Clipboard); });
+    // The standard menu's paste goes through the same judgement as Shift+Insert.
+    const QString pasteText = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->text().startsWith(pasteText)) {
+            action->disconnect(this);
+            connect(action, &QAction::triggered, this,
+                    [this] { emit pasteRequested(QClipboard::Clipboard); });
+        }
     }
     menu->popup(event->globalPos());
 }
@@ -112,11 +116,12 @@ void AmountEntry::inputMethodEvent(QInputMethodEvent* event)
 void AmountEntry::onTextChanged(const QString& text)
 {
     const std::string current = toStdString(text);
-    const AmountReading reading = readAmountText(current);
-    if (reading.status == AmountReading::Status::Unreadable ||
-        reading.status == AmountReading::Status::TooLarge) {
-        // Only a route that bypasses both the key filter and the paste check can
-        // get here; never keep or reshape such text into another amount.
+    // A digit typed over the selected comma of a full entry makes nine digits;
+    // that text is regrouped, cut to ten characters and regrouped again, as
+    // typing always has. Text that is no amount at all could only come by a
+    // route that bypasses both the key filter and the paste check: it is put
+    // back rather than kept or reshaped into some other amount.
+    if (readAmountText(current).status == AmountReading::Status::Unreadable) {
         setText(m_lastGoodText);
         emit textRefused();
         return;

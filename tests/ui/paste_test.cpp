@@ -1,0 +1,204 @@
+#include "main_window.h"
+#include "test_desktop.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+using namespace tallivo;
+
+class PasteTest : public QObject {
+    Q_OBJECT
+
+private:
+    test::CountingDesktop m_desktop;
+    MainWindow* m_window = nullptr;
+
+    QLineEdit* entry(int number) const
+    {
+        const QString name = number == 1 ? QStringLiteral("txtKingaku")
+                                         : QStringLiteral("txtKingaku%1").arg(number - 1);
+        return m_window->findChild<QLineEdit*>(name);
+    }
+    QStringList entryTexts() const
+    {
+        QStringList texts;
+        for (int n = 1; n <= kEntryCount; ++n)
+            texts << entry(n)->text();
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        m_desktop = {};
+        m_window = new MainWindow(m_desktop);
+        QVERIFY(test::showActive(*m_window));
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        m_window = nullptr;
+    }
+
+    void pasteIntoOneEntry_data()
+    {
+        QTest::addColumn<QString>("before"); // typed first
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("beeps");
+
+        QTest::newRow("ascii digits") << ""
+                                      << "12345"
+                                      << "12,345" << 0;
+        QTest::newRow("grouped digits") << ""
+                                        << "1,234,567"
+                                        << "1,234,567" << 0;
+        QTest::newRow("full-width digits") << ""
+                                           << "１２３４５"
+                                           << "12,345" << 0;
+        QTest::newRow("yen sign") << ""
+                                  << "¥12,345"
+                                  << "12,345" << 0;
+        QTest::newRow("en suffix and full-width comma") << ""
+                                                        << "１２，３４５円"
+                                                        << "12,345" << 0;
+        QTest::newRow("spreadsheet cell with line break") << ""
+                                                          << "98765\r\n"
+                                                          << "98,765" << 0;
+        QTest::newRow("appended at the caret") << "12"
+                                               << "34"
+                                               << "1,234" << 0;
+        QTest::newRow("largest amount") << ""
+                                        << "99999999"
+                                        << "99,999,999" << 0;
+        QTest::newRow("ten-digit number refused") << "55"
+                                                  << "1234567890"
+                                                  << "55" << 1;
+        QTest::newRow("too large once appended") << "1234"
+                                                 << "56789"
+                                                 << "1,234" << 1;
+        QTest::newRow("letters refused") << "7"
+                                         << "abc"
+                                         << "7" << 1;
+        QTest::newRow("negative refused") << ""
+                                          << "-500"
+                                          << "" << 1;
+        QTest::newRow("decimal refused") << ""
+                                         << "12.50"
+                                         << "" << 1;
+        QTest::newRow("empty clipboard does nothing") << "88"
+                                                      << ""
+                                                      << "88" << 0;
+    }
+
+    void pasteIntoOneEntry()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, clipboard);
+        QFETCH(QString, after);
+        QFETCH(int, beeps);
+        QGuiApplication::clipboard()->setText(clipboard);
+        QLineEdit* e = entry(5);
+        e->setFocus();
+        QTest::keyClicks(e, before);
+        QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(e->text(), after);
+        QCOMPARE(e->cursorPosition(), int(after.size()));
+        QCOMPARE(m_desktop.beeps, beeps);
+        QCOMPARE(entry(6)->text(), QString());
+    }
+
+    void pasteOverSelection()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("9"));
+        QLineEdit* e = entry(1);
+        QTest::keyClicks(e, QStringLiteral("1234"));
+        e->setSelection(2, 3); // "234" of "1,234"
+        QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(e->text(), QStringLiteral("19"));
+    }
+
+    void columnFillsFollowingEntries()
+    {
+        QTest::keyClicks(entry(3), QStringLiteral("5"));
+        QTest::keyClicks(entry(7), QStringLiteral("4444"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("1,000\r\n２５００\r\n\r\n¥300\r\n"));
+        entry(3)->setFocus();
+        QTest::keyClick(entry(3), Qt::Key_Insert, Qt::ShiftModifier);
+        QStringList expected(kEntryCount, QString());
+        expected[2] = "1,000";
+        expected[3] = "2,500";
+        expected[4] = "";
+        expected[5] = "300";
+        expected[6] = "4,444"; // past the column: kept
+        QCOMPARE(entryTexts(), expected);
+        QCOMPARE(m_desktop.beeps, 0);
+    }
+
+    void columnRefusedWhole_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("an unreadable line") << 1 << "100\n200\nabc\n400";
+        QTest::newRow("more lines than entries left") << 19 << "1\n2\n3";
+        QTest::newRow("a line too large") << 1 << "100\n123456789";
+    }
+
+    void columnRefusedWhole()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, clipboard);
+        QTest::keyClicks(entry(number), QStringLiteral("6"));
+        const QStringList before = entryTexts();
+        QGuiApplication::clipboard()->setText(clipboard);
+        QTest::keyClick(entry(number), Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(entryTexts(), before);
+        QCOMPARE(m_desktop.beeps, 1);
+    }
+
+    void twentyLinesFromEntry1FillEveryEntry()
+    {
+        QStringList lines;
+        for (int n = 1; n <= kEntryCount; ++n)
+            lines << QString::number(n * 1000);
+        QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        QTest::keyClick(entry(1), Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(entry(1)->text(), QStringLiteral("1,000"));
+        QCOMPARE(entry(20)->text(), QStringLiteral("20,000"));
+        QCOMPARE(m_desktop.beeps, 0);
+    }
+
+    void contextMenuPasteIsJudgedToo()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("1234567890"));
+        QLineEdit* e = entry(2);
+        QTest::keyClicks(e, QStringLiteral("42"));
+        bool triggered = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QLineEdit::tr("&Paste")))
+                    paste = action;
+            }
+            QVERIFY(paste);
+            paste->trigger();
+            menu->close();
+            triggered = true;
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, e->rect().center(),
+                                e->mapToGlobal(e->rect().center()));
+        QApplication::sendEvent(e, &event);
+        QTRY_VERIFY(triggered);
+        QCOMPARE(e->text(), QStringLiteral("42"));
+        QCOMPARE(m_desktop.beeps, 1);
+    }
+};
+
+QTEST_MAIN(PasteTest)
+#include "paste_test.moc"
