@@ -39,7 +39,7 @@ inline constexpr TwipsRect kLinkFrameRect{960, 1200, 3135, 495};
 inline constexpr TwipsRect kLinkRect{120, 120, 2775, 255}; // inside the frame
 inline constexpr TwipsRect kOkRect{4200, 1280, 1095, 375};
 
-inline constexpr const char* kCredits = "Copyright \u00a9 2024-2026 The Tallivo developers";
+inline constexpr const char* kCredits = "\u00a9 2024-2026 The Tallivo developers";
 inline constexpr const char* kLinkTooltip = "作者のホームページへ移動します。";
 inline constexpr const char* kOpenFailed =
     "ホームページを開けませんでした。ブラウザが設定されているか確認して下さい。";

@@ -3,6 +3,7 @@
 #include "amount_entry.h"
 #include "main_window_layout.h"
 #include "paste.h"
+#include "result_table.h"
 #include "toolkit.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace tallivo {
 namespace {
@@ -81,6 +83,18 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     buildResults();
     buildCommands();
     buildFocusOrder();
+
+    // The results go to a spreadsheet as cells: from the result panels' menu,
+    // or with Ctrl+Shift+C anywhere in the window.
+    auto* copy = new QAction(QStringLiteral("結果をコピー"), this);
+    copy->setObjectName(QStringLiteral("copyResults"));
+    connect(copy, &QAction::triggered, this, &MainWindow::copyResults);
+    for (Panel panel : {Panel::Notes, Panel::Coins, Panel::Totals}) {
+        m_panels[std::size_t(panel)]->addAction(copy);
+        m_panels[std::size_t(panel)]->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
+    connect(shortcut, &QShortcut::activated, this, &MainWindow::copyResults);
 
     m_entries[0]->setFocus();
     adjustSize();
@@ -268,8 +282,14 @@ void MainWindow::execute()
     showResults(result.view);
 }
 
+void MainWindow::copyResults()
+{
+    QGuiApplication::clipboard()->setText(toQString(resultTableText(m_shown, includeNisen())));
+}
+
 void MainWindow::showResults(const ResultView& view)
 {
+    m_shown = view;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         setResultText(slot, toQString(view.countText[slot]));
         setResultText(kFirstAmountIndex + slot, toQString(view.amountText[slot]));
@@ -280,6 +300,7 @@ void MainWindow::showResults(const ResultView& view)
 
 void MainWindow::clearResults()
 {
+    m_shown = ResultView{};
     for (int i = 0; i < kResultLabelCount; ++i)
         setResultText(i, QString());
 }

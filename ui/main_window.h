@@ -48,6 +48,7 @@ private:
     void switchNisen();
     void pasteInto(int entryIndex, QClipboard::Mode mode);
 
+    void copyResults();
     void showResults(const ResultView& view);
     void clearResults();
     void setResultText(int index, const QString& text);
@@ -65,6 +66,7 @@ private:
     static constexpr int kTotalAmountIndex = 2 * kSlotCount + 1;
     std::array<QLabel*, kResultLabelCount> m_results{};
     std::array<QString, kResultLabelCount> m_resultMeanings;
+    ResultView m_shown; // what the result labels show now
 
     std::array<QPushButton*, 3> m_buttons{};
     QCheckBox* m_nisen = nullptr;

@@ -373,6 +373,46 @@ private slots:
                  metrics.horizontalAdvance(QStringLiteral("8")));
     }
 
+    void copiedResultsPasteAsCells_data()
+    {
+        QTest::addColumn<bool>("nisenOn");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("with the 2,000 yen note")
+            << true
+            << "金種\t枚数\t金額\r\n一万円\t1\t10000\r\n五千円\t0\t0\r\n二千円\t1\t2000\r\n"
+               "千円\t0\t0\r\n五百円\t0\t0\r\n百円\t3\t300\r\n五十円\t0\t0\r\n十円\t4\t40\r\n"
+               "五円\t1\t5\r\n一円\t0\t0\r\n合計\t10\t12345\r\n";
+        QTest::newRow("without the 2,000 yen note")
+            << false
+            << "金種\t枚数\t金額\r\n一万円\t1\t10000\r\n五千円\t0\t0\r\n二千円\t使用しない\t使用し"
+               "ない\r\n"
+               "千円\t2\t2000\r\n五百円\t0\t0\r\n百円\t3\t300\r\n五十円\t0\t0\r\n十円\t4\t40\r\n"
+               "五円\t1\t5\r\n一円\t0\t0\r\n合計\t11\t12345\r\n";
+    }
+
+    void copiedResultsPasteAsCells()
+    {
+        QFETCH(bool, nisenOn);
+        QFETCH(QString, table);
+        if (!nisenOn)
+            QTest::mouseClick(nisen(), Qt::LeftButton);
+        typeInto(1, QStringLiteral("12345"));
+        QTest::keyClick(entry(1), Qt::Key_Return);
+        const QStringList shown = results();
+        QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+        // Plain Ctrl+C in an entry still copies nothing.
+        QTest::keyClick(entry(1), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+        QTest::keyClick(entry(1), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), table);
+        QCOMPARE(results(), shown);
+        QCOMPARE(entry(1)->text(), QStringLiteral("12,345"));
+        // The result panels offer the same command in their menu.
+        auto* panel = m_window->findChild<QWidget*>(QStringLiteral("Picture3"));
+        QCOMPARE(panel->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(panel->actions().value(0)->text(), QStringLiteral("結果をコピー"));
+    }
+
     void screenReadersHearNamesAndFigures()
     {
         QCOMPARE(entry(1)->accessibleName(), QStringLiteral("金額 1"));
