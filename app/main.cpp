@@ -4,7 +4,9 @@
 #include "toolkit.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +15,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(TALLIVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tallivo.Tallivo"));
     tallivo::installFontSubstitutions();
+
+    // The program speaks Japanese, and so do Qt's own menus in it.
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslations);
 
     tallivo::SystemDesktop desktop;
     tallivo::MainWindow window(desktop);
