@@ -105,13 +105,13 @@ void MainWindow::buildPanels()
 {
     QWidget* client = centralWidget();
     for (std::size_t i = 0; i < kPanels.size(); ++i) {
-        const PanelSpec& spec = kPanels[i];
+        const PanelSpec& item = kPanels[i];
         auto* panel = new QFrame(client);
-        panel->setObjectName(QString::fromUtf8(spec.name));
-        panel->setGeometry(spec.rect.toPixels());
-        if (spec.sunken) {
+        panel->setObjectName(QString::fromUtf8(item.name));
+        panel->setGeometry(item.rect.toPixels());
+        if (item.sunken) {
             panel->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-            setBackground(panel, QColor::fromRgba(spec.color));
+            setBackground(panel, QColor::fromRgba(item.color));
         } else {
             setBackground(panel, palette().color(QPalette::Window));
         }
@@ -126,12 +126,12 @@ void MainWindow::buildPanels()
     m_logo->setAlignment(Qt::AlignLeft | Qt::AlignTop); // drawn from the corner, clipped
     m_logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
 
-    for (const LabelSpec& spec : kStaticLabels) {
-        QFrame* panel = m_panels[std::size_t(spec.panel)];
+    for (const LabelSpec& item : kStaticLabels) {
+        QFrame* panel = m_panels[std::size_t(item.panel)];
         QLabel* label =
-            makeLabel(panel, QString::fromUtf8(spec.text), spec.color,
-                      japaneseFont(spec.face, spec.points), Qt::AlignLeft | Qt::AlignTop);
-        placeInPanel(label, panel, spec.rect);
+            makeLabel(panel, QString::fromUtf8(item.text), item.color,
+                      japaneseFont(item.face, item.points), Qt::AlignLeft | Qt::AlignTop);
+        placeInPanel(label, panel, item.rect);
     }
 }
 
@@ -141,13 +141,13 @@ void MainWindow::buildEntries()
     const QFont entryFont = japaneseFont(FontFace::PGothic, kPoints);
     const QFont numberFont = japaneseFont(FontFace::Gothic, kPoints);
     for (int i = 0; i < kEntryCount; ++i) {
-        const EntrySpec& spec = kEntries[i];
+        const EntrySpec& item = kEntries[i];
         auto* entry = new AmountEntry(panel);
-        entry->setObjectName(QString::fromUtf8(spec.name));
+        entry->setObjectName(QString::fromUtf8(item.name));
         entry->setFont(entryFont);
         entry->setToolTip(QString::fromUtf8(kEntryTooltip));
         entry->setAccessibleName(QStringLiteral("金額 %1").arg(i + 1));
-        placeInPanel(entry, panel, spec.rect);
+        placeInPanel(entry, panel, item.rect);
         connect(entry, &QLineEdit::returnPressed, this,
                 [this] { m_buttons[ExecuteButton]->click(); });
         connect(entry, &AmountEntry::pasteRequested, this,
@@ -155,10 +155,10 @@ void MainWindow::buildEntries()
         connect(entry, &AmountEntry::textRefused, this, [this] { m_desktop.beep(); });
         m_entries[i] = entry;
 
-        QLabel* number = makeLabel(panel, QString::fromUtf8(spec.number), kCaptionColor, numberFont,
+        QLabel* number = makeLabel(panel, QString::fromUtf8(item.number), kCaptionColor, numberFont,
                                    Qt::AlignRight | Qt::AlignTop);
         number->setObjectName(QStringLiteral("lblEntryNumber_%1").arg(i + 1));
-        placeInPanel(number, panel, spec.numberRect);
+        placeInPanel(number, panel, item.numberRect);
     }
 }
 
@@ -208,16 +208,16 @@ void MainWindow::buildCommands()
 {
     QWidget* client = centralWidget();
     for (int i = 0; i < ButtonCount; ++i) {
-        const ButtonSpec& spec = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(spec.caption), client);
-        button->setObjectName(QString::fromUtf8(spec.name));
+        const ButtonSpec& item = kButtons[i];
+        auto* button = new QPushButton(QString::fromUtf8(item.caption), client);
+        button->setObjectName(QString::fromUtf8(item.name));
         button->setGeometry(
-            TwipsRect{kButtonLeft, spec.top, kButtonWidth, kButtonHeight}.toPixels());
-        button->setFont(japaneseFont(spec.face, kButtonPoints));
-        button->setToolTip(QString::fromUtf8(spec.tooltip));
+            TwipsRect{kButtonLeft, item.top, kButtonWidth, kButtonHeight}.toPixels());
+        button->setFont(japaneseFont(item.face, kButtonPoints));
+        button->setToolTip(QString::fromUtf8(item.tooltip));
         button->setFocusPolicy(Qt::ClickFocus);
         QPalette palette = button->palette();
-        palette.setColor(QPalette::Button, QColor::fromRgba(spec.color));
+        palette.setColor(QPalette::Button, QColor::fromRgba(item.color));
         palette.setColor(QPalette::ButtonText, QColor::fromRgba(kBlack));
         button->setPalette(palette);
         m_buttons[i] = button;

@@ -41,12 +41,7 @@ private:
     AboutBox* m_about = nullptr;
     const QUrl m_homePage{QStringLiteral("https://tallivo.example.org/")};
 
-    QLineEdit* entry(int number) const
-    {
-        return m_window->findChild<QLineEdit*>(
-            number == 1 ? QStringLiteral("txtKingaku")
-                        : QStringLiteral("txtKingaku%1").arg(number - 1));
-    }
+    QLineEdit* entry(int number) const { return test::findEntry(m_window, number); }
     template <typename T> T* inForm(const char* name) const
     {
         return m_about->form()->findChild<T*>(QString::fromUtf8(name));

@@ -3,6 +3,7 @@
 #include "toolkit.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -16,6 +17,14 @@ public:
     int beeps = 0;
     int ends = 0;
 };
+
+// Entry 1 is txtKingaku, entry 2 txtKingaku1, and so on to txtKingaku19.
+inline QLineEdit* findEntry(const QWidget* window, int number)
+{
+    const QString name =
+        number == 1 ? QStringLiteral("txtKingaku") : QStringLiteral("txtKingaku%1").arg(number - 1);
+    return window->findChild<QLineEdit*>(name);
+}
 
 // Shows a window and waits until it has the keyboard.
 inline bool showActive(QWidget& window)

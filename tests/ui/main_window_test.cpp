@@ -29,14 +29,7 @@ private:
     test::CountingDesktop m_desktop;
     MainWindow* m_window = nullptr;
 
-    QLineEdit* entry(int number) const
-    {
-        const QString name = number == 1 ? QStringLiteral("txtKingaku")
-                                         : QStringLiteral("txtKingaku%1").arg(number - 1);
-        auto* e = m_window->findChild<QLineEdit*>(name);
-        Q_ASSERT(e);
-        return e;
-    }
+    QLineEdit* entry(int number) const { return test::findEntry(m_window, number); }
     QLabel* label(const char* name) const
     {
         auto* l = m_window->findChild<QLabel*>(QString::fromUtf8(name));

@@ -16,12 +16,7 @@ private:
     test::CountingDesktop m_desktop;
     MainWindow* m_window = nullptr;
 
-    QLineEdit* entry(int number) const
-    {
-        const QString name = number == 1 ? QStringLiteral("txtKingaku")
-                                         : QStringLiteral("txtKingaku%1").arg(number - 1);
-        return m_window->findChild<QLineEdit*>(name);
-    }
+    QLineEdit* entry(int number) const { return test::findEntry(m_window, number); }
     QStringList entryTexts() const
     {
         QStringList texts;
