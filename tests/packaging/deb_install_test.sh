@@ -21,6 +21,12 @@ test -f "$root/share/icons/hicolor/48x48/apps/io.github.tallivo.Tallivo.png"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6'
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-ipafont-gothic'
 
+test -f "$root/share/man/man1/tallivo-cli.1.gz" || test -f "$root/share/man/man1/tallivo-cli.1"
+total=$(printf '山田,"12,345"\n佐藤,5000\n' | "$root/bin/tallivo-cli" -f json -t | grep -o '"amount": [0-9]*')
+[ "$total" = '"amount": 17345' ] || { echo "installed tallivo-cli gave: $total" >&2; exit 1; }
+echo "installed tallivo-cli: $total"
+"$root/bin/tallivo-cli" --version
+
 # The installed program starts and keeps running until it is stopped.
 set +e
 QT_QPA_PLATFORM=offscreen timeout 3 "$root/bin/tallivo"
