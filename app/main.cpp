@@ -8,13 +8,24 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 int main(int argc, char* argv[])
 {
+    // fontconfig reads its configuration and caches while the application
+    // connects to the display; the first font lookup then finds them ready.
+    std::thread fontconfigWarmUp([] { FcInit(); });
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallivo"));
     QApplication::setApplicationVersion(QStringLiteral(TALLIVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tallivo.Tallivo"));
+    fontconfigWarmUp.join();
     tallivo::installFontSubstitutions();
+    // Menus and messages in the Japanese face too, so no Latin face is loaded.
+    QApplication::setFont(tallivo::japaneseFont(tallivo::FontFace::PGothic, 9));
 
     // The program speaks Japanese, and so do Qt's own menus in it.
     QTranslator qtTranslations;

@@ -2,7 +2,7 @@
 # Sourced by run.sh and test.sh.
 
 BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf)
-UI_PACKAGES=(qt6-base-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
+UI_PACKAGES=(qt6-base-dev libfontconfig-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
     desktop-file-utils appstream dpkg-dev file)
 

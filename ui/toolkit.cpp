@@ -19,7 +19,14 @@ void installFontSubstitutions()
 
 QFont japaneseFont(FontFace face, qreal points, bool underline)
 {
-    QFont font(face == FontFace::Gothic ? kGothicFamily : kPGothicFamily);
+    // Asking for the design face by name would send Qt through fontconfig's
+    // slow fallback search before it tries the substitutes, for every font;
+    // the installed faces are asked for directly, the design name last.
+    const QString& design = face == FontFace::Gothic ? kGothicFamily : kPGothicFamily;
+    QStringList families = QFont::substitutes(design);
+    families.append(design);
+    QFont font;
+    font.setFamilies(families);
     font.setPointSizeF(points);
     font.setUnderline(underline);
     return font;
