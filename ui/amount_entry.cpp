@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <qdrawutil.h>
 
 namespace tallivo {
 namespace {
@@ -42,6 +44,11 @@ AmountEntry::AmountEntry(QWidget* parent) : QLineEdit(parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setAcceptDrops(false);
     setDragEnabled(false);
+    // The classic sunken edge, drawn in paintEvent: it matches the result labels
+    // and costs a fraction of the style's rounded frame on every keystroke.
+    setFrame(false);
+    setTextMargins(2, 2, 2, 2);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &QLineEdit::textChanged, this, &AmountEntry::onTextChanged);
 }
 
@@ -78,6 +85,17 @@ void AmountEntry::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept(); // every other typed character is discarded
+}
+
+void AmountEntry::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().brush(QPalette::Base));
+    }
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    qDrawWinPanel(&painter, rect(), palette(), true);
 }
 
 void AmountEntry::mouseReleaseEvent(QMouseEvent* event)
