@@ -5,8 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 
 namespace tallivo {
 
@@ -45,25 +43,74 @@ struct AmountBreakdown {
     friend bool operator==(const AmountBreakdown&, const AmountBreakdown&) = default;
 };
 
-// Greedy, largest face first; the 2,000 yen note only when includeNisen.
-// Amounts below zero break down to nothing. The slots are unrolled so that every
-// division is by a constant.
-constexpr AmountBreakdown breakDownAmount(Amount amount, bool includeNisen)
+namespace detail {
+
+// The greedy rule itself: largest face first, the 2,000 yen note only when
+// includeNisen. breakDownAmount gives the same counts from tables built with it.
+constexpr AmountBreakdown greedyBreakdown(Amount amount, bool includeNisen)
 {
     AmountBreakdown breakdown;
     Amount remainder = amount > 0 ? amount : 0;
-    auto take = [&]<int Slot>(std::integral_constant<int, Slot>) {
-        constexpr Denomination d = kDenominations[Slot];
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Denomination& d = kDenominations[slot];
         if (d.optional && !includeNisen)
-            return;
-        breakdown.counts[Slot] = remainder / d.faceValue;
+            continue;
+        breakdown.counts[slot] = remainder / d.faceValue;
         remainder %= d.faceValue;
-    };
-    [&]<int... Slot>(std::integer_sequence<int, Slot...>)
-    {
-        (take(std::integral_constant<int, Slot>{}), ...);
     }
-    (std::make_integer_sequence<int, kSlotCount>{});
+    return breakdown;
+}
+
+// Below 10,000 yen the notes depend only on the thousands digit and the coins
+// only on the last three digits: the smaller notes are whole thousands and the
+// 1,000 yen note always takes part, so the notes leave exactly those digits.
+static_assert(kDenominations[0].faceValue == 10000 && kDenominations[3].faceValue == 1000 &&
+              !kDenominations[3].optional && kDenominations[1].faceValue % 1000 == 0 &&
+              kDenominations[2].faceValue % 1000 == 0 && kDenominations[4].faceValue < 1000);
+
+using NoteCounts = std::array<std::uint8_t, 3>; // slots 1-3
+using CoinCounts = std::array<std::uint8_t, 6>; // slots 4-9
+
+inline constexpr auto kNotesByThousands = [] {
+    std::array<std::array<NoteCounts, 10>, 2> table{};
+    for (int nisen = 0; nisen < 2; ++nisen) {
+        for (int t = 0; t < 10; ++t) {
+            const AmountBreakdown b = greedyBreakdown(t * 1000, nisen == 1);
+            for (int k = 0; k < 3; ++k)
+                table[nisen][t][k] = static_cast<std::uint8_t>(b.counts[1 + k]);
+        }
+    }
+    return table;
+}();
+
+inline constexpr auto kCoinsByRest = [] {
+    std::array<CoinCounts, 1000> table{};
+    for (int u = 0; u < 1000; ++u) {
+        const AmountBreakdown b = greedyBreakdown(u, true);
+        for (int k = 0; k < 6; ++k)
+            table[u][k] = static_cast<std::uint8_t>(b.counts[kNoteSlotCount + k]);
+    }
+    return table;
+}();
+
+} // namespace detail
+
+// Greedy, largest face first; the 2,000 yen note only when includeNisen.
+// Amounts below zero break down to nothing. Two divisions and two table
+// look-ups instead of a chain of ten dependent divisions.
+constexpr AmountBreakdown breakDownAmount(Amount amount, bool includeNisen)
+{
+    AmountBreakdown breakdown;
+    if (amount <= 0)
+        return breakdown;
+    breakdown.counts[0] = amount / 10000;
+    const int rest = amount % 10000;
+    const detail::NoteCounts& notes = detail::kNotesByThousands[includeNisen ? 1 : 0][rest / 1000];
+    const detail::CoinCounts& coins = detail::kCoinsByRest[rest % 1000];
+    for (int k = 0; k < 3; ++k)
+        breakdown.counts[1 + k] = notes[k];
+    for (int k = 0; k < 6; ++k)
+        breakdown.counts[kNoteSlotCount + k] = coins[k];
     return breakdown;
 }
 

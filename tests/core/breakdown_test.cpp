@@ -86,7 +86,18 @@ TEST(Breakdown, ExactAndFewestPiecesForEveryAmountUpTo20000)
                 ASSERT_EQ(b.count(kNisenSlot), 0);
             }
             ASSERT_LE(b.count(9), 4);
+            ASSERT_EQ(b, detail::greedyBreakdown(amount, includeNisen)) << "amount " << amount;
         }
+    }
+}
+
+TEST(Breakdown, TablesAgreeWithTheGreedyRuleOnLargeAmounts)
+{
+    for (bool includeNisen : {true, false}) {
+        for (Amount amount = 99'999'999; amount > 0; amount = amount / 3 * 2 - 7)
+            ASSERT_EQ(breakDownAmount(amount, includeNisen),
+                      detail::greedyBreakdown(amount, includeNisen))
+                << "amount " << amount;
     }
 }
 
