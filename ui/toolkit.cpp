@@ -29,6 +29,8 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
     font.setFamilies(families);
     font.setPointSizeF(points);
     font.setUnderline(underline);
+    // Digits and kana need no shaping; skipping it saves work on every layout.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
