@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 
 namespace tallivo::batch {
 namespace {
@@ -336,7 +337,7 @@ void Batch::addLine(std::string_view file, long lineNumber, std::string_view lin
 bool readInput(std::FILE* input, const std::string& name, Batch& batch, std::string& error)
 {
     constexpr std::size_t kChunk = 1 << 20;
-    std::vector<char> buffer(kChunk);
+    const std::unique_ptr<char[]> buffer(new char[kChunk]); // read into, never zeroed
     LineSplitter lines(name, batch);
     Encoding encoding = batch.options().encoding;
     Cp932Decoder cp932;
@@ -344,10 +345,10 @@ bool readInput(std::FILE* input, const std::string& name, Batch& batch, std::str
     bool first = true;
 
     for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input);
+        const std::size_t got = std::fread(buffer.get(), 1, kChunk, input);
         if (got == 0)
             break;
-        std::string_view chunk(buffer.data(), got);
+        std::string_view chunk(buffer.get(), got);
         if (first) {
             first = false;
             if (chunk.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
@@ -355,8 +356,7 @@ bool readInput(std::FILE* input, const std::string& name, Batch& batch, std::str
                 if (encoding == Encoding::Auto)
                     encoding = Encoding::Utf8;
             } else if (encoding == Encoding::Auto) {
-                encoding =
-                    looksLikeUtf8(chunk, got < buffer.size()) ? Encoding::Utf8 : Encoding::Cp932;
+                encoding = looksLikeUtf8(chunk, got < kChunk) ? Encoding::Utf8 : Encoding::Cp932;
             }
             if (encoding == Encoding::Cp932 && !cp932.ok()) {
                 error = "CP932 の変換を使えません (iconv)";

@@ -190,7 +190,7 @@ TEST(Batch, LinesCutByTheReadBufferAreWhole)
         std::string input;
         std::int64_t sum = 0;
         for (int i = 0; input.size() < (3u << 20); ++i) {
-            const int amount = (i * 7919) % 99'999'999;
+            const int amount = int((std::int64_t{i} * 7919) % 99'999'999);
             input += std::to_string(amount) + (i % 3 == 0 ? "\r\n" : "\n");
             sum += amount;
         }
