@@ -2,23 +2,15 @@
 // encoding, checking that every row is a readable amount and that the totals
 // are the sum of the rows.
 #include "batch.h"
+#include "fuzz_check.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 using namespace tallivo;
 using namespace tallivo::batch;
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using tallivo::test::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

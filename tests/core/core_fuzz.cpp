@@ -1,22 +1,14 @@
 // Feeds arbitrary bytes to the amount text functions and to a calculation run
 // whose entries are the input's lines, checking what must hold for any input.
 #include "calculation.h"
+#include "fuzz_check.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 using namespace tallivo;
 
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using tallivo::test::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
