@@ -1,8 +1,11 @@
 #include "toolkit.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tallivo {
 
@@ -30,7 +33,19 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
     font.setPointSizeF(points);
     font.setUnderline(underline);
     // Digits and kana need no shaping; skipping it saves work on every layout.
-    font.setStyleStrategy(QFont::PreferNoShaping);
+    // An installed Japanese face holds every character the windows show, so
+    // Qt need not gather fallback faces for it (a slow fontconfig search).
+    static const bool haveJapaneseFace = [] {
+        auto installed = [](const QString& design) {
+            const QStringList faces = QFont::substitutes(design);
+            return std::any_of(faces.begin(), faces.end(),
+                               [](const QString& face) { return QFontDatabase::hasFamily(face); });
+        };
+        return installed(kGothicFamily) && installed(kPGothicFamily);
+    }();
+    font.setStyleStrategy(haveJapaneseFace
+                              ? QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging)
+                              : QFont::PreferNoShaping);
     return font;
 }
 
