@@ -74,6 +74,12 @@ void AmountEntry::keyPressEvent(QKeyEvent* event)
     }
 
     const int character = typedCharacter(event);
+    // Other keys bound to paste on X11 (Ctrl+Shift+Insert, F18) are judged
+    // like the rest.
+    if (character == 0 && event->matches(QKeySequence::Paste)) {
+        emit pasteRequested(QClipboard::Clipboard);
+        return;
+    }
     if (character == 0) {
         // Keys that type nothing keep their editing action: the caret keys,
         // selection with Shift, Ctrl+Insert to copy.
