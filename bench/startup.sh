@@ -18,6 +18,7 @@ trap 'rm -f "$suite"' EXIT
 {
     echo "tallivo -- $PWD/$build/app/tallivo"
     echo "qt-floor -- $PWD/$build/bench/ui/tallivo_startup_floor --stay"
+    echo "qt-floor-japanese-text -- $PWD/$build/bench/ui/tallivo_startup_floor --stay --text"
     for calc in speedcrunch galculator kcalc gnome-calculator qalculate-gtk; do
         command -v "$calc" >/dev/null && echo "$calc -- $(command -v "$calc")"
     done

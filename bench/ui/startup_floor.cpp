@@ -1,5 +1,7 @@
 // The least a Qt Widgets program does to put a window of the main window's
-// size on the screen: start-up is measured against this.
+// size on the screen: start-up is measured against this. With --text it also
+// draws one line in a Japanese Gothic face, the least a window with Japanese
+// text does (fontconfig's set-up and one face loaded).
 
 #include <QApplication>
 #include <QPainter>
@@ -9,17 +11,30 @@
 namespace {
 
 class EmptyWindow : public QWidget {
+public:
+    EmptyWindow(bool stay, bool text) : m_stay(stay), m_text(text) {}
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QPainter(this).fillRect(rect(), QColor(0, 0, 128));
-        if (!m_painted && !QCoreApplication::arguments().contains(QStringLiteral("--stay"))) {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 128));
+        if (m_text) {
+            QFont font(QStringLiteral("IPAGothic"));
+            font.setPointSizeF(14.25);
+            painter.setFont(font);
+            painter.setPen(Qt::yellow);
+            painter.drawText(20, 40, QStringLiteral("一万円 12,345 円"));
+        }
+        if (!m_painted && !m_stay) {
             m_painted = true;
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
     }
 
 private:
+    bool m_stay = false;
+    bool m_text = false;
     bool m_painted = false;
 };
 
@@ -28,7 +43,9 @@ private:
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    EmptyWindow window;
+    const QStringList args = QCoreApplication::arguments();
+    EmptyWindow window(args.contains(QStringLiteral("--stay")),
+                       args.contains(QStringLiteral("--text")));
     window.setWindowTitle(QStringLiteral("floor"));
     window.setFixedSize(929, 485 + 21); // the client area and a menu bar
     window.show();
