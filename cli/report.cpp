@@ -6,8 +6,6 @@
 namespace tallivo::batch {
 namespace {
 
-using Table = std::vector<std::vector<std::string>>;
-
 std::string plain(std::int64_t value)
 {
     return std::to_string(value);
@@ -34,56 +32,60 @@ std::int64_t loose(const Batch& batch, int slot)
     return batch.tally().count(slot) % kCoinsPerRoll;
 }
 
-// The header and the rows of the table, with figures written by `number`.
-template <typename Number>
-Table buildTable(const Batch& batch, const ReportOptions& options, Number number)
+enum class RowKind { Header, Amount, FirstTotal, Total };
+
+// Hands the table to `visit` one row at a time (the header, one row per
+// amount unless totals only, then the totals), with figures written by
+// `number`: nothing is kept, so a long table needs no more memory than a row.
+template <typename Number, typename Visit>
+void forEachRow(const Batch& batch, const ReportOptions& options, Number number, Visit visit)
 {
-    Table table;
-    std::vector<std::string> header{"氏名", "金額"};
+    std::vector<std::string> cells{"氏名", "金額"};
     for (const Denomination& d : kDenominations)
-        header.emplace_back(d.name);
-    header.emplace_back("枚数");
-    table.push_back(header);
+        cells.emplace_back(d.name);
+    cells.emplace_back("枚数");
+    visit(cells, RowKind::Header);
 
     if (!options.totalsOnly) {
         for (const Row& row : batch.rows()) {
-            std::vector<std::string> cells{row.name, number(row.amount)};
+            cells.clear();
+            cells.push_back(row.name);
+            cells.push_back(number(row.amount));
             std::int64_t pieces = 0;
             for (int slot = 0; slot < kSlotCount; ++slot) {
                 cells.push_back(nisenOff(batch, slot) ? "-" : number(row.breakdown.count(slot)));
                 pieces += row.breakdown.count(slot);
             }
             cells.push_back(number(pieces));
-            table.push_back(std::move(cells));
+            visit(cells, RowKind::Amount);
         }
     }
 
     const WideTally& tally = batch.tally();
-    std::vector<std::string> counts{"合計枚数", ""};
-    std::vector<std::string> values{"合計金額", number(tally.totalAmount())};
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        counts.push_back(nisenOff(batch, slot) ? "-" : number(tally.count(slot)));
-        values.push_back(nisenOff(batch, slot) ? "-" : number(tally.slotValue(slot)));
-    }
-    counts.push_back(number(tally.totalCount()));
-    values.emplace_back();
-    table.push_back(std::move(counts));
-    table.push_back(std::move(values));
+    cells = {"合計枚数", ""};
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        cells.push_back(nisenOff(batch, slot) ? "-" : number(tally.count(slot)));
+    cells.push_back(number(tally.totalCount()));
+    visit(cells, RowKind::FirstTotal);
+
+    cells = {"合計金額", number(tally.totalAmount())};
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        cells.push_back(nisenOff(batch, slot) ? "-" : number(tally.slotValue(slot)));
+    cells.emplace_back();
+    visit(cells, RowKind::Total);
 
     if (options.bankOrder) {
-        std::vector<std::string> rollRow{"棒金(50枚)", ""};
-        std::vector<std::string> looseRow{"バラ", ""};
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            const bool coin = kDenominations[slot].kind == DenominationKind::Coin;
-            rollRow.push_back(coin ? number(rolls(batch, slot)) : "");
-            looseRow.push_back(coin ? number(loose(batch, slot)) : "");
+        for (const bool rollsRow : {true, false}) {
+            cells = {rollsRow ? "棒金(50枚)" : "バラ", ""};
+            for (int slot = 0; slot < kSlotCount; ++slot) {
+                const bool coin = kDenominations[slot].kind == DenominationKind::Coin;
+                const std::int64_t figure = rollsRow ? rolls(batch, slot) : loose(batch, slot);
+                cells.push_back(coin ? number(figure) : "");
+            }
+            cells.emplace_back();
+            visit(cells, RowKind::Total);
         }
-        rollRow.emplace_back();
-        looseRow.emplace_back();
-        table.push_back(std::move(rollRow));
-        table.push_back(std::move(looseRow));
     }
-    return table;
 }
 
 void put(std::FILE* out, std::string_view text)
@@ -93,24 +95,28 @@ void put(std::FILE* out, std::string_view text)
 
 void writeText(std::FILE* out, const Batch& batch, const ReportOptions& options)
 {
-    const Table table = buildTable(batch, options, grouped);
-    std::vector<int> widths(table.front().size(), 0);
-    for (const auto& row : table) {
-        for (std::size_t c = 0; c < row.size(); ++c)
-            widths[c] = std::max(widths[c], displayWidth(row[c]));
-    }
-    const std::size_t totalsAt = table.size() - (options.bankOrder ? 4 : 2);
+    // Two passes: the column widths first, then the lines.
+    std::vector<int> widths;
+    forEachRow(batch, options, grouped, [&](const std::vector<std::string>& cells, RowKind) {
+        widths.resize(std::max(widths.size(), cells.size()), 0);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            widths[c] = std::max(widths[c], displayWidth(cells[c]));
+    });
+    int ruleWidth = -2;
+    for (int w : widths)
+        ruleWidth += w + 2;
+    const std::string rule = std::string(std::size_t(ruleWidth), '-') + "\n";
+
     std::string line;
-    for (std::size_t r = 0; r < table.size(); ++r) {
-        if (r == 1 || r == totalsAt) {
-            int rule = 0;
-            for (int w : widths)
-                rule += w + 2;
-            put(out, std::string(std::size_t(rule - 2), '-') + "\n");
-        }
+    RowKind previous = RowKind::Header;
+    forEachRow(batch, options, grouped, [&](const std::vector<std::string>& cells, RowKind kind) {
+        // One rule under the header and one over the totals, unless they meet.
+        if (kind == RowKind::FirstTotal && previous != RowKind::Header)
+            put(out, rule);
+        previous = kind;
         line.clear();
-        for (std::size_t c = 0; c < table[r].size(); ++c) {
-            const std::string& cell = table[r][c];
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::string& cell = cells[c];
             const std::string pad(std::size_t(widths[c] - displayWidth(cell)), ' ');
             if (c > 0)
                 line += "  ";
@@ -120,7 +126,9 @@ void writeText(std::FILE* out, const Batch& batch, const ReportOptions& options)
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         put(out, line + "\n");
-    }
+        if (kind == RowKind::Header)
+            put(out, rule);
+    });
 }
 
 std::string csvCell(const std::string& cell)
@@ -139,15 +147,16 @@ std::string csvCell(const std::string& cell)
 void writeCsv(std::FILE* out, const Batch& batch, const ReportOptions& options)
 {
     put(out, "\xEF\xBB\xBF");
-    for (const auto& row : buildTable(batch, options, plain)) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
+    std::string line;
+    forEachRow(batch, options, plain, [&](const std::vector<std::string>& cells, RowKind) {
+        line.clear();
+        for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c > 0)
                 line += ',';
-            line += csvCell(row[c]);
+            line += csvCell(cells[c]);
         }
         put(out, line + "\r\n");
-    }
+    });
 }
 
 std::string jsonString(std::string_view text)
