@@ -61,7 +61,8 @@ void printBadLine(const BadLine& bad)
         std::size_t cut = kShown;
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
             --cut;
-        text = text.substr(0, cut) + "…";
+        text.resize(cut);
+        text += "…";
     }
     for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20)
