@@ -283,6 +283,12 @@ void Batch::reject(std::string_view file, long lineNumber, std::string_view line
         onBadLine(BadLine{std::string(file), lineNumber, std::string(line), reason});
 }
 
+void Batch::skipHeader(std::string_view file, long lineNumber, std::string_view line)
+{
+    if (onHeaderSkipped)
+        onHeaderSkipped(BadLine{std::string(file), lineNumber, std::string(line), "見出し行"});
+}
+
 void Batch::addLine(std::string_view file, long lineNumber, std::string_view line,
                     bool firstOfInput)
 {
@@ -306,14 +312,18 @@ void Batch::addLine(std::string_view file, long lineNumber, std::string_view lin
     const std::vector<std::string> fields = splitFields(line);
     const bool single = fields.size() == 1;
     if (!single && static_cast<int>(fields.size()) < m_options.amountColumn) {
-        if (firstOfInput && m_options.header == Header::Auto && !holdsDigit(line))
+        if (firstOfInput && m_options.header == Header::Auto && !holdsDigit(line)) {
+            skipHeader(file, lineNumber, line);
             return;
+        }
         reject(file, lineNumber, line, "金額の列がない行");
         return;
     }
     const std::string& amountField = single ? fields[0] : fields[m_options.amountColumn - 1];
-    if (firstOfInput && m_options.header == Header::Auto && !holdsDigit(amountField))
-        return; // a header row
+    if (firstOfInput && m_options.header == Header::Auto && !holdsDigit(amountField)) {
+        skipHeader(file, lineNumber, line);
+        return;
+    }
     const AmountReading reading = readAmountText(amountField);
     switch (reading.status) {
     case AmountReading::Status::Amount: {

@@ -58,10 +58,14 @@ public:
 
     // Called for every line that is not an amount, as it is met.
     std::function<void(const BadLine&)> onBadLine;
+    // Called when a first line is taken for a header row and left out, so the
+    // user can see it was not lost.
+    std::function<void(const BadLine&)> onHeaderSkipped;
 
 private:
     void add(std::string_view name, Amount amount);
     void reject(std::string_view file, long lineNumber, std::string_view line, const char* reason);
+    void skipHeader(std::string_view file, long lineNumber, std::string_view line);
 
     Options m_options;
     std::vector<Row> m_rows;

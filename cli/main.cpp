@@ -39,7 +39,8 @@ full-width digits, a leading ¥ or ￥ and a trailing 円.
   -k, --skip-bad          leave out lines that are not amounts (still listed
                           on standard error) instead of failing
       --header=WHEN       auto (the default: a first line whose amount
-                          column holds no digit), yes or no
+                          column holds no digit; named on standard
+                          error), yes or no
       --name-column=N     the column of the names (default 1)
       --amount-column=N   the column of the amounts (default 2)
   -h, --help              show this help and exit
@@ -52,7 +53,7 @@ Exit status:
   3  an input could not be read
 )";
 
-void printBadLine(const BadLine& bad)
+void printLine(const BadLine& bad, const char* what)
 {
     // Long lines are cut for the message, at a character boundary.
     std::string text = bad.text;
@@ -68,8 +69,18 @@ void printBadLine(const BadLine& bad)
         if (static_cast<unsigned char>(c) < 0x20)
             c = '?';
     }
-    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s: %s\n", bad.file.c_str(), bad.line, bad.reason,
-                 text.c_str());
+    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s%s: %s\n", bad.file.c_str(), bad.line, bad.reason,
+                 what, text.c_str());
+}
+
+void printBadLine(const BadLine& bad)
+{
+    printLine(bad, "");
+}
+
+void printSkippedHeader(const BadLine& header)
+{
+    printLine(header, "として読み飛ばしました (--header=no で金額として読みます)");
 }
 
 bool parseColumn(const char* text, int& column)
@@ -188,6 +199,7 @@ int main(int argc, char* argv[])
 
     Batch batch(options);
     batch.onBadLine = printBadLine;
+    batch.onHeaderSkipped = printSkippedHeader;
     for (const std::string& name : inputs) {
         const bool standardInput = name == "-";
         std::FILE* input = standardInput ? stdin : std::fopen(name.c_str(), "rb");

@@ -39,5 +39,10 @@ grep -q '"counts": \[0,2,0' "$work/out" || { echo "FAIL: two 5,000 yen amounts a
 check "cp932 chosen explicitly" 0 "$cli" -e cp932 -t "$fixtures/payroll-cp932.csv"
 grep -q '673,615' "$work/out" || { echo "FAIL: CP932 total"; failures=$((failures + 1)); }
 
+check "a first line without digits is a header, and says so" 0 sh -c "printf 'abc\n100\n' | '$cli' -t"
+grep -q '(stdin):1: 見出し行' "$work/err" || { echo "FAIL: skipped header not told"; failures=$((failures + 1)); }
+grep -q '100' "$work/out" || { echo "FAIL: amount after the header missing"; failures=$((failures + 1)); }
+check "no header on request" 1 sh -c "printf 'abc\n100\n' | '$cli' --header=no -t"
+
 if [ "$failures" -eq 0 ]; then echo "command line: all checks passed"; fi
 exit "$failures"
