@@ -2,6 +2,7 @@
 #include "test_desktop.h"
 
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -105,6 +106,36 @@ private slots:
         QCOMPARE(e->cursorPosition(), int(after.size()));
         QCOMPARE(m_desktop.beeps, beeps);
         QCOMPARE(entry(6)->text(), QString());
+    }
+
+    // Every key the platform binds to paste is judged like Shift+Insert (on
+    // X11 also Ctrl+Shift+Insert and F18); Ctrl+V types a control character and
+    // does nothing. Run under xcb as well as offscreen, whose bindings differ.
+    void everyPasteBindingIsJudged()
+    {
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(QKeySequence::Paste);
+        QVERIFY(bindings.contains(QKeySequence(Qt::SHIFT | Qt::Key_Insert)));
+        QLineEdit* e = entry(9);
+        for (const QKeySequence& binding : bindings) {
+            const QKeyCombination combination = binding[0];
+            if (combination == QKeyCombination(Qt::CTRL | Qt::Key_V))
+                continue;
+            const QByteArray name = binding.toString().toUtf8();
+            auto press = [&] {
+                QKeyEvent event(QEvent::KeyPress, combination.key(),
+                                combination.keyboardModifiers());
+                QApplication::sendEvent(e, &event);
+            };
+            e->setText(QStringLiteral("3"));
+            m_desktop.beeps = 0;
+            QGuiApplication::clipboard()->setText(QStringLiteral("1234567890"));
+            press();
+            QVERIFY2(e->text() == QStringLiteral("3"), name.constData());
+            QVERIFY2(m_desktop.beeps == 1, name.constData());
+            QGuiApplication::clipboard()->setText(QStringLiteral("４５"));
+            press();
+            QVERIFY2(e->text() == QStringLiteral("345"), name.constData());
+        }
     }
 
     void pasteOverSelection()
