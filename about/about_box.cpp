@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tallivo {
 namespace {
 

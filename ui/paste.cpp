@@ -3,6 +3,8 @@
 #include "amount_text.h"
 #include "toolkit.h"
 
+#include <algorithm>
+
 namespace tallivo {
 namespace {
 
