@@ -1,6 +1,7 @@
 #include "about_box.h"
 
 #include "about_config.h"
+#include "images.h"
 #include "main_window.h"
 #include "platform.h"
 #include "toolkit.h"
@@ -46,11 +47,12 @@ inline constexpr const char* kLinkTooltip = "作者のホームページへ移�
 inline constexpr const char* kOpenFailed =
     "ホームページを開けませんでした。ブラウザが設定されているか確認して下さい。";
 
-QLabel* makeImage(QWidget* parent, const char* name, const QString& resource, const TwipsRect& rect)
+QLabel* makeImage(QWidget* parent, const char* name, const images::EmbeddedImage& picture,
+                  const TwipsRect& rect)
 {
     auto* image = new QLabel(parent);
     image->setObjectName(QString::fromUtf8(name));
-    image->setPixmap(QPixmap(resource));
+    image->setPixmap(pixmapOf(picture));
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image->setGeometry(rect.toPixels());
     return image;
@@ -105,8 +107,8 @@ Form2::Form2(UrlOpener& opener, const QUrl& homePage)
     inner->setGeometry(border, border, m_panel->width() - 2 * border,
                        m_panel->height() - 2 * border);
 
-    makeImage(inner, "Picture3", QStringLiteral(":/images/tallivo-32.png"), kEmblemRect);
-    makeImage(inner, "Picture2", QStringLiteral(":/images/title.png"), kTitleRect);
+    makeImage(inner, "Picture3", images::kIcon, kEmblemRect);
+    makeImage(inner, "Picture2", images::kTitle, kTitleRect);
     makeText(inner, "Label3", QStringLiteral("Ver " TALLIVO_VERSION), kVersionRect);
     makeText(inner, "Label2", QString::fromUtf8(kCredits), kCreditsRect);
     makeLine(inner, "Line1", kLine1Top, palette().color(QPalette::Dark));

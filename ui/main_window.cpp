@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "amount_entry.h"
+#include "images.h"
 #include "main_window_layout.h"
 #include "paste.h"
 #include "result_table.h"
@@ -56,7 +57,7 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/images/tallivo-32.png")));
+    setWindowIcon(QIcon(pixmapOf(images::kIcon)));
 
     m_info = menuBar()->addAction(QString::fromUtf8(kInfoMenu));
     m_info->setObjectName(QStringLiteral("info"));
@@ -124,7 +125,7 @@ void MainWindow::buildPanels()
     m_logo->setObjectName(QStringLiteral("logo"));
     m_logo->setGeometry(0, 0, logoPanel->width(), logoPanel->height());
     m_logo->setAlignment(Qt::AlignLeft | Qt::AlignTop); // drawn from the corner, clipped
-    m_logo->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
+    m_logo->setPixmap(pixmapOf(images::kLogo));
 
     for (const LabelSpec& item : kStaticLabels) {
         QFrame* panel = m_panels[std::size_t(item.panel)];

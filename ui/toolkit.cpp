@@ -1,8 +1,12 @@
 #include "toolkit.h"
 
+#include "embedded_image.h"
+
 #include <QApplication>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
 #include <algorithm>
@@ -65,6 +69,14 @@ void setForeground(QWidget* widget, QColor color)
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::ButtonText, color);
     widget->setPalette(palette);
+}
+
+QPixmap pixmapOf(const images::EmbeddedImage& image)
+{
+    // The words are the pixels as QImage keeps them; nothing is decoded.
+    const QImage pixels(reinterpret_cast<const uchar*>(image.pixels), image.width, image.height,
+                        image.width * 4, QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(pixels);
 }
 
 void SystemDesktop::beep()

@@ -10,9 +10,14 @@
 
 #include <string>
 
+class QPixmap;
 class QWidget;
 
 namespace tallivo {
+
+namespace images {
+struct EmbeddedImage;
+}
 
 // Positions and sizes are kept in twips; Qt's device-independent pixels are
 // 15 twips each (96 dpi), and Qt scales them on high-DPI screens.
@@ -52,6 +57,9 @@ QFont japaneseFont(FontFace face, qreal points, bool underline = false);
 // Fills a widget's background with a colour of its own.
 void setBackground(QWidget* widget, QColor color);
 void setForeground(QWidget* widget, QColor color);
+
+// One of the images compiled into the program, ready to draw.
+QPixmap pixmapOf(const images::EmbeddedImage& image);
 
 inline QString toQString(const std::string& utf8)
 {

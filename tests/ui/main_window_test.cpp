@@ -1,9 +1,11 @@
+#include "images.h"
 #include "main_window.h"
 #include "main_window_layout.h"
 #include "test_desktop.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -349,6 +351,36 @@ private slots:
         QVERIFY(!entry(1)->testAttribute(Qt::WA_InputMethodEnabled));
         QCOMPARE(entry(1)->toolTip(), QStringLiteral("金額を入力して下さい。"));
         QCOMPARE(button("Command1")->toolTip(), QStringLiteral("データを全て消去します。"));
+    }
+
+    void imagesAreTheirDrawings_data()
+    {
+        QTest::addColumn<const images::EmbeddedImage*>("image");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("icon") << &images::kIcon << QStringLiteral("tallivo-32.png");
+        QTest::newRow("logo") << &images::kLogo << QStringLiteral("logo.png");
+        QTest::newRow("title") << &images::kTitle << QStringLiteral("title.png");
+    }
+
+    void imagesAreTheirDrawings()
+    {
+        // The pixels compiled in are the rendered drawings, pixel for pixel.
+        QFETCH(const images::EmbeddedImage*, image);
+        QFETCH(QString, file);
+        const QImage drawing = QImage(QStringLiteral(TALLIVO_IMAGES_DIR "/") + file)
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(!drawing.isNull());
+        QCOMPARE(pixmapOf(*image).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 drawing);
+    }
+
+    void windowShowsTheLogoAndIcon()
+    {
+        const QPixmap logo = label("logo")->pixmap();
+        QCOMPARE(logo.toImage(), pixmapOf(images::kLogo).toImage());
+        QCOMPARE(logo.size(), QSize(144, 99));
+        QCOMPARE(m_window->windowIcon().pixmap(32, 32).toImage(),
+                 pixmapOf(images::kIcon).toImage());
     }
 
     void fontsAreJapaneseGothic()
