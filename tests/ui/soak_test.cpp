@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdio>
 #include <random>
 
 using namespace tallivo;
@@ -239,6 +240,8 @@ private slots:
                 shown << l->text();
             QVERIFY2(shown == expected, where.constData());
         }
+        // Printed past Qt Test's cap on messages, which the soak's warnings reach.
+        std::printf("soak: %d events with seed %u, every check held\n", events, seed);
     }
 };
 
