@@ -5,61 +5,12 @@
 namespace tallivo {
 namespace {
 
-struct PatternShape {
-    int mandatoryDigits = 0;
-    bool grouping = false;
-};
-
-constexpr PatternShape shapeOf(std::string_view pattern)
-{
-    // The program's two patterns, known without reading them.
-    if (pattern.data() == kDisplayPattern.data() || pattern.data() == kEntryPattern.data())
-        return PatternShape{0, true};
-    PatternShape shape;
-    for (char c : pattern) {
-        if (c == '0')
-            ++shape.mandatoryDigits;
-        else if (c == ',')
-            shape.grouping = true;
-    }
-    return shape;
-}
-
-// Groups a string of ASCII digits (no leading zeros) by thousands.
-std::string groupDigits(std::string_view digits, bool grouping)
-{
-    if (!grouping)
-        return std::string(digits);
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3);
-    std::size_t lead = digits.size() % 3;
-    if (lead == 0)
-        lead = 3;
-    out.append(digits.substr(0, lead));
-    for (std::size_t i = lead; i < digits.size(); i += 3) {
-        out.push_back(',');
-        out.append(digits.substr(i, 3));
-    }
-    return out;
-}
-
-std::string formatDigits(std::string_view significant, std::string_view pattern)
-{
-    const PatternShape shape = shapeOf(pattern);
-    if (significant.size() < static_cast<std::size_t>(shape.mandatoryDigits)) {
-        std::string padded(shape.mandatoryDigits - significant.size(), '0');
-        padded.append(significant);
-        return groupDigits(padded, shape.grouping);
-    }
-    return groupDigits(significant, shape.grouping);
-}
-
-bool startsWith(std::string_view text, std::string_view prefix)
+constexpr bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix)
+constexpr bool endsWith(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -72,6 +23,18 @@ constexpr std::string_view kFullWidthComma = "\uFF0C";
 constexpr unsigned char kFullWidthLead0 = 0xEF;
 constexpr unsigned char kFullWidthLead1 = 0xBC;
 constexpr unsigned char kFullWidthZero = 0x90;
+
+// The digit a full-width digit at the start of `text` stands for, or 0.
+constexpr char fullWidthDigitAt(std::string_view text)
+{
+    if (text.size() < 3 || static_cast<unsigned char>(text[0]) != kFullWidthLead0 ||
+        static_cast<unsigned char>(text[1]) != kFullWidthLead1)
+        return 0;
+    const auto last = static_cast<unsigned char>(text[2]);
+    if (last < kFullWidthZero || last > kFullWidthZero + 9)
+        return 0;
+    return static_cast<char>('0' + (last - kFullWidthZero));
+}
 
 std::string_view trimSpaces(std::string_view text)
 {
@@ -94,43 +57,68 @@ std::string_view trimSpaces(std::string_view text)
     return text;
 }
 
+// The one place where digits are grouped by thousands. `nextDigit` hands out
+// the digits from the right, one per call, and 0 when there are no more; the
+// text is written backwards so that it ends just before `end`. Returns where it
+// begins. Grouping from the right needs no count of the digits beforehand, so
+// a number is formatted in one pass.
+template <typename NextDigit> char* writeGroupedBackwards(char* end, NextDigit nextDigit)
+{
+    int inGroup = 0;
+    for (char digit = nextDigit(); digit != 0; digit = nextDigit()) {
+        if (inGroup == 3) {
+            *--end = ',';
+            inGroup = 0;
+        }
+        *--end = digit;
+        ++inGroup;
+    }
+    return end;
+}
+
+constexpr std::size_t groupedLength(std::size_t digits)
+{
+    return digits == 0 ? 0 : digits + (digits - 1) / 3;
+}
+
 } // namespace
 
-void formatAmountInto(std::string& out, std::int64_t value, std::string_view pattern)
+void appendGroupedDigits(std::string& out, std::string_view digits)
 {
-    // Written backwards into a buffer from the magnitude as unsigned, so even
-    // the most negative value cannot overflow; values are never negative in
-    // practice. Twenty digits, six commas and a sign fit.
-    const PatternShape shape = shapeOf(pattern);
+    const std::size_t start = out.size();
+    out.resize(start + groupedLength(digits.size()));
+    std::size_t left = digits.size();
+    writeGroupedBackwards(out.data() + out.size(), [&] { return left ? digits[--left] : '\0'; });
+}
+
+void formatAmountInto(std::string& out, std::int64_t value, std::string_view /*pattern*/)
+{
+    // From the magnitude as unsigned, so that even the most negative value
+    // cannot overflow; values are never negative in practice. Amounts fit 32
+    // bits, whose division by ten is cheaper. Every result label is written
+    // here, and nothing is allocated.
     const bool negative = value < 0;
     std::uint64_t magnitude =
         negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-    std::array<char, 32> buffer{};
-    std::size_t begin = buffer.size();
-    int written = 0;
-    int inGroup = 0;
-    auto put = [&](unsigned digit) {
-        if (shape.grouping && inGroup == 3) {
-            buffer[--begin] = ',';
-            inGroup = 0;
+    char buffer[32]; // twenty digits, six commas and a sign
+    char* const end = buffer + sizeof buffer;
+    char* begin = writeGroupedBackwards(end, [&magnitude]() -> char {
+        if (magnitude == 0)
+            return 0;
+        unsigned digit = 0;
+        if (magnitude > 0xFFFFFFFFu) {
+            digit = unsigned(magnitude % 10);
+            magnitude /= 10;
+        } else {
+            auto small = static_cast<std::uint32_t>(magnitude);
+            digit = small % 10;
+            magnitude = small / 10;
         }
-        buffer[--begin] = static_cast<char>('0' + digit);
-        ++inGroup;
-        ++written;
-    };
-    // Amounts fit 32 bits, whose division by ten is cheaper.
-    while (magnitude > 0xFFFFFFFFu) {
-        put(unsigned(magnitude % 10));
-        magnitude /= 10;
-    }
-    auto small = static_cast<std::uint32_t>(magnitude);
-    while (small != 0 || written < shape.mandatoryDigits) {
-        put(small % 10);
-        small /= 10;
-    }
-    if (negative && written != 0)
-        buffer[--begin] = '-';
-    out.assign(buffer.data() + begin, buffer.size() - begin);
+        return static_cast<char>('0' + digit);
+    });
+    if (negative && begin != end)
+        *--begin = '-';
+    out.assign(begin, std::size_t(end - begin));
 }
 
 std::string formatAmount(std::int64_t value, std::string_view pattern)
@@ -173,17 +161,12 @@ AmountReading readAmountText(std::string_view text)
         } else if (c == ',') {
             i += 1;
             continue;
-        } else if (c == kFullWidthLead0 && i + 2 < body.size() &&
-                   static_cast<unsigned char>(body[i + 1]) == kFullWidthLead1) {
-            const auto last = static_cast<unsigned char>(body[i + 2]);
-            if (last >= kFullWidthZero && last <= kFullWidthZero + 9)
-                digit = static_cast<char>('0' + (last - kFullWidthZero));
-            else if (body.substr(i, 3) == kFullWidthComma) {
-                i += 3;
-                continue;
-            } else
-                return AmountReading{AmountReading::Status::Unreadable, 0, {}};
+        } else if (const char wide = fullWidthDigitAt(body.substr(i))) {
+            digit = wide;
             i += 3;
+        } else if (startsWith(body.substr(i), kFullWidthComma)) {
+            i += kFullWidthComma.size();
+            continue;
         } else {
             return AmountReading{AmountReading::Status::Unreadable, 0, {}};
         }
@@ -194,8 +177,8 @@ AmountReading readAmountText(std::string_view text)
     if (!sawDigit)
         return AmountReading{AmountReading::Status::Unreadable, 0, {}};
 
-    // At most eight significant digits fit an entry; count before accumulating.
-    if (reading.digits.size() > 8) {
+    // Count the digits before accumulating them, so nothing overflows.
+    if (reading.digits.size() > std::size_t(kMaxEntryDigits)) {
         reading.status = AmountReading::Status::TooLarge;
         return reading;
     }
@@ -207,17 +190,19 @@ AmountReading readAmountText(std::string_view text)
     return reading;
 }
 
-std::string formatAmount(std::string_view entryText, std::string_view pattern)
+std::string formatAmount(std::string_view entryText, std::string_view /*pattern*/)
 {
     const AmountReading reading = readAmountText(entryText);
     switch (reading.status) {
     case AmountReading::Status::Empty:
         return {};
     case AmountReading::Status::Amount:
-    case AmountReading::Status::TooLarge:
-        if (reading.digits.empty()) // the number zero
-            return formatDigits({}, pattern);
-        return formatDigits(reading.digits, pattern);
+    case AmountReading::Status::TooLarge: {
+        // Zero has no significant digits and is the empty text.
+        std::string text;
+        appendGroupedDigits(text, reading.digits);
+        return text;
+    }
     case AmountReading::Status::Unreadable:
         break;
     }
@@ -243,7 +228,7 @@ std::optional<Amount> parseAmount(std::string_view entryText)
         sawDigit = true;
         if (significant == 0 && c == '0')
             continue;
-        if (++significant > 8)
+        if (++significant > kMaxEntryDigits)
             return std::nullopt; // too large for an entry, whatever follows
 
         value = value * 10 + (c - '0');
@@ -251,6 +236,15 @@ std::optional<Amount> parseAmount(std::string_view entryText)
     if (!sawDigit)
         return std::nullopt;
     return value;
+}
+
+bool containsDigit(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((text[i] >= '0' && text[i] <= '9') || fullWidthDigitAt(text.substr(i)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tallivo

@@ -10,18 +10,25 @@ namespace tallivo {
 // A whole number of yen.
 using Amount = std::int32_t;
 
-// The two number patterns of the program. Each '#' is an optional digit and the
-// comma switches grouping by thousands on; with no mandatory digit, zero is the
-// empty text.
+// The two number patterns of the program: one for rewriting an entry as the
+// user types, one for every result. Each '#' is an optional digit and the comma
+// switches grouping by thousands on. Neither has a mandatory digit, so both
+// write a number the same way: grouped by thousands, zero as the empty text,
+// more digits than the pattern has positions written in full.
 inline constexpr std::string_view kEntryPattern = "##,###,###";
 inline constexpr std::string_view kDisplayPattern = "#,###,###";
 
 // An entry holds at most ten characters, commas included, so at most eight digits.
 inline constexpr int kEntryMaxLength = 10;
+inline constexpr int kMaxEntryDigits = 8;
 inline constexpr Amount kMaxEntryAmount = 99'999'999;
 
-// Writes a number by a pattern. Values with more digits than the pattern has
-// positions are written in full with the same grouping.
+// Groups a string of ASCII digits without leading zeros by thousands, appending
+// to `out`: "1234567" gives "1,234,567". Every number the program shows is
+// written through it.
+void appendGroupedDigits(std::string& out, std::string_view digits);
+
+// Writes a number by one of the two patterns.
 std::string formatAmount(Amount value, std::string_view pattern);
 // The same for the wide totals of long lists (the batch command).
 std::string formatAmount(std::int64_t value, std::string_view pattern);
@@ -66,6 +73,9 @@ inline std::string formatAmount(const std::string& entryText, std::string_view p
 {
     return formatAmount(std::string_view(entryText), pattern);
 }
+
+// Whether a text holds any digit, ASCII or full-width.
+bool containsDigit(std::string_view text);
 
 // The amount an entry text stands for, or nothing when the text is empty,
 // unreadable or larger than an entry can hold.

@@ -16,16 +16,8 @@ ResultView makeResultView(const Tally& tally)
 
 CalculationResult runCalculation(const EntryTexts& entryTexts, bool includeNisen)
 {
-    // An entry counts as blank when its text sorts at or before "0"; since an
-    // entry never keeps a lone zero, that means every entry is empty.
+    // The user asked for nothing when no entry reads as an amount above zero.
     bool beep = true;
-    for (const std::string& text : entryTexts) {
-        if (text > "0") {
-            beep = false;
-            break;
-        }
-    }
-
     Tally tally;
     std::vector<int> unreadableEntries;
 
@@ -38,6 +30,8 @@ CalculationResult runCalculation(const EntryTexts& entryTexts, bool includeNisen
             unreadableEntries.push_back(i + 1);
             continue;
         }
+        if (*amount > 0)
+            beep = false;
         tally.add(breakDownAmount(*amount, includeNisen));
     }
 

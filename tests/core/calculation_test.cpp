@@ -55,6 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
     Calculation, Run,
     testing::Values(
         RunCase{"AllEmptyBeeps", {}, true, true, kNone, kNone, "", ""},
+        // Blank means that no entry reads as an amount above zero, whatever
+        // the texts look like.
+        RunCase{
+            "OnlyZerosBeep", {{1, "0"}, {2, "00"}, {3, "0,000"}}, true, true, kNone, kNone, "", ""},
+        RunCase{"SpacedAmountIsNoBlank",
+                {{1, " 5"}},
+                true,
+                false,
+                {"", "", "", "", "", "", "", "", "1", ""},
+                {"", "", "", "", "", "", "", "", "5", ""},
+                "1",
+                "5"},
         RunCase{"OnlyEntry20",
                 {{20, "1,000"}},
                 true,

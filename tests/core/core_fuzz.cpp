@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         check(result.view.totalAmountText == formatAmount(sum, kDisplayPattern));
+        // Blank means no entry reads as an amount above zero.
+        check(result.beep == (sum == 0));
         for (int slot = 0; slot < kSlotCount; ++slot) {
             check(expected.count(slot) >= 0);
             check(result.view.countText[slot] ==
