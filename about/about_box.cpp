@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "platform.h"
 #include "toolkit.h"
+#include "version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +85,7 @@ QUrl homePageAddress()
     return QUrl(QStringLiteral(TALLIVO_HOMEPAGE));
 }
 
-Form2::Form2(UrlOpener& opener, const QUrl& homePage)
+AboutDialog::AboutDialog(UrlOpener& opener, const QUrl& homePage)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_opener(opener), m_homePage(homePage)
@@ -137,22 +138,24 @@ Form2::Form2(UrlOpener& opener, const QUrl& homePage)
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The panel is the first tab stop and takes the focus; Enter still presses
+    // OK, the default button, and Tab goes to OK and back.
     setTabOrder(m_panel, m_ok);
-    m_ok->setFocus();
+    m_panel->setFocus();
 }
 
-QColor Form2::linkColor() const
+QColor AboutDialog::linkColor() const
 {
     return m_link->palette().color(QPalette::WindowText);
 }
 
-void Form2::setLinkColor(QColor color)
+void AboutDialog::setLinkColor(QColor color)
 {
     if (linkColor() != color)
         setForeground(m_link, color);
 }
 
-bool Form2::eventFilter(QObject* watched, QEvent* event)
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseMove) {
         if (watched == m_link) {
@@ -170,13 +173,13 @@ bool Form2::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void Form2::showEvent(QShowEvent* event)
+void AboutDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_ok->setFocus(Qt::ActiveWindowFocusReason);
+    m_panel->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void Form2::keyPressEvent(QKeyEvent* event)
+void AboutDialog::keyPressEvent(QKeyEvent* event)
 {
     // Only OK, Enter and the close box close the box; Esc does not.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
@@ -186,7 +189,7 @@ void Form2::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void Form2::openHomePage()
+void AboutDialog::openHomePage()
 {
     if (isWebAddress(m_homePage) && m_opener.open(m_homePage))
         return;
@@ -224,7 +227,7 @@ void AboutBox::open()
 
     // Without a widget parent, so that it stays usable while the main window
     // is disabled; kept above it as its transient window instead.
-    m_form = new Form2(m_opener, m_homePage);
+    m_form = new AboutDialog(m_opener, m_homePage);
     m_form->setAttribute(Qt::WA_DeleteOnClose);
     keepAbove(m_form);
     m_form->winId();

@@ -18,11 +18,11 @@ class UrlOpener;
 QUrl homePageAddress();
 
 // The version box: version, credits and a link to the home page.
-class Form2 : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
-    Form2(UrlOpener& opener, const QUrl& homePage);
+    AboutDialog(UrlOpener& opener, const QUrl& homePage);
 
     QColor linkColor() const;
 
@@ -56,7 +56,7 @@ public:
     AboutBox(MainWindow& mainWindow, UrlOpener& opener, QUrl homePage = homePageAddress());
     ~AboutBox() override;
 
-    Form2* form() const { return m_form; }
+    AboutDialog* form() const { return m_form; }
 
 signals:
     void unloaded();
@@ -68,7 +68,7 @@ private:
     MainWindow& m_mainWindow;
     UrlOpener& m_opener;
     QUrl m_homePage;
-    QPointer<Form2> m_form;
+    QPointer<AboutDialog> m_form;
     QPointer<QWidget> m_focusBefore;
 };
 

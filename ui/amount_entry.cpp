@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,6 +16,11 @@
 namespace tallivo {
 namespace {
 
+// The characters a Windows edit control receives for Backspace, and for
+// Ctrl+Backspace or Alt+Backspace (DEL).
+constexpr int kBackspaceCharacter = 8;
+constexpr int kDeleteCharacter = 127;
+
 // The character a key press types, as a Windows edit control would receive it
 // (0 when the key types nothing). Ctrl and Alt combinations type control
 // characters or nothing; both are refused like any non-digit.
@@ -23,7 +29,8 @@ int typedCharacter(const QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers();
     const int key = event->key();
     if (key == Qt::Key_Backspace)
-        return (mods & (Qt::ControlModifier | Qt::AltModifier)) ? 127 : 8;
+        return (mods & (Qt::ControlModifier | Qt::AltModifier)) ? kDeleteCharacter
+                                                                : kBackspaceCharacter;
     if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         if (key >= Qt::Key_A && key <= Qt::Key_Z)
             return key - Qt::Key_A + 1; // Ctrl+C is 3, Ctrl+V 22, Ctrl+X 24
@@ -86,7 +93,7 @@ void AmountEntry::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if (character == 8 || (character >= '0' && character <= '9')) {
+    if (character == kBackspaceCharacter || (character >= '0' && character <= '9')) {
         QLineEdit::keyPressEvent(event);
         return;
     }
@@ -117,17 +124,32 @@ void AmountEntry::mouseReleaseEvent(QMouseEvent* event)
 
 void AmountEntry::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = createStandardContextMenu();
+    // The usual editing menu, in the toolkit's own words (and so in Japanese),
+    // with each action named; its paste goes through the same judgement as
+    // Shift+Insert.
+    auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The standard menu's paste goes through the same judgement as Shift+Insert.
-    const QString pasteText = QLineEdit::tr("&Paste");
-    for (QAction* action : menu->actions()) {
-        if (action->text().startsWith(pasteText)) {
-            action->disconnect(this);
-            connect(action, &QAction::triggered, this,
-                    [this] { emit pasteRequested(QClipboard::Clipboard); });
-        }
-    }
+    auto add = [&](const char* name, const char* text, QKeySequence::StandardKey key, bool enabled,
+                   auto slot) {
+        QAction* action = menu->addAction(QLineEdit::tr(text), this, slot);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setEnabled(enabled);
+        return action;
+    };
+    const bool selection = hasSelectedText();
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    add("edit-undo", "&Undo", QKeySequence::Undo, isUndoAvailable(), &QLineEdit::undo);
+    add("edit-redo", "&Redo", QKeySequence::Redo, isRedoAvailable(), &QLineEdit::redo);
+    menu->addSeparator();
+    add("edit-cut", "Cu&t", QKeySequence::Cut, selection, &QLineEdit::cut);
+    add("edit-copy", "&Copy", QKeySequence::Copy, selection, &QLineEdit::copy);
+    add("edit-paste", "&Paste", QKeySequence::Paste, !clipboard->text().isEmpty(),
+        [this] { emit pasteRequested(QClipboard::Clipboard); });
+    add("edit-delete", "Delete", QKeySequence::UnknownKey, selection, &QLineEdit::del);
+    menu->addSeparator();
+    add("select-all", "Select All", QKeySequence::SelectAll,
+        !text().isEmpty() && selectedText() != text(), &QLineEdit::selectAll);
     menu->popup(event->globalPos());
 }
 

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "amount_entry.h"
+#include "colour_button.h"
 #include "images.h"
 #include "main_window_layout.h"
 #include "paste.h"
@@ -69,14 +70,14 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     setCentralWidget(client);
 
     // The engraved line under the menu bar: button shadow over 3D highlight.
-    const int lineWidth = px(14490);
+    const int lineWidth = px(kSeparatorLength);
     auto* line1 = new QWidget(client);
     line1->setObjectName(QStringLiteral("Line1"));
     line1->setGeometry(0, 0, lineWidth, 1);
     setBackground(line1, palette().color(QPalette::Dark));
     auto* line2 = new QWidget(client);
     line2->setObjectName(QStringLiteral("Line2"));
-    line2->setGeometry(0, px(15), lineWidth, 1);
+    line2->setGeometry(0, px(kSeparatorGap), lineWidth, 1);
     setBackground(line2, palette().color(QPalette::Light));
 
     buildPanels();
@@ -106,7 +107,7 @@ void MainWindow::buildPanels()
 {
     QWidget* client = centralWidget();
     for (std::size_t i = 0; i < kPanels.size(); ++i) {
-        const PanelSpec& item = kPanels[i];
+        const PanelLayout& item = kPanels[i];
         auto* panel = new QFrame(client);
         panel->setObjectName(QString::fromUtf8(item.name));
         panel->setGeometry(item.rect.toPixels());
@@ -127,7 +128,7 @@ void MainWindow::buildPanels()
     m_logo->setAlignment(Qt::AlignLeft | Qt::AlignTop); // drawn from the corner, clipped
     m_logo->setPixmap(pixmapOf(images::kLogo));
 
-    for (const LabelSpec& item : kStaticLabels) {
+    for (const LabelLayout& item : kStaticLabels) {
         QFrame* panel = m_panels[std::size_t(item.panel)];
         QLabel* label =
             makeLabel(panel, QString::fromUtf8(item.text), item.color,
@@ -142,7 +143,7 @@ void MainWindow::buildEntries()
     const QFont entryFont = japaneseFont(FontFace::PGothic, kPoints);
     const QFont numberFont = japaneseFont(FontFace::Gothic, kPoints);
     for (int i = 0; i < kEntryCount; ++i) {
-        const EntrySpec& item = kEntries[i];
+        const EntryLayout& item = kEntries[i];
         auto* entry = new AmountEntry(panel);
         entry->setObjectName(QString::fromUtf8(item.name));
         entry->setFont(entryFont);
@@ -185,7 +186,7 @@ void MainWindow::buildResults()
     };
 
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const ResultRowSpec& row = kResultRows[slot];
+        const ResultRowLayout& row = kResultRows[slot];
         QFrame* panel = m_panels[std::size_t(slot < kNoteSlotCount ? Panel::Notes : Panel::Coins)];
         QLabel* caption = makeLabel(panel, QString::fromUtf8(row.caption), kCaptionColor, pGothic,
                                     Qt::AlignRight | Qt::AlignTop);
@@ -209,8 +210,8 @@ void MainWindow::buildCommands()
 {
     QWidget* client = centralWidget();
     for (int i = 0; i < ButtonCount; ++i) {
-        const ButtonSpec& item = kButtons[i];
-        auto* button = new QPushButton(QString::fromUtf8(item.caption), client);
+        const ButtonLayout& item = kButtons[i];
+        auto* button = new ColourButton(QString::fromUtf8(item.caption), client);
         button->setObjectName(QString::fromUtf8(item.name));
         button->setGeometry(
             TwipsRect{kButtonLeft, item.top, kButtonWidth, kButtonHeight}.toPixels());
@@ -251,7 +252,7 @@ void MainWindow::buildFocusOrder()
     // but take the focus only when clicked.
     std::vector<QWidget*> order{m_buttons[ExecuteButton], m_buttons[EndButton], m_nisen,
                                 m_buttons[ClearButton]};
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kColouredPanelCount; ++i)
         order.push_back(m_panels[i]);
     order.insert(order.end(), m_entries.begin(), m_entries.end());
     order.push_back(m_panels[std::size_t(Panel::Logo)]);

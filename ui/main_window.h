@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calculation.h"
+#include "main_window_layout.h"
 
 #include <QClipboard>
 #include <QMainWindow>
@@ -58,14 +59,9 @@ private:
     std::array<QFrame*, 5> m_panels{};
     std::array<AmountEntry*, kEntryCount> m_entries{};
 
-    // The twenty-two result labels in the order a ResultView is shown:
-    // counts of slots 0-9, the total count, amounts of slots 0-9, the total amount.
-    static constexpr int kResultLabelCount = 2 * kSlotCount + 2;
-    static constexpr int kTotalCountIndex = kSlotCount;
-    static constexpr int kFirstAmountIndex = kSlotCount + 1;
-    static constexpr int kTotalAmountIndex = 2 * kSlotCount + 1;
-    std::array<QLabel*, kResultLabelCount> m_results{};
-    std::array<QString, kResultLabelCount> m_resultMeanings;
+    // In the order a ResultView is shown (see layout::kResultLabelNames).
+    std::array<QLabel*, layout::kResultLabelCount> m_results{};
+    std::array<QString, layout::kResultLabelCount> m_resultMeanings;
     ResultView m_shown; // what the result labels show now
 
     std::array<QPushButton*, 3> m_buttons{};

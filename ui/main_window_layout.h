@@ -3,6 +3,12 @@
 // The main window as data: every position in twips, every colour, font and
 // tooltip. The window is built from these tables in loops, and a test reads
 // the built widgets back against them.
+//
+// The widgets' object names in these tables (Form1, Picture1, txtKingaku,
+// cmdJikko, lblKKouka_0, ...) are a contract with the accessibility tree, the
+// tests and the screenshot scripts: they keep their names and their casing
+// exactly, whatever the C++ names around them are called. A control array
+// member such as lblOsatsu(0) is named lblOsatsu_0.
 
 #include "calculation.h"
 #include "toolkit.h"
@@ -23,16 +29,22 @@ inline constexpr QRgb kYellow = rgb(255, 255, 0);
 inline constexpr qreal kPoints = 14.25;
 inline constexpr qreal kButtonPoints = 12;
 
-enum class Panel { Entries, Notes, Coins, Totals, Logo };
+// The engraved line under the menu bar: two one-pixel lines, the second a
+// pixel lower, running past the client area's right edge.
+inline constexpr int kSeparatorLength = 14490;
+inline constexpr int kSeparatorGap = 15;
 
-struct PanelSpec {
+enum class Panel { Entries, Notes, Coins, Totals, Logo };
+inline constexpr int kColouredPanelCount = 4; // all but the logo's
+
+struct PanelLayout {
     const char* name;
     TwipsRect rect;
     QRgb color;
     bool sunken;
 };
 
-inline constexpr std::array<PanelSpec, 5> kPanels{{
+inline constexpr std::array<PanelLayout, 5> kPanels{{
     {"Picture4", {240, 240, 5535, 6375}, kPanelColor, true},
     {"Picture1", {5760, 240, 5775, 2295}, kPanelColor, true},
     {"Picture2", {5760, 2520, 5775, 3255}, kPanelColor, true},
@@ -40,14 +52,14 @@ inline constexpr std::array<PanelSpec, 5> kPanels{{
     {"Picture5", {11640, 240, 2055, 1455}, 0, false}, // the system window colour
 }};
 
-struct EntrySpec {
+struct EntryLayout {
     const char* name;
     TwipsRect rect;
     const char* number;
     TwipsRect numberRect;
 };
 
-inline constexpr std::array<EntrySpec, kEntryCount> kEntries{{
+inline constexpr std::array<EntryLayout, kEntryCount> kEntries{{
     {"txtKingaku", {600, 240, 1695, 360}, "1", {240, 360, 255, 375}},
     {"txtKingaku1", {600, 840, 1695, 375}, "2", {240, 960, 255, 375}},
     {"txtKingaku2", {600, 1440, 1695, 375}, "3", {120, 1560, 375, 375}},
@@ -73,7 +85,7 @@ inline constexpr std::array<EntrySpec, kEntryCount> kEntries{{
 inline constexpr const char* kEntryTooltip = "金額を入力して下さい。";
 
 // Static labels: units, the totals caption and the switch's caption.
-struct LabelSpec {
+struct LabelLayout {
     Panel panel;
     const char* text;
     TwipsRect rect;
@@ -82,7 +94,7 @@ struct LabelSpec {
     qreal points;
 };
 
-inline constexpr std::array<LabelSpec, 8> kStaticLabels{{
+inline constexpr std::array<LabelLayout, 8> kStaticLabels{{
     {Panel::Entries, "円", {2400, 360, 375, 255}, kCaptionColor, FontFace::Gothic, kPoints},
     {Panel::Entries, "円", {4920, 360, 375, 255}, kCaptionColor, FontFace::Gothic, kPoints},
     {Panel::Notes, "枚", {2400, 360, 375, 255}, kCaptionColor, FontFace::Gothic, kPoints},
@@ -95,7 +107,7 @@ inline constexpr std::array<LabelSpec, 8> kStaticLabels{{
 
 // One result row per slot of the denomination table; notes in Picture1,
 // coins in Picture2.
-struct ResultRowSpec {
+struct ResultRowLayout {
     const char* caption;
     TwipsRect captionRect;
     int rowTop;
@@ -114,7 +126,7 @@ inline constexpr TwipsRect amountRect(int top)
     return {3000, top, 2055, 375};
 }
 
-inline constexpr std::array<ResultRowSpec, kSlotCount> kResultRows{{
+inline constexpr std::array<ResultRowLayout, kSlotCount> kResultRows{{
     {" 一万円",
      {240, 360, 975, 255},
      240,
@@ -187,18 +199,18 @@ inline constexpr std::array<ResultRowSpec, kSlotCount> kResultRows{{
      "一円硬貨の金額を表示します。"},
 }};
 
-struct TotalSpec {
+struct TotalLayout {
     const char* name;
     TwipsRect rect;
     const char* tooltip;
 };
 inline constexpr TwipsRect kTotalsCaptionRect{480, 360, 735, 375};
-inline constexpr TotalSpec kTotalCount{
+inline constexpr TotalLayout kTotalCount{
     "lblKmaisu", {1320, 240, 975, 375}, "枚数の合計を表示します。"};
-inline constexpr TotalSpec kTotalAmount{
+inline constexpr TotalLayout kTotalAmount{
     "lblKkingaku", {3000, 240, 2055, 375}, "金額の合計を表示します。"};
 
-struct ButtonSpec {
+struct ButtonLayout {
     const char* name;
     const char* caption;
     int top;
@@ -211,8 +223,8 @@ inline constexpr int kButtonWidth = 1335;
 inline constexpr int kButtonHeight = 495;
 
 enum Button { ClearButton, EndButton, ExecuteButton, ButtonCount };
-inline constexpr std::array<ButtonSpec, ButtonCount> kButtons{{
-    {"Command1", "消去", 4440, kTotalsColor, FontFace::Gothic, "データを全て消去します。"},
+inline constexpr std::array<ButtonLayout, ButtonCount> kButtons{{
+    {"Command1", "消去", 4440, kTotalsColor, FontFace::Gothic, "テータを全て消去します。"},
     {"cmdEnd", "終了", 5280, kTotalsColor, FontFace::PGothic, "プログラムを終了します。"},
     {"cmdJikko", "実行", 6120, kResultColor, FontFace::PGothic, "計算を実行します。"},
 }};
@@ -221,6 +233,24 @@ inline constexpr TwipsRect kSwitchRect{7440, 6840, 255, 225};
 inline constexpr TwipsRect kSwitchLabelRect{7920, 6840, 2175, 255};
 inline constexpr const char* kSwitchLabel = "二千円札を含める。";
 inline constexpr const char* kSwitchTooltip = "二千円札を含めない場合は、チェックを外して下さい。";
+
+// The twenty-two result labels in the order a ResultView is shown: counts of
+// slots 0-9, the total count, amounts of slots 0-9, the total amount.
+inline constexpr int kResultLabelCount = 2 * kSlotCount + 2;
+inline constexpr int kTotalCountIndex = kSlotCount;
+inline constexpr int kFirstAmountIndex = kSlotCount + 1;
+inline constexpr int kTotalAmountIndex = 2 * kSlotCount + 1;
+
+inline constexpr std::array<const char*, kResultLabelCount> kResultLabelNames = [] {
+    std::array<const char*, kResultLabelCount> names{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        names[slot] = kResultRows[slot].countName;
+        names[kFirstAmountIndex + slot] = kResultRows[slot].amountName;
+    }
+    names[kTotalCountIndex] = kTotalCount.name;
+    names[kTotalAmountIndex] = kTotalAmount.name;
+    return names;
+}();
 
 inline constexpr const char* kCaption = "Tallivo  ";
 inline constexpr const char* kInfoMenu = "バージョン情報";

@@ -1,7 +1,9 @@
 #include "about_box.h"
+#include "gui_test_main.h"
 #include "main_window.h"
 #include "platform.h"
-#include "test_desktop.h"
+#include "version.h"
+#include "window_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,17 +33,14 @@ const QColor kRed(255, 0, 0);
 
 } // namespace
 
-class AboutBoxTest : public QObject {
+class AboutBoxTest : public test::WindowTest {
     Q_OBJECT
 
 private:
-    test::CountingDesktop m_desktop;
     RecordingOpener m_opener;
-    MainWindow* m_window = nullptr;
-    AboutBox* m_about = nullptr;
+    AboutBox* m_about = nullptr; // owned by the main window
     const QUrl m_homePage{QStringLiteral("https://tallivo.example.org/")};
 
-    QLineEdit* entry(int number) const { return test::findEntry(m_window, number); }
     template <typename T> T* inForm(const char* name) const
     {
         return m_about->form()->findChild<T*>(QString::fromUtf8(name));
@@ -56,12 +55,12 @@ private:
     }
 
     // Opens the box the way the user does: a click on the menu item.
-    Form2* openFromMenu()
+    AboutDialog* openFromMenu()
     {
-        QMenuBar* bar = m_window->menuBar();
+        QMenuBar* bar = window()->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(m_window->infoAction()).center());
-        Form2* form = m_about->form();
+                          bar->actionGeometry(window()->infoAction()).center());
+        AboutDialog* form = m_about->form();
         if (!form || !QTest::qWaitForWindowActive(form))
             return nullptr;
         // The click's release is still being delivered to the main window.
@@ -70,39 +69,34 @@ private:
     }
 
 private slots:
-    void initTestCase() { installFontSubstitutions(); }
-
     void init()
     {
-        m_desktop = {};
         m_opener = {};
-        m_window = new MainWindow(m_desktop);
-        m_about = new AboutBox(*m_window, m_opener, m_homePage);
-        QVERIFY(test::showActive(*m_window));
+        openWindow();
+        m_about = new AboutBox(*window(), m_opener, m_homePage);
     }
 
     void cleanup()
     {
-        delete m_window; // owns m_about
-        m_window = nullptr;
+        closeWindow();
         QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty() ||
                     std::none_of(QApplication::topLevelWidgets().begin(),
                                  QApplication::topLevelWidgets().end(),
                                  [](QWidget* w) { return w->isVisible(); }));
     }
 
-    void openingDisablesTheMainWindowAndFocusesOk()
+    void openingDisablesTheMainWindowAndFocusesThePanel()
     {
-        Form2* form = openFromMenu();
+        AboutDialog* form = openFromMenu();
         QVERIFY(form);
-        QVERIFY(!m_window->isEnabled());
+        QVERIFY(!window()->isEnabled());
         QVERIFY(form->isEnabled());
         QCOMPARE(form->windowTitle(), QStringLiteral("バージョン情報"));
         QCOMPARE(form->size(), QSize(369, 121));
         QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!(form->windowFlags() & Qt::WindowMinMaxButtonsHint));
-        QCOMPARE(QApplication::focusWidget(), inForm<QPushButton>("Command1"));
-        QCOMPARE(inForm<QLabel>("Label3")->text(), QStringLiteral("Ver 2.24"));
+        QCOMPARE(QApplication::focusWidget(), inForm<QWidget>("Picture1"));
+        QCOMPARE(inForm<QLabel>("Label3")->text(), QStringLiteral("Ver " TALLIVO_VERSION));
         QCOMPARE(inForm<QLabel>("Label1")->text(), m_homePage.toString());
         QCOMPARE(inForm<QLabel>("Label1")->toolTip(),
                  QStringLiteral("作者のホームページへ移動します。"));
@@ -113,10 +107,10 @@ private slots:
         // The main window ignores keys and clicks, and its menu cannot open a second box.
         QTest::keyClicks(entry(1), QStringLiteral("123"));
         QCOMPARE(entry(1)->text(), QString());
-        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("cmdEnd")),
+        QTest::mouseClick(window()->findChild<QPushButton*>(QStringLiteral("cmdEnd")),
                           Qt::LeftButton);
-        QCOMPARE(m_desktop.ends, 0);
-        QVERIFY(!m_window->close());
+        QCOMPARE(desktop().ends, 0);
+        QVERIFY(!window()->close());
         QCOMPARE(m_about->form(), form);
     }
 
@@ -134,7 +128,7 @@ private slots:
         entry(5)->setFocus();
         QTest::keyClicks(entry(5), QStringLiteral("12"));
         QSignalSpy unloaded(m_about, &AboutBox::unloaded);
-        QPointer<Form2> form = openFromMenu();
+        QPointer<AboutDialog> form = openFromMenu();
         QVERIFY(form);
         if (how == QLatin1String("ok"))
             QTest::mouseClick(inForm<QPushButton>("Command1"), Qt::LeftButton);
@@ -144,7 +138,7 @@ private slots:
             QVERIFY(form->close());
         QTRY_VERIFY(form.isNull());
         QCOMPARE(unloaded.count(), 1);
-        QVERIFY(m_window->isEnabled());
+        QVERIFY(window()->isEnabled());
         QTRY_COMPARE(QApplication::focusWidget(), entry(5));
         // The user goes on typing where they were, and Tab goes on from there.
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
@@ -155,29 +149,32 @@ private slots:
 
     void escapeDoesNotClose()
     {
-        Form2* form = openFromMenu();
+        AboutDialog* form = openFromMenu();
         QVERIFY(form);
         QTest::keyClick(form, Qt::Key_Escape);
         QTest::qWait(20);
         QVERIFY(form->isVisible());
-        QVERIFY(!m_window->isEnabled());
+        QVERIFY(!window()->isEnabled());
     }
 
     void tabMovesBetweenPanelAndOk()
     {
-        Form2* form = openFromMenu();
+        AboutDialog* form = openFromMenu();
         QVERIFY(form);
         auto* ok = inForm<QPushButton>("Command1");
         auto* panel = inForm<QWidget>("Picture1");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), panel);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), panel);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), ok);
     }
 
     void linkColourFollowsThePointer()
     {
-        Form2* form = openFromMenu();
+        AboutDialog* form = openFromMenu();
         QVERIFY(form);
         auto* link = inForm<QLabel>("Label1");
         auto* frame = inForm<QWidget>("Frame1");
@@ -196,7 +193,7 @@ private slots:
         // Every opening starts blue.
         form->close();
         QTRY_VERIFY(!m_about->form());
-        Form2* again = openFromMenu();
+        AboutDialog* again = openFromMenu();
         QVERIFY(again);
         QCOMPARE(again->linkColor(), kBlue);
     }
@@ -213,9 +210,9 @@ private slots:
     void failingOpenerLeavesBothWindowsUsable()
     {
         m_opener.succeed = false;
-        QPointer<Form2> form = openFromMenu();
+        QPointer<AboutDialog> form = openFromMenu();
         QVERIFY(form);
-        QSignalSpy failed(form.data(), &Form2::homePageFailed);
+        QSignalSpy failed(form.data(), &AboutDialog::homePageFailed);
         QTest::mouseClick(inForm<QLabel>("Label1"), Qt::LeftButton);
         QCOMPARE(failed.count(), 1);
         auto* message = form->findChild<QMessageBox*>(QStringLiteral("openFailedMessage"));
@@ -225,7 +222,7 @@ private slots:
         message->close();
         QTest::mouseClick(inForm<QPushButton>("Command1"), Qt::LeftButton);
         QTRY_VERIFY(form.isNull());
-        QVERIFY(m_window->isEnabled());
+        QVERIFY(window()->isEnabled());
         QTest::keyClicks(entry(1), QStringLiteral("9"));
         QCOMPARE(entry(1)->text(), QStringLiteral("9"));
     }
@@ -242,5 +239,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AboutBoxTest)
+TALLIVO_GUI_TEST_MAIN(AboutBoxTest)
 #include "about_box_test.moc"

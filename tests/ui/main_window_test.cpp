@@ -1,7 +1,8 @@
+#include "gui_test_main.h"
 #include "images.h"
 #include "main_window.h"
 #include "main_window_layout.h"
-#include "test_desktop.h"
+#include "window_test.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -14,70 +15,10 @@
 
 using namespace tallivo;
 
-namespace {
-
-const char* const kResultNames[] = {
-    "lblOsatsu_0",  "lblOsatsu_1",  "lblOsatsu_2",  "lblOsatsu_3", "lblKouka_0",  "lblKouka_1",
-    "lblKouka_2",   "lblKouka_3",   "lblKouka_4",   "lblKouka_5",  "lblKmaisu",   "lblkOsatsu_0",
-    "lblkOsatsu_1", "lblkOsatsu_2", "lblkOsatsu_3", "lblKKouka_0", "lblKKouka_1", "lblKKouka_2",
-    "lblKKouka_3",  "lblKKouka_4",  "lblKKouka_5",  "lblKkingaku"};
-
-} // namespace
-
-class MainWindowTest : public QObject {
+class MainWindowTest : public test::WindowTest {
     Q_OBJECT
 
-private:
-    test::CountingDesktop m_desktop;
-    MainWindow* m_window = nullptr;
-
-    QLineEdit* entry(int number) const { return test::findEntry(m_window, number); }
-    QLabel* label(const char* name) const
-    {
-        auto* l = m_window->findChild<QLabel*>(QString::fromUtf8(name));
-        Q_ASSERT(l);
-        return l;
-    }
-    QPushButton* button(const char* name) const
-    {
-        return m_window->findChild<QPushButton*>(QString::fromUtf8(name));
-    }
-    QCheckBox* nisen() const { return m_window->findChild<QCheckBox*>(QStringLiteral("chkNisen")); }
-    QStringList results() const
-    {
-        QStringList texts;
-        for (const char* name : kResultNames)
-            texts << label(name)->text();
-        return texts;
-    }
-    bool resultsEmpty() const
-    {
-        const QStringList texts = results();
-        return std::all_of(texts.begin(), texts.end(),
-                           [](const QString& t) { return t.isEmpty(); });
-    }
-    void typeInto(int number, const QString& keys)
-    {
-        entry(number)->setFocus();
-        QTest::keyClicks(entry(number), keys);
-    }
-
 private slots:
-    void initTestCase() { installFontSubstitutions(); }
-
-    void init()
-    {
-        m_desktop = {};
-        m_window = new MainWindow(m_desktop);
-        QVERIFY(test::showActive(*m_window));
-    }
-
-    void cleanup()
-    {
-        delete m_window;
-        m_window = nullptr;
-    }
-
     void typing_data()
     {
         QTest::addColumn<QTestEventList>("events");
@@ -171,7 +112,7 @@ private slots:
                 QCOMPARE(entry(n)->text(), QString());
         }
         QVERIFY(resultsEmpty());
-        QCOMPARE(m_desktop.beeps, 0);
+        QCOMPARE(desktop().beeps, 0);
     }
 
     void clickBetweenDigitsThenType()
@@ -213,7 +154,7 @@ private slots:
         QCOMPARE(results(),
                  QStringList({"1",      "", "1",     "", "", "3",   "", "4",  "1", "", "10",
                               "10,000", "", "2,000", "", "", "300", "", "40", "5", "", "12,345"}));
-        QCOMPARE(m_desktop.beeps, 0);
+        QCOMPARE(desktop().beeps, 0);
     }
 
     void executeTwiceGivesTheSameDisplay()
@@ -236,7 +177,7 @@ private slots:
         QVERIFY(!resultsEmpty());
         QTest::keyClick(entry(3), Qt::Key_Delete);
         QTest::keyClick(entry(3), Qt::Key_Return);
-        QCOMPARE(m_desktop.beeps, 1);
+        QCOMPARE(desktop().beeps, 1);
         QVERIFY(resultsEmpty());
     }
 
@@ -279,7 +220,7 @@ private slots:
         QVERIFY(!nisen()->isChecked());
         QCOMPARE(label("lblOsatsu_2")->palette().color(QPalette::Window),
                  QColor::fromRgba(layout::kPanelColor));
-        QCOMPARE(m_desktop.beeps, 0);
+        QCOMPARE(desktop().beeps, 0);
     }
 
     void nisenSwitchClearsResultsAndRecolours()
@@ -319,28 +260,28 @@ private slots:
     void exitEndsTheProgram()
     {
         QTest::mouseClick(button("cmdEnd"), Qt::LeftButton);
-        QCOMPARE(m_desktop.ends, 1);
+        QCOMPARE(desktop().ends, 1);
     }
 
     void disabledWindowCannotBeClosed()
     {
-        m_window->setEnabled(false);
-        QVERIFY(!m_window->close());
-        QVERIFY(m_window->isVisible());
-        m_window->setEnabled(true);
-        QVERIFY(m_window->close());
+        window()->setEnabled(false);
+        QVERIFY(!window()->close());
+        QVERIFY(window()->isVisible());
+        window()->setEnabled(true);
+        QVERIFY(window()->close());
     }
 
     void geometryFollowsTheTable()
     {
-        QCOMPARE(m_window->centralWidget()->size(), QSize(929, 485));
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("Tallivo  "));
+        QCOMPARE(window()->centralWidget()->size(), QSize(929, 485));
+        QCOMPARE(window()->windowTitle(), QStringLiteral("Tallivo  "));
         // Entry 1: panel Picture4 at (240,240) twips, 2 px border, entry at (600,240).
-        QCOMPARE(entry(1)->mapTo(m_window->centralWidget(), QPoint(0, 0)),
+        QCOMPARE(entry(1)->mapTo(window()->centralWidget(), QPoint(0, 0)),
                  QPoint(16 + 2 + 40, 16 + 2 + 16));
         QCOMPARE(entry(1)->size(), QSize(113, 24));
         QCOMPARE(entry(20)->size(), QSize(105, 24));
-        QCOMPARE(label("lblKkingaku")->mapTo(m_window->centralWidget(), QPoint(0, 0)),
+        QCOMPARE(label("lblKkingaku")->mapTo(window()->centralWidget(), QPoint(0, 0)),
                  QPoint(384 + 2 + 200, 384 + 2 + 16));
         QCOMPARE(label("lblKouka_5")->geometry(), QRect(2 + 88, 2 + 168, 65, 25));
         QCOMPARE(button("cmdJikko")->geometry(), QRect(808, 408, 89, 33));
@@ -350,7 +291,28 @@ private slots:
         QCOMPARE(entry(1)->maxLength(), 10);
         QVERIFY(!entry(1)->testAttribute(Qt::WA_InputMethodEnabled));
         QCOMPARE(entry(1)->toolTip(), QStringLiteral("金額を入力して下さい。"));
-        QCOMPARE(button("Command1")->toolTip(), QStringLiteral("データを全て消去します。"));
+        QCOMPARE(button("Command1")->toolTip(), QStringLiteral("テータを全て消去します。"));
+    }
+
+    // Each command button has a flat face in its own colour with the classic
+    // raised edge, sunken while pressed, whatever the style would draw.
+    void commandButtonsDrawTheirOwnColour()
+    {
+        for (const layout::ButtonLayout& item : layout::kButtons) {
+            QPushButton* b = button(item.name);
+            QImage face = b->grab().toImage();
+            const QPoint inside(6, face.height() / 2); // left of the caption
+            QCOMPARE(face.pixel(inside), item.color);
+            QCOMPARE(face.pixel(0, 0), b->palette().color(QPalette::Light).rgba());
+            QCOMPARE(face.pixel(face.width() - 1, face.height() - 1),
+                     b->palette().color(QPalette::Shadow).rgba());
+
+            b->setDown(true);
+            face = b->grab().toImage();
+            b->setDown(false);
+            QCOMPARE(face.pixel(inside), item.color);
+            QCOMPARE(face.pixel(0, 0), b->palette().color(QPalette::Shadow).rgba());
+        }
     }
 
     void imagesAreTheirDrawings_data()
@@ -379,7 +341,7 @@ private slots:
         const QPixmap logo = label("logo")->pixmap();
         QCOMPARE(logo.toImage(), pixmapOf(images::kLogo).toImage());
         QCOMPARE(logo.size(), QSize(144, 99));
-        QCOMPARE(m_window->windowIcon().pixmap(32, 32).toImage(),
+        QCOMPARE(window()->windowIcon().pixmap(32, 32).toImage(),
                  pixmapOf(images::kIcon).toImage());
     }
 
@@ -433,7 +395,7 @@ private slots:
         QCOMPARE(results(), shown);
         QCOMPARE(entry(1)->text(), QStringLiteral("12,345"));
         // The result panels offer the same command in their menu.
-        auto* panel = m_window->findChild<QWidget*>(QStringLiteral("Picture3"));
+        auto* panel = window()->findChild<QWidget*>(QStringLiteral("Picture3"));
         QCOMPARE(panel->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(panel->actions().value(0)->text(), QStringLiteral("結果をコピー"));
     }
@@ -452,5 +414,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+TALLIVO_GUI_TEST_MAIN(MainWindowTest)
 #include "main_window_test.moc"

@@ -1,5 +1,6 @@
+#include "gui_test_main.h"
 #include "main_window.h"
-#include "test_desktop.h"
+#include "window_test.h"
 
 #include <QClipboard>
 #include <QKeyEvent>
@@ -10,36 +11,10 @@
 
 using namespace tallivo;
 
-class PasteTest : public QObject {
+class PasteTest : public test::WindowTest {
     Q_OBJECT
 
-private:
-    test::CountingDesktop m_desktop;
-    MainWindow* m_window = nullptr;
-
-    QLineEdit* entry(int number) const { return test::findEntry(m_window, number); }
-    QStringList entryTexts() const
-    {
-        QStringList texts;
-        for (int n = 1; n <= kEntryCount; ++n)
-            texts << entry(n)->text();
-        return texts;
-    }
-
 private slots:
-    void init()
-    {
-        m_desktop = {};
-        m_window = new MainWindow(m_desktop);
-        QVERIFY(test::showActive(*m_window));
-    }
-
-    void cleanup()
-    {
-        delete m_window;
-        m_window = nullptr;
-    }
-
     void pasteIntoOneEntry_data()
     {
         QTest::addColumn<QString>("before"); // typed first
@@ -104,7 +79,7 @@ private slots:
         QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(e->text(), after);
         QCOMPARE(e->cursorPosition(), int(after.size()));
-        QCOMPARE(m_desktop.beeps, beeps);
+        QCOMPARE(desktop().beeps, beeps);
         QCOMPARE(entry(6)->text(), QString());
     }
 
@@ -127,11 +102,11 @@ private slots:
                 QApplication::sendEvent(e, &event);
             };
             e->setText(QStringLiteral("3"));
-            m_desktop.beeps = 0;
+            desktop().beeps = 0;
             QGuiApplication::clipboard()->setText(QStringLiteral("1234567890"));
             press();
             QVERIFY2(e->text() == QStringLiteral("3"), name.constData());
-            QVERIFY2(m_desktop.beeps == 1, name.constData());
+            QVERIFY2(desktop().beeps == 1, name.constData());
             QGuiApplication::clipboard()->setText(QStringLiteral("４５"));
             press();
             QVERIFY2(e->text() == QStringLiteral("345"), name.constData());
@@ -162,7 +137,7 @@ private slots:
         expected[5] = "300";
         expected[6] = "4,444"; // past the column: kept
         QCOMPARE(entryTexts(), expected);
-        QCOMPARE(m_desktop.beeps, 0);
+        QCOMPARE(desktop().beeps, 0);
     }
 
     void columnRefusedWhole_data()
@@ -183,7 +158,7 @@ private slots:
         QGuiApplication::clipboard()->setText(clipboard);
         QTest::keyClick(entry(number), Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(entryTexts(), before);
-        QCOMPARE(m_desktop.beeps, 1);
+        QCOMPARE(desktop().beeps, 1);
     }
 
     void twentyLinesFromEntry1FillEveryEntry()
@@ -195,7 +170,7 @@ private slots:
         QTest::keyClick(entry(1), Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(entry(1)->text(), QStringLiteral("1,000"));
         QCOMPARE(entry(20)->text(), QStringLiteral("20,000"));
-        QCOMPARE(m_desktop.beeps, 0);
+        QCOMPARE(desktop().beeps, 0);
     }
 
     void contextMenuPasteIsJudgedToo()
@@ -207,11 +182,7 @@ private slots:
         QTimer::singleShot(0, this, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(menu);
-            QAction* paste = nullptr;
-            for (QAction* action : menu->actions()) {
-                if (action->text().startsWith(QLineEdit::tr("&Paste")))
-                    paste = action;
-            }
+            auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
             QVERIFY(paste);
             paste->trigger();
             menu->close();
@@ -222,9 +193,9 @@ private slots:
         QApplication::sendEvent(e, &event);
         QTRY_VERIFY(triggered);
         QCOMPARE(e->text(), QStringLiteral("42"));
-        QCOMPARE(m_desktop.beeps, 1);
+        QCOMPARE(desktop().beeps, 1);
     }
 };
 
-QTEST_MAIN(PasteTest)
+TALLIVO_GUI_TEST_MAIN(PasteTest)
 #include "paste_test.moc"

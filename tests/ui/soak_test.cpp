@@ -7,9 +7,10 @@
 
 #include "about_box.h"
 #include "amount_text.h"
+#include "gui_test_main.h"
 #include "main_window.h"
 #include "platform.h"
-#include "test_desktop.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -29,24 +30,6 @@ class NullOpener final : public UrlOpener {
 public:
     bool open(const QUrl&) override { return true; }
 };
-
-const char* const kResultNames[] = {
-    "lblOsatsu_0",  "lblOsatsu_1",  "lblOsatsu_2",  "lblOsatsu_3", "lblKouka_0",  "lblKouka_1",
-    "lblKouka_2",   "lblKouka_3",   "lblKouka_4",   "lblKouka_5",  "lblKmaisu",   "lblkOsatsu_0",
-    "lblkOsatsu_1", "lblkOsatsu_2", "lblkOsatsu_3", "lblKKouka_0", "lblKKouka_1", "lblKKouka_2",
-    "lblKKouka_3",  "lblKKouka_4",  "lblKKouka_5",  "lblKkingaku"};
-
-QStringList viewTexts(const ResultView& view)
-{
-    QStringList texts;
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        texts << toQString(view.countText[slot]);
-    texts << toQString(view.totalCountText);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        texts << toQString(view.amountText[slot]);
-    texts << toQString(view.totalAmountText);
-    return texts;
-}
 
 QStringList hostileCorpus()
 {
@@ -89,8 +72,6 @@ class SoakTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { installFontSubstitutions(); }
-
     void randomEventsKeepTheWindowSound()
     {
         const int events = qEnvironmentVariableIsSet("TALLIVO_SOAK_EVENTS")
@@ -112,20 +93,20 @@ private slots:
         for (int n = 1; n <= kEntryCount; ++n)
             entries[n - 1] = test::findEntry(&window, n);
         std::vector<QLabel*> results;
-        for (const char* name : kResultNames)
+        for (const char* name : layout::kResultLabelNames)
             results.push_back(window.findChild<QLabel*>(QString::fromUtf8(name)));
         auto* execute = window.findChild<QPushButton*>(QStringLiteral("cmdJikko"));
         auto* clear = window.findChild<QPushButton*>(QStringLiteral("Command1"));
         auto* nisen = window.findChild<QCheckBox*>(QStringLiteral("chkNisen"));
         const QStringList corpus = hostileCorpus();
-        const QStringList empty = viewTexts(ResultView{});
+        const QStringList empty = test::viewTexts(ResultView{});
         QStringList expected = empty;
 
         auto isEntry = [&](QWidget* w) {
             return std::find(entries.begin(), entries.end(), w) != entries.end();
         };
         auto calculate = [&] {
-            return viewTexts(runCalculation(window.entryTexts(), window.includeNisen()).view);
+            return test::viewTexts(runCalculation(window.entryTexts(), window.includeNisen()).view);
         };
         const QString letters = QStringLiteral("abzAZ-+.,/*#!?=_");
 
@@ -192,7 +173,7 @@ private slots:
                 QMenuBar* bar = window.menuBar();
                 QTest::mouseClick(bar, Qt::LeftButton, {},
                                   bar->actionGeometry(window.infoAction()).center());
-                QPointer<Form2> form = about.form();
+                QPointer<AboutDialog> form = about.form();
                 QVERIFY2(form, "the About box did not open");
                 QVERIFY(!window.isEnabled());
                 QTest::keyClicks(entries[chance(kEntryCount)], QStringLiteral("12"));
@@ -245,5 +226,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SoakTest)
+TALLIVO_GUI_TEST_MAIN(SoakTest)
 #include "soak_test.moc"

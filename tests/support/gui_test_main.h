@@ -1,0 +1,36 @@
+#pragma once
+
+// The main() of a window test. The test runs on the offscreen platform, in a
+// UTF-8 locale and without the platform's chatter, unless the caller chose
+// otherwise, so the binary behaves the same inside and outside CTest.
+
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace tallivo::test {
+
+inline void prepareGuiTestEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("LC_ALL"))
+        qputenv("LC_ALL", "C.UTF-8");
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+}
+
+} // namespace tallivo::test
+
+#define TALLIVO_GUI_TEST_MAIN(TestObject)                                                          \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        tallivo::test::prepareGuiTestEnvironment();                                                \
+        QApplication app(argc, argv);                                                              \
+        QTEST_DISABLE_KEYPAD_NAVIGATION                                                            \
+        tallivo::installFontSubstitutions();                                                       \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }
