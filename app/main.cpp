@@ -2,6 +2,7 @@
 #include "main_window.h"
 #include "platform.h"
 #include "toolkit.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,9 +1,17 @@
 #include "report.h"
 
+#include "csv.h"
+#include "display_width.h"
+#include "text_encoding.h"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
-namespace tallivo::batch {
+namespace tallivo::cli {
+
+using batch::Batch;
+using batch::Row;
 namespace {
 
 std::string plain(std::int64_t value)
@@ -24,12 +32,12 @@ bool nisenOff(const Batch& batch, int slot)
 
 std::int64_t rolls(const Batch& batch, int slot)
 {
-    return batch.tally().count(slot) / kCoinsPerRoll;
+    return batch.tally().count(slot) / batch::kCoinsPerRoll;
 }
 
 std::int64_t loose(const Batch& batch, int slot)
 {
-    return batch.tally().count(slot) % kCoinsPerRoll;
+    return batch.tally().count(slot) % batch::kCoinsPerRoll;
 }
 
 enum class RowKind { Header, Amount, FirstTotal, Total };
@@ -100,7 +108,7 @@ void writeText(std::FILE* out, const Batch& batch, const ReportOptions& options)
     forEachRow(batch, options, grouped, [&](const std::vector<std::string>& cells, RowKind) {
         widths.resize(std::max(widths.size(), cells.size()), 0);
         for (std::size_t c = 0; c < cells.size(); ++c)
-            widths[c] = std::max(widths[c], displayWidth(cells[c]));
+            widths[c] = std::max(widths[c], batch::displayWidth(cells[c]));
     });
     int ruleWidth = -2;
     for (int w : widths)
@@ -117,7 +125,7 @@ void writeText(std::FILE* out, const Batch& batch, const ReportOptions& options)
         line.clear();
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const std::string& cell = cells[c];
-            const std::string pad(std::size_t(widths[c] - displayWidth(cell)), ' ');
+            const std::string pad(std::size_t(widths[c] - batch::displayWidth(cell)), ' ');
             if (c > 0)
                 line += "  ";
             // Names to the left, figures to the right.
@@ -131,29 +139,16 @@ void writeText(std::FILE* out, const Batch& batch, const ReportOptions& options)
     });
 }
 
-std::string csvCell(const std::string& cell)
-{
-    if (cell.find_first_of(",\"\r\n") == std::string::npos)
-        return cell;
-    std::string quoted = "\"";
-    for (char c : cell) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 void writeCsv(std::FILE* out, const Batch& batch, const ReportOptions& options)
 {
-    put(out, "\xEF\xBB\xBF");
+    put(out, batch::kUtf8Bom);
     std::string line;
     forEachRow(batch, options, plain, [&](const std::vector<std::string>& cells, RowKind) {
         line.clear();
         for (std::size_t c = 0; c < cells.size(); ++c) {
             if (c > 0)
                 line += ',';
-            line += csvCell(cells[c]);
+            line += batch::quoteCsvCell(cells[c]);
         }
         put(out, line + "\r\n");
     });
@@ -221,7 +216,7 @@ void writeJson(std::FILE* out, const Batch& batch, const ReportOptions& options)
                                                                            : std::string("null");
             });
         };
-        put(out, ",\n  \"bankOrder\": {\"coinsPerRoll\": " + plain(kCoinsPerRoll) +
+        put(out, ",\n  \"bankOrder\": {\"coinsPerRoll\": " + plain(batch::kCoinsPerRoll) +
                      ", \"rolls\": " + coinsOnly([&](int s) { return rolls(batch, s); }) +
                      ", \"loose\": " + coinsOnly([&](int s) { return loose(batch, s); }) + "}");
     }
@@ -245,4 +240,4 @@ void writeReport(std::FILE* out, const Batch& batch, const ReportOptions& option
     }
 }
 
-} // namespace tallivo::batch
+} // namespace tallivo::cli

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace tallivo::batch {
+namespace tallivo::cli {
 
 enum class Format { Text, Csv, Json };
 
@@ -17,6 +17,6 @@ struct ReportOptions {
 // Writes the 金種表: one row per amount (unless totals only) and the totals.
 // Text is an aligned table; CSV is UTF-8 with a BOM and CRLF line ends, as
 // Japanese spreadsheets open it; JSON is one object.
-void writeReport(std::FILE* out, const Batch& batch, const ReportOptions& options);
+void writeReport(std::FILE* out, const batch::Batch& batch, const ReportOptions& options);
 
-} // namespace tallivo::batch
+} // namespace tallivo::cli

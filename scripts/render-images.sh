@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Renders the program's PNG images from their SVG drawings in app/images.
+# Renders the program's PNG images from their SVG drawings in resources/images.
 # The PNGs are committed, so building needs no SVG renderer; run this after
 # changing a drawing (needs Debian's librsvg2-bin).
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/../app/images"
+cd "$(dirname "${BASH_SOURCE[0]}")/../resources/images"
 rsvg-convert -w 32 -h 32 tallivo.svg -o tallivo-32.png
 rsvg-convert -w 144 -h 99 logo.svg -o logo.png
 rsvg-convert -w 122 -h 36 title.svg -o title.png

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The command as users meet it: exit codes, standard output and error.
 set -u
-cli=${1:?usage: command_line_test.sh TALLIVO_CLI FIXTURES}
+cli=${1:?usage: command_line_test.sh TALLIVO_CLI FIXTURES VERSION}
 fixtures=${2:?}
+version=${3:?}
 failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,7 +21,7 @@ check() { # description, expected status, command...
 check "help" 0 "$cli" --help
 grep -q -- '--totals-only' "$work/out" || { echo "FAIL: help lists no options"; failures=$((failures + 1)); }
 check "version" 0 "$cli" --version
-[ "$(cat "$work/out")" = "tallivo-cli 2.24" ] || { echo "FAIL: version says $(cat "$work/out")"; failures=$((failures + 1)); }
+[ "$(cat "$work/out")" = "tallivo-cli $version" ] || { echo "FAIL: version says $(cat "$work/out")"; failures=$((failures + 1)); }
 check "unknown option" 2 "$cli" --frobnicate
 check "bad format" 2 "$cli" --format=xls
 check "missing file" 3 "$cli" "$work/no-such-file"
@@ -43,6 +44,12 @@ check "a first line without digits is a header, and says so" 0 sh -c "printf 'ab
 grep -q '(stdin):1: 見出し行' "$work/err" || { echo "FAIL: skipped header not told"; failures=$((failures + 1)); }
 grep -q '100' "$work/out" || { echo "FAIL: amount after the header missing"; failures=$((failures + 1)); }
 check "no header on request" 1 sh -c "printf 'abc\n100\n' | '$cli' --header=no -t"
+
+if [ -w /dev/full ]; then
+    check "a full disk is a failed output, not an unreadable input" 4 sh -c "'$cli' '$fixtures/payroll.csv' > /dev/full"
+    grep -q 'standard output' "$work/err" || { echo "FAIL: the write failure is not told"; failures=$((failures + 1)); }
+    check "help to a full disk fails too" 4 sh -c "'$cli' --help > /dev/full"
+fi
 
 if [ "$failures" -eq 0 ]; then echo "command line: all checks passed"; fi
 exit "$failures"

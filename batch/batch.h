@@ -74,18 +74,9 @@ private:
     std::int64_t m_badLines = 0;
 };
 
-// Splits one CSV or TSV line into fields: tab-separated when the line holds a
-// tab, else comma-separated with spreadsheet quoting ("12,345" is one field,
-// "" inside quotes is a quote).
-std::vector<std::string> splitFields(std::string_view line);
-
 // Reads a whole input, decoding it to UTF-8 (a BOM is dropped; in automatic
 // mode text that is not UTF-8 is read as CP932), and hands its lines to the
 // batch. Returns false with a message when the input cannot be read.
 bool readInput(std::FILE* input, const std::string& name, Batch& batch, std::string& error);
-
-// The number of terminal columns a UTF-8 text takes (wide East Asian
-// characters take two).
-int displayWidth(std::string_view text);
 
 } // namespace tallivo::batch

@@ -1,11 +1,11 @@
 #include "batch.h"
-#include "report.h"
+#include "csv.h"
+#include "display_width.h"
+#include "temp_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace tallivo::batch {
 namespace {
@@ -13,14 +13,6 @@ namespace {
 std::string fixture(const std::string& name)
 {
     return std::string(TALLIVO_FIXTURES) + "/" + name;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 struct Collected {
@@ -40,76 +32,14 @@ void readAll(Batch& batch, const std::vector<std::string>& files, Collected& col
     }
 }
 
-std::string render(const Batch& batch, const ReportOptions& report)
+void readString(std::string_view input, Batch& batch)
 {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    writeReport(out, batch, report);
-    std::fclose(out);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-}
-
-std::string readString(std::string_view input, Batch& batch)
-{
-    std::string copy(input);
-    std::FILE* in = fmemopen(copy.data(), copy.size(), "rb");
+    std::FILE* in = test::streamOf(input);
+    ASSERT_NE(in, nullptr);
     std::string error;
     EXPECT_TRUE(readInput(in, "(test)", batch, error)) << error;
     std::fclose(in);
-    return error;
 }
-
-struct GoldenCase {
-    const char* name;
-    std::vector<std::string> inputs;
-    bool includeNisen;
-    ReportOptions report;
-    const char* golden;
-};
-
-void PrintTo(const GoldenCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class Golden : public testing::TestWithParam<GoldenCase> {};
-
-TEST_P(Golden, ReportMatches)
-{
-    const GoldenCase& c = GetParam();
-    Options options;
-    options.includeNisen = c.includeNisen;
-    options.keepRows = !c.report.totalsOnly;
-    Batch batch(options);
-    Collected collected;
-    readAll(batch, c.inputs, collected);
-    EXPECT_TRUE(collected.bad.empty());
-    EXPECT_EQ(render(batch, c.report), slurp(fixture(c.golden)));
-}
-
-// payroll.csv is UTF-8 with a BOM and CRLF, a header row, Japanese names,
-// quoted and full-width amounts; payroll-cp932.csv is the same table as a
-// Japanese spreadsheet writes it (CP932, ¥ as 0x5C).
-INSTANTIATE_TEST_SUITE_P(
-    Formats, Golden,
-    testing::Values(
-        GoldenCase{"Text", {"payroll.csv"}, true, {Format::Text, false, false}, "payroll.txt"},
-        GoldenCase{"TextFromCp932",
-                   {"payroll-cp932.csv"},
-                   true,
-                   {Format::Text, false, false},
-                   "payroll.txt"},
-        GoldenCase{"Csv", {"payroll.csv"}, true, {Format::Csv, false, false}, "payroll.out.csv"},
-        GoldenCase{"Json", {"payroll.csv"}, true, {Format::Json, false, false}, "payroll.json"},
-        GoldenCase{"TotalsBankNoNisenTwoFiles",
-                   {"payroll.csv", "amounts.txt"},
-                   false,
-                   {Format::Text, true, true},
-                   "totals-bank-no-nisen.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Batch, BadLinesAreReportedWithFileLineAndText)
 {
@@ -132,9 +62,6 @@ TEST(Batch, EmptyInputGivesZeroTotals)
     readString("", batch);
     EXPECT_EQ(batch.rowCount(), 0);
     EXPECT_EQ(batch.tally().totalAmount(), 0);
-    const std::string json = render(batch, {Format::Json, false, false});
-    EXPECT_NE(json.find("\"rows\": [],"), std::string::npos);
-    EXPECT_NE(json.find("\"amount\": 0}"), std::string::npos);
 }
 
 TEST(Batch, TwentyAmountsMatchTheWindowsCalculation)

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace tallivo::batch {
+
+// The number of terminal columns a UTF-8 text takes: wide East Asian
+// characters take two, anything else (bytes that are not UTF-8 included) one.
+int displayWidth(std::string_view text);
+
+} // namespace tallivo::batch

@@ -1,0 +1,46 @@
+#pragma once
+
+// The command line of tallivo-cli: what it accepts, and what it means.
+
+#include "batch.h"
+#include "report.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tallivo::cli {
+
+// The exit statuses, as --help and the manual page document them.
+enum ExitStatus {
+    kOk = 0,
+    kBadLines = 1,        // some lines are not amounts; nothing was written
+    kUsage = 2,           // the command line is wrong
+    kUnreadableInput = 3, // an input could not be read
+    kOutputFailed = 4,    // the output could not be written
+};
+
+struct CommandLine {
+    batch::Options reading;
+    ReportOptions report;
+    bool skipBad = false;
+    std::vector<std::string> inputs; // "-" is standard input
+};
+
+// Either the options of a run, or the end of the command with its status and
+// what it has to say (the help, the version, or what is wrong).
+struct ParsedCommandLine {
+    std::optional<CommandLine> commandLine;
+    int exitStatus = kOk;
+    std::string output; // for standard output
+    std::string error;  // for standard error
+};
+
+// `arguments` leaves out the program's name. Options and inputs may come in
+// any order; "--" ends the options. Long options may be shortened to any
+// unambiguous prefix.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();
+
+} // namespace tallivo::cli

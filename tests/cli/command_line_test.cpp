@@ -1,0 +1,104 @@
+#include "command_line.h"
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+namespace tallivo::cli {
+namespace {
+
+using batch::Encoding;
+using batch::Header;
+
+ParsedCommandLine parse(std::vector<std::string> arguments)
+{
+    return parseCommandLine(arguments);
+}
+
+TEST(CommandLine, OptionsInEveryFormTheToolsAccept)
+{
+    // Short and long, joined and separate values, bundled flags, shortened
+    // long names, options after the files, and -- before a file named like one.
+    const ParsedCommandLine parsed =
+        parse({"-tb", "-fcsv", "--enc", "cp932", "a.csv", "--header=no", "--no-nisen",
+               "--amount-column", "3", "--name-column=2", "-k", "--", "-odd.csv", "-"});
+    ASSERT_TRUE(parsed.commandLine) << parsed.error;
+    const CommandLine& c = *parsed.commandLine;
+    EXPECT_TRUE(c.report.totalsOnly);
+    EXPECT_FALSE(c.reading.keepRows);
+    EXPECT_TRUE(c.report.bankOrder);
+    EXPECT_EQ(c.report.format, Format::Csv);
+    EXPECT_EQ(c.reading.encoding, Encoding::Cp932);
+    EXPECT_EQ(c.reading.header, Header::No);
+    EXPECT_FALSE(c.reading.includeNisen);
+    EXPECT_EQ(c.reading.amountColumn, 3);
+    EXPECT_EQ(c.reading.nameColumn, 2);
+    EXPECT_TRUE(c.skipBad);
+    EXPECT_EQ(c.inputs, (std::vector<std::string>{"a.csv", "-odd.csv", "-"}));
+}
+
+TEST(CommandLine, NoFileMeansStandardInput)
+{
+    const ParsedCommandLine parsed = parse({});
+    ASSERT_TRUE(parsed.commandLine);
+    EXPECT_EQ(parsed.commandLine->inputs, std::vector<std::string>{"-"});
+    EXPECT_TRUE(parsed.commandLine->reading.keepRows);
+}
+
+struct WrongCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+void PrintTo(const WrongCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WrongCommandLine : public testing::TestWithParam<WrongCase> {};
+
+TEST_P(WrongCommandLine, IsRefusedWithTheReason)
+{
+    const ParsedCommandLine parsed = parse(GetParam().arguments);
+    EXPECT_FALSE(parsed.commandLine);
+    EXPECT_EQ(parsed.exitStatus, kUsage);
+    EXPECT_TRUE(parsed.output.empty());
+    EXPECT_NE(parsed.error.find(GetParam().message), std::string::npos) << parsed.error;
+    EXPECT_NE(parsed.error.find("Try 'tallivo-cli --help'."), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, WrongCommandLine,
+    testing::Values(WrongCase{"UnknownLong", {"--frobnicate"}, "unknown option '--frobnicate'"},
+                    WrongCase{"UnknownShort", {"-tz"}, "unknown option '-z'"},
+                    WrongCase{"Ambiguous", {"--n"}, "ambiguous option '--n'"},
+                    WrongCase{"MissingValue", {"--format"}, "missing value for '--format'"},
+                    WrongCase{"MissingShortValue", {"-f"}, "missing value for '-f'"},
+                    WrongCase{"ValueForAFlag", {"--bank=yes"}, "'--bank' takes no value"},
+                    WrongCase{"UnknownFormat", {"--format=xls"}, "unknown format 'xls'"},
+                    WrongCase{"UnknownEncoding", {"-e", "latin1"}, "unknown encoding 'latin1'"},
+                    WrongCase{"HeaderChoice", {"--header=maybe"}, "auto, yes or no, not 'maybe'"},
+                    WrongCase{"ColumnZero", {"--amount-column=0"}, "not a column number: '0'"},
+                    WrongCase{
+                        "ColumnNotANumber", {"--name-column=2a"}, "not a column number: '2a'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)
+{
+    const ParsedCommandLine help = parse({"a.csv", "--help"});
+    EXPECT_FALSE(help.commandLine);
+    EXPECT_EQ(help.exitStatus, kOk);
+    EXPECT_EQ(help.output, usageText());
+    // Every option is listed, with its help aligned in one column.
+    for (const char* option : {"  -f, --format=FORMAT     text", "      --no-nisen          make",
+                               "      --amount-column=N   the column of the amounts",
+                               "  4  the output could not be written"})
+        EXPECT_NE(help.output.find(option), std::string::npos) << option;
+
+    const ParsedCommandLine version = parse({"-V"});
+    EXPECT_EQ(version.exitStatus, kOk);
+    EXPECT_EQ(version.output, "tallivo-cli " TALLIVO_VERSION "\n");
+}
+
+} // namespace
+} // namespace tallivo::cli
