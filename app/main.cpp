@@ -1,10 +1,13 @@
 #include "about_box.h"
 #include "main_window.h"
 #include "platform.h"
+#include "sheet_prompts.h"
+#include "sheet_windows.h"
 #include "toolkit.h"
 #include "version.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
@@ -12,6 +15,27 @@
 #include <fontconfig/fontconfig.h>
 
 #include <thread>
+
+namespace {
+
+// The main window's 終了 ends the program at once, as it always has; open
+// payroll sheets are asked first, so no unsaved list is lost without a word.
+class ProgramDesktop final : public tallivo::Desktop {
+public:
+    explicit ProgramDesktop(tallivo::SheetWindows& sheets) : m_sheets(sheets) {}
+    void beep() override { m_system.beep(); }
+    void endProgram() override
+    {
+        if (m_sheets.closeAll())
+            m_system.endProgram();
+    }
+
+private:
+    tallivo::SheetWindows& m_sheets;
+    tallivo::SystemDesktop m_system;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -35,10 +59,27 @@ int main(int argc, char* argv[])
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslations);
 
-    tallivo::SystemDesktop desktop;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("金額の一覧から必要な紙幣と硬貨の枚数を計算します"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"),
+                                         QStringLiteral("一括計算の表を開きます"));
+    parser.addOption(sheetOption);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("一括計算の表で開く給与一覧 (CSV/TSV)"),
+                                 QStringLiteral("[FILE...]"));
+    parser.process(app);
+    const QStringList files = parser.positionalArguments();
+
+    tallivo::SystemPrompts prompts;
+    tallivo::SheetWindows sheets(prompts);
+    ProgramDesktop desktop(sheets);
     tallivo::MainWindow window(desktop);
     tallivo::SystemUrlOpener opener;
     tallivo::AboutBox about(window, opener);
+    sheets.attach(window);
 
     // Centred on the screen that shows it.
     if (const QScreen* screen = window.screen()) {
@@ -46,6 +87,13 @@ int main(int argc, char* argv[])
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
     }
-    window.show();
+    // A file, or --sheet, opens the payroll sheet by itself.
+    if (files.isEmpty() && !parser.isSet(sheetOption))
+        window.show();
+    for (const QString& file : files)
+        sheets.openSheet(file);
+    sheets.offerRecovery(window.isVisible() ? &window : nullptr);
+    if (!window.isVisible() && sheets.windows().empty())
+        sheets.newSheet();
     return app.exec();
 }

@@ -62,6 +62,8 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
 
     m_info = menuBar()->addAction(QString::fromUtf8(kInfoMenu));
     m_info->setObjectName(QStringLiteral("info"));
+    m_sheet = menuBar()->addAction(QString::fromUtf8(kSheetMenu));
+    m_sheet->setObjectName(QStringLiteral("sheet"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

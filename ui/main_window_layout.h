@@ -254,5 +254,6 @@ inline constexpr std::array<const char*, kResultLabelCount> kResultLabelNames = 
 
 inline constexpr const char* kCaption = "Tallivo  ";
 inline constexpr const char* kInfoMenu = "バージョン情報";
+inline constexpr const char* kSheetMenu = "一括計算(&B)…";
 
 } // namespace tallivo::layout

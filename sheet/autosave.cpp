@@ -1,0 +1,181 @@
+#include "autosave.h"
+
+#include "payroll_file.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace tallivo {
+
+bool writeWhole(const QString& path, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        done += written;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+namespace autosave {
+namespace {
+
+QString pathOf(const QString& id, const char* suffix)
+{
+    return folder() + QLatin1Char('/') + id + QLatin1String(suffix);
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QString error;
+    return writeWhole(path, bytes, error);
+}
+
+} // namespace
+
+QString folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/autosave");
+}
+
+std::vector<RecoveredSheet> orphans()
+{
+    std::vector<RecoveredSheet> found;
+    const QDir dir(folder());
+    for (const QFileInfo& info :
+         dir.entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Time)) {
+        const QString id = info.completeBaseName();
+        QLockFile lock(pathOf(id, ".lock"));
+        // A live program's lock is never taken for stale, however old.
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        lock.unlock();
+        RecoveredSheet sheet;
+        sheet.id = id;
+        sheet.dataPath = info.absoluteFilePath();
+        sheet.savedAt = info.lastModified();
+        QFile meta(pathOf(id, ".json"));
+        if (meta.open(QIODevice::ReadOnly)) {
+            const QJsonObject object = QJsonDocument::fromJson(meta.readAll()).object();
+            sheet.originalPath = object.value(QStringLiteral("file")).toString();
+            sheet.rowCount = object.value(QStringLiteral("rows")).toInt();
+            sheet.includeNisen = object.value(QStringLiteral("nisen")).toBool(true);
+        }
+        found.push_back(sheet);
+    }
+    return found;
+}
+
+void remove(const QString& id)
+{
+    for (const char* suffix : {".csv", ".json", ".lock"})
+        QFile::remove(pathOf(id, suffix));
+}
+
+} // namespace autosave
+
+Autosave::Autosave(const batch::PayrollList& list, std::chrono::milliseconds idle, QObject* parent)
+    : QObject(parent), m_list(list), m_id(QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(idle);
+    connect(&m_timer, &QTimer::timeout, this, &Autosave::writeNow);
+}
+
+Autosave::~Autosave()
+{
+    // A change not yet copied is copied now: the program may be ending
+    // without asking (the main window's 終了), and the next start offers it.
+    if (m_timer.isActive())
+        writeNow();
+}
+
+QString Autosave::dataPath() const
+{
+    return autosave::folder() + QLatin1Char('/') + m_id + QStringLiteral(".csv");
+}
+
+bool Autosave::lock()
+{
+    if (m_lock)
+        return true;
+    if (!QDir().mkpath(autosave::folder()))
+        return false;
+    auto lock = std::make_unique<QLockFile>(autosave::folder() + QLatin1Char('/') + m_id +
+                                            QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    m_lock = std::move(lock);
+    return true;
+}
+
+bool Autosave::adopt(const RecoveredSheet& sheet)
+{
+    discard();
+    m_id = sheet.id;
+    m_originalPath = sheet.originalPath;
+    if (!lock())
+        return false;
+    m_dirty = true;
+    return true;
+}
+
+void Autosave::changed()
+{
+    m_dirty = true;
+    m_timer.start();
+}
+
+void Autosave::writeNow()
+{
+    m_timer.stop();
+    if (!m_dirty || !lock())
+        return;
+    const batch::EncodedFile file = batch::payrollFile(m_list, batch::FileEncoding::Utf8Bom);
+    QJsonObject meta;
+    meta.insert(QStringLiteral("file"), m_originalPath);
+    meta.insert(QStringLiteral("rows"), m_list.size());
+    meta.insert(QStringLiteral("nisen"), m_list.includeNisen());
+    // The description first: a copy is only offered once its data is there.
+    const QString base = autosave::folder() + QLatin1Char('/') + m_id;
+    if (autosave::writeFile(base + QStringLiteral(".json"), QJsonDocument(meta).toJson()) &&
+        autosave::writeFile(base + QStringLiteral(".csv"),
+                            QByteArray(file.bytes.data(), qsizetype(file.bytes.size()))))
+        emit written();
+}
+
+void Autosave::discard()
+{
+    m_timer.stop();
+    m_dirty = false;
+    if (!m_lock)
+        return;
+    const QString base = autosave::folder() + QLatin1Char('/') + m_id;
+    QFile::remove(base + QStringLiteral(".csv"));
+    QFile::remove(base + QStringLiteral(".json"));
+    m_lock->unlock();
+    m_lock.reset();
+}
+
+} // namespace tallivo

@@ -1,0 +1,144 @@
+#include "bank_panel.h"
+
+#include "bank_order.h"
+#include "sheet_model.h"
+#include "toolkit.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPalette>
+
+namespace tallivo {
+namespace {
+
+constexpr int kTotalColumn = kSlotCount;
+
+} // namespace
+
+BankOrderModel::BankOrderModel(const SheetModel& sheet, QObject* parent)
+    : QAbstractTableModel(parent), m_sheet(sheet)
+{
+    connect(&sheet, &SheetModel::totalsChanged, this, &BankOrderModel::refresh);
+}
+
+void BankOrderModel::refresh()
+{
+    emit dataChanged(index(0, 0), index(RowCount - 1, kTotalColumn));
+}
+
+int BankOrderModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : RowCount;
+}
+
+int BankOrderModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kSlotCount + 1;
+}
+
+std::optional<std::int64_t> BankOrderModel::figure(int row, int column) const
+{
+    const BankOrder order = bankOrderFor(m_sheet.list().tally());
+    if (column == kTotalColumn) {
+        if (row == Pieces)
+            return order.pieces;
+        if (row == Value)
+            return order.amount;
+        return std::nullopt;
+    }
+    const bool note = kDenominations[column].kind == DenominationKind::Note;
+    switch (row) {
+    case Bundles:
+        return note ? std::optional(order.packs[column]) : std::nullopt;
+    case Rolls:
+        return note ? std::nullopt : std::optional(order.packs[column]);
+    case Loose:
+        return order.loose[column];
+    case Pieces:
+        return order.packs[column] * packSize(column) + order.loose[column];
+    case Value:
+        return (order.packs[column] * packSize(column) + order.loose[column]) *
+               kDenominations[column].faceValue;
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant BankOrderModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const std::optional<std::int64_t> value = figure(index.row(), index.column());
+        return value ? groupedFigure(*value) : QString();
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole: {
+        QFont font = m_font;
+        font.setBold(index.column() == kTotalColumn);
+        return font;
+    }
+    case Qt::ForegroundRole:
+        if (index.column() < kSlotCount && kDenominations[index.column()].optional &&
+            !m_sheet.list().includeNisen())
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant BankOrderModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal) {
+        if (section == kTotalColumn)
+            return QStringLiteral("合計");
+        return toQString(std::string(kDenominations[section].name));
+    }
+    switch (section) {
+    case Bundles:
+        return QStringLiteral("帯封（%1枚）").arg(kNotesPerBundle);
+    case Rolls:
+        return QStringLiteral("棒金（%1枚）").arg(kCoinsPerRoll);
+    case Loose:
+        return QStringLiteral("バラ");
+    case Pieces:
+        return QStringLiteral("枚数");
+    case Value:
+        return QStringLiteral("金額");
+    default:
+        return {};
+    }
+}
+
+BankPanel::BankPanel(const SheetModel& sheet, QWidget* parent) : QTableView(parent), m_model(sheet)
+{
+    setObjectName(QStringLiteral("bankOrder"));
+    setAccessibleName(QStringLiteral("銀行での払い出し"));
+    m_model.setFont(japaneseFont(FontFace::Gothic, 10));
+    setModel(&m_model);
+    setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setHighlightSections(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+QSize BankPanel::sizeHint() const
+{
+    const int height = horizontalHeader()->sizeHint().height() +
+                       BankOrderModel::RowCount * verticalHeader()->defaultSectionSize() +
+                       2 * frameWidth() + 2;
+    return {QTableView::sizeHint().width(), height};
+}
+
+} // namespace tallivo

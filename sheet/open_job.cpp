@@ -1,0 +1,211 @@
+#include "open_job.h"
+
+#include "payroll_reader.h"
+#include "toolkit.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+namespace tallivo {
+namespace {
+
+constexpr int kProgressSteps = 1000;
+constexpr std::size_t kPreviewRows = 12;
+
+// What one read on the worker thread gives back.
+struct Reading {
+    batch::ReadResult result;
+    std::vector<batch::PayrollEntry> entries;
+    std::vector<BadLine> badLines;
+    long skipped = 0;
+};
+
+// Runs one pass of the reader on a worker thread, with the progress dialog
+// over the window until it is done or cancelled.
+Reading readOnWorker(QWidget* parent, std::FILE* input, const batch::ReadOptions& options,
+                     bool inspectOnly, const QString& label)
+{
+    Reading reading;
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> total{0};
+    std::atomic<bool> cancel{false};
+
+    batch::ReadEvents events;
+    events.progress = [&](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
+        done.store(bytesDone, std::memory_order_relaxed);
+        total.store(bytesTotal, std::memory_order_relaxed);
+        return !cancel.load(std::memory_order_relaxed);
+    };
+    if (!inspectOnly) {
+        events.row = [&](const batch::PayrollRow& row) {
+            reading.entries.push_back({joinedName(row.names), row.amount});
+        };
+        events.badLine = [&](const batch::ReadProblem& problem) {
+            reading.badLines.push_back(
+                {problem.line, toQString(problem.text), toQString(problem.reason)});
+        };
+        events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem&) {
+            if (reason != batch::SkipReason::Header)
+                ++reading.skipped;
+        };
+    }
+
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        reading.result = inspectOnly ? batch::inspectPayroll(input, options, events)
+                                     : batch::readPayroll(input, options, events);
+    }));
+
+    QProgressDialog progress(label, QStringLiteral("キャンセル"), 0, kProgressSteps, parent);
+    progress.setObjectName(QStringLiteral("openProgress"));
+    progress.setWindowTitle(QStringLiteral("読み込み中"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
+        const std::uint64_t all = total.load(std::memory_order_relaxed);
+        if (all > 0)
+            progress.setValue(int(done.load(std::memory_order_relaxed) * kProgressSteps / all));
+    });
+    QObject::connect(&progress, &QProgressDialog::canceled, &loop,
+                     [&] { cancel.store(true, std::memory_order_relaxed); });
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    poll.start();
+    worker->start();
+    loop.exec();
+    worker->wait();
+    if (cancel.load())
+        reading.result.status = batch::ReadStatus::Cancelled;
+    return reading;
+}
+
+ColumnQuestion questionFor(const batch::InputShape& shape, const OpenRequest& request)
+{
+    ColumnQuestion question;
+    question.source = request.name;
+    question.fieldCount = shape.fieldCount;
+    question.headerCells = shape.headerCells;
+    question.preview.assign(shape.preview.begin(),
+                            shape.preview.begin() +
+                                std::ptrdiff_t(std::min(shape.preview.size(), kPreviewRows)));
+    question.proposed.amountColumn = shape.amountColumn;
+    question.proposed.nameColumns = shape.nameColumns;
+    if (request.lastChoice && request.lastChoice->amountColumn <= shape.fieldCount) {
+        bool fits = true;
+        for (int column : request.lastChoice->nameColumns)
+            fits = fits && column <= shape.fieldCount;
+        if (fits)
+            question.proposed = *request.lastChoice;
+    }
+    return question;
+}
+
+QString failureText(const batch::ReadResult& result, const QString& name)
+{
+    if (result.status == batch::ReadStatus::Unreadable)
+        return QStringLiteral("「%1」を読めません：%2").arg(name, toQString(result.error));
+    return QStringLiteral("「%1」を開けません：%2").arg(name, toQString(result.error));
+}
+
+} // namespace
+
+std::string joinedName(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names) {
+        if (name.empty())
+            continue;
+        if (!joined.empty())
+            joined += ' ';
+        joined += name;
+    }
+    return joined;
+}
+
+OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenRequest& request,
+                             SheetPrompts& prompts)
+{
+    OpenOutcome outcome;
+    const QString label = QStringLiteral("「%1」を読み込んでいます…").arg(request.name);
+    batch::ReadOptions options;
+
+    auto ask = [&](const batch::InputShape& shape) {
+        std::optional<ColumnChoice> chosen =
+            prompts.chooseColumns(parent, questionFor(shape, request));
+        if (!chosen)
+            return false;
+        options.nameColumns = chosen->nameColumns;
+        options.amountColumn = chosen->amountColumn;
+        outcome.chosen = chosen;
+        return true;
+    };
+
+    if (request.alwaysAskColumns) {
+        const Reading first = readOnWorker(parent, input, options, true, label);
+        if (first.result.status == batch::ReadStatus::Cancelled) {
+            outcome.status = OpenOutcome::Status::Cancelled;
+            return outcome;
+        }
+        if (first.result.status != batch::ReadStatus::Done) {
+            outcome.error = failureText(first.result, request.name);
+            return outcome;
+        }
+        if (!ask(first.result.shape)) {
+            outcome.status = OpenOutcome::Status::Cancelled;
+            return outcome;
+        }
+    }
+
+    Reading reading = readOnWorker(parent, input, options, false, label);
+    // A table of several columns without a header that names them: the
+    // columns read by default may be the wrong ones, so the user says.
+    const batch::InputShape& shape = reading.result.shape;
+    if (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
+        !shape.columnsFromHeader && shape.fieldCount > 2) {
+        if (!ask(shape)) {
+            outcome.status = OpenOutcome::Status::Cancelled;
+            return outcome;
+        }
+        reading = readOnWorker(parent, input, options, false, label);
+    }
+
+    switch (reading.result.status) {
+    case batch::ReadStatus::Done:
+        break;
+    case batch::ReadStatus::Cancelled:
+        outcome.status = OpenOutcome::Status::Cancelled;
+        return outcome;
+    case batch::ReadStatus::Unreadable:
+    case batch::ReadStatus::Refused:
+        outcome.error = failureText(reading.result, request.name);
+        return outcome;
+    }
+
+    if (!reading.badLines.empty()) {
+        if (request.quiet) {
+            outcome.badLines = std::move(reading.badLines);
+            return outcome;
+        }
+        if (!prompts.openWithoutBadLines(parent, request.name, reading.badLines,
+                                         long(reading.entries.size()))) {
+            outcome.status = OpenOutcome::Status::Cancelled;
+            return outcome;
+        }
+    }
+    outcome.status = OpenOutcome::Status::Opened;
+    outcome.entries = std::move(reading.entries);
+    outcome.skippedLines = reading.skipped;
+    return outcome;
+}
+
+} // namespace tallivo

@@ -1,0 +1,45 @@
+#pragma once
+
+// Opening a payroll file in the sheet: the shared reader runs on a worker
+// thread while a progress dialog, which can cancel it, keeps the window
+// alive; the columns are asked for when the file cannot tell them, and the
+// lines that could not be read are shown before anything is opened.
+
+#include "payroll_list.h"
+#include "sheet_prompts.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tallivo {
+
+struct OpenRequest {
+    QString name;                           // for the dialogs: the file's name, or 貼り付け
+    bool alwaysAskColumns = false;          // the user asked to choose the columns
+    std::optional<ColumnChoice> lastChoice; // proposed when the columns are asked for
+    bool quiet = false;                     // no bad-lines question: any bad line fails the read
+};
+
+struct OpenOutcome {
+    enum class Status { Opened, Cancelled, Failed };
+    Status status = Status::Failed;
+    std::vector<batch::PayrollEntry> entries;
+    QString error;
+    std::optional<ColumnChoice> chosen; // the columns the user chose, to remember
+    std::vector<BadLine> badLines;      // only with quiet: why it failed
+    long skippedLines = 0;              // titles and total rows passed over
+};
+
+// `input` is read from its start; the caller closes it.
+OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenRequest& request,
+                             SheetPrompts& prompts);
+
+// The name cells of a row as one name.
+std::string joinedName(const std::vector<std::string>& names);
+
+} // namespace tallivo

@@ -1,0 +1,37 @@
+#pragma once
+
+// The sheet's columns as data: the body, the total row and the copies all
+// walk this one table, so a column is added here and nowhere else.
+
+#include "denominations.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace tallivo {
+
+enum class ColumnKind {
+    Number, // the row's place in the list, from 1
+    Name,
+    Amount,
+    Count,  // one denomination's pieces in the row
+    Pieces, // all pieces of the row
+};
+
+struct SheetColumn {
+    ColumnKind kind = ColumnKind::Number;
+    QString title;
+    int slot = -1; // for Count: the denomination
+    int width = 0; // in characters of the table's face
+};
+
+// No, 氏名, 支給額, the ten denominations largest first, 枚数.
+const std::vector<SheetColumn>& sheetColumns();
+
+// No, 氏名 and 支給額 stay in view when the table scrolls sideways.
+inline constexpr int kFrozenColumnCount = 3;
+
+int columnOf(ColumnKind kind, int slot = -1);
+
+} // namespace tallivo

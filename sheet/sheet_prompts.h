@@ -1,0 +1,86 @@
+#pragma once
+
+// What the sheet asks the user, behind one small interface: the window tests
+// answer for the user, the program shows the real dialogs.
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tallivo {
+
+enum class UnsavedAnswer { Save, Discard, Cancel };
+enum class RecoveryAnswer { Restore, Discard, Later };
+enum class FileKind { Payroll, PayrollShiftJis, KinshuTable };
+
+// Columns counted from 1, as the payroll reader counts them.
+struct ColumnChoice {
+    std::vector<int> nameColumns;
+    int amountColumn = 0;
+
+    friend bool operator==(const ColumnChoice&, const ColumnChoice&) = default;
+};
+
+struct ColumnQuestion {
+    QString source; // the file's name, or 貼り付け
+    int fieldCount = 0;
+    std::vector<std::string> headerCells; // empty without a header
+    std::vector<std::vector<std::string>> preview;
+    ColumnChoice proposed;
+};
+
+struct BadLine {
+    long line = 0;
+    QString text;
+    QString reason;
+};
+
+// A copy the autosave kept of a sheet whose program ended without closing it.
+struct RecoveredSheet {
+    QString id;
+    QString dataPath;
+    QString originalPath; // empty for a sheet never saved
+    QDateTime savedAt;
+    int rowCount = 0;
+    bool includeNisen = true;
+};
+
+class SheetPrompts {
+public:
+    virtual ~SheetPrompts() = default;
+
+    virtual UnsavedAnswer askUnsaved(QWidget* parent, const QString& documentName) = 0;
+    // Empty: the user cancelled.
+    virtual QString fileToOpen(QWidget* parent, const QString& folder) = 0;
+    virtual QString fileToSave(QWidget* parent, const QString& suggested, FileKind kind) = 0;
+    virtual std::optional<ColumnChoice> chooseColumns(QWidget* parent,
+                                                      const ColumnQuestion& question) = 0;
+    // True: open the file without the lines that could not be read.
+    virtual bool openWithoutBadLines(QWidget* parent, const QString& fileName,
+                                     const std::vector<BadLine>& lines, long rowsRead) = 0;
+    virtual RecoveryAnswer offerRecovery(QWidget* parent,
+                                         const std::vector<RecoveredSheet>& sheets) = 0;
+    virtual void tellError(QWidget* parent, const QString& text) = 0;
+};
+
+// The dialogs themselves.
+class SystemPrompts final : public SheetPrompts {
+public:
+    UnsavedAnswer askUnsaved(QWidget* parent, const QString& documentName) override;
+    QString fileToOpen(QWidget* parent, const QString& folder) override;
+    QString fileToSave(QWidget* parent, const QString& suggested, FileKind kind) override;
+    std::optional<ColumnChoice> chooseColumns(QWidget* parent,
+                                              const ColumnQuestion& question) override;
+    bool openWithoutBadLines(QWidget* parent, const QString& fileName,
+                             const std::vector<BadLine>& lines, long rowsRead) override;
+    RecoveryAnswer offerRecovery(QWidget* parent,
+                                 const std::vector<RecoveredSheet>& sheets) override;
+    void tellError(QWidget* parent, const QString& text) override;
+};
+
+} // namespace tallivo

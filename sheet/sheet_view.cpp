@@ -1,0 +1,346 @@
+#include "sheet_view.h"
+
+#include "sheet_columns.h"
+#include "sheet_model.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace tallivo {
+
+QWidget* SheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                     const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setFont(index.data(Qt::FontRole).value<QFont>());
+    editor->setAlignment(index.data(Qt::TextAlignmentRole).value<Qt::Alignment>());
+    editor->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
+    return editor;
+}
+
+void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const
+{
+    if (m_focusOwner && m_focusOwner->hasFocus() && index == m_focusOwner->currentIndex()) {
+        QStyleOptionViewItem focused(option);
+        focused.state |= QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, focused, index);
+        return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model)
+    : QTableView(&body), m_body(body)
+{
+    setModel(model);
+}
+
+void OverlayView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (!m_body.handleCommitKey(editor, hint))
+        QTableView::closeEditor(editor, hint);
+}
+
+void OverlayView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    // Only the body scrolls; this view follows its scroll bars.
+    const int horizontal = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(horizontal);
+}
+
+void OverlayView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier) && currentIndex().isValid())
+        m_body.setSelectionAnchor(currentIndex());
+}
+
+SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
+    : QTableView(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("sheetTable"));
+    setModel(&model);
+    setItemDelegate(new SheetDelegate(nullptr, this));
+    setSelectionMode(ExtendedSelection);
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerPixel);
+    setWordWrap(false);
+    setAlternatingRowColors(true);
+    setCornerButtonEnabled(false);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    horizontalHeader()->setHighlightSections(false);
+
+    m_frozen = new OverlayView(*this, &model);
+    m_frozen->setObjectName(QStringLiteral("frozenColumns"));
+    m_frozen->setItemDelegate(new SheetDelegate(this, m_frozen));
+    m_frozen->setSelectionModel(selectionModel());
+    m_totals = new OverlayView(*this, &totals);
+    m_totals->setObjectName(QStringLiteral("totalRow"));
+    m_totals->setAccessibleName(QStringLiteral("合計行"));
+    m_frozenTotals = new OverlayView(*this, &totals);
+    m_frozenTotals->setObjectName(QStringLiteral("frozenTotalRow"));
+    m_frozenTotals->setAccessibleName(QStringLiteral("合計行"));
+    for (OverlayView* view : {m_frozen, m_totals, m_frozenTotals})
+        setUpOverlay(view, view == m_frozen);
+
+    const int columns = model.columnCount();
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < columns; ++c) {
+        setColumnWidth(c, sheetColumns()[std::size_t(c)].width * digit + 12);
+        matchColumnWidth(c, columnWidth(c));
+        for (OverlayView* view : {m_frozen, m_frozenTotals})
+            view->setColumnHidden(c, c >= kFrozenColumnCount);
+    }
+    m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { matchColumnWidth(column, width); });
+    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { setColumnWidth(column, width); });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(horizontalScrollBar(), &QAbstractSlider::valueChanged, m_totals->horizontalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(m_totals->horizontalScrollBar(), &QAbstractSlider::valueChanged, horizontalScrollBar(),
+            &QAbstractSlider::setValue);
+
+    viewport()->stackUnder(m_totals);
+    m_totals->raise();
+    m_frozen->raise();
+    m_frozenTotals->raise();
+}
+
+void SheetView::setSelectionAnchor(const QModelIndex& index)
+{
+    // Qt keeps the anchor to itself; setting the current index sets it, and
+    // the selection is put back as the click left it.
+    const QItemSelection selection = selectionModel()->selection();
+    setCurrentIndex(index);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void SheetView::setUpOverlay(OverlayView* view, bool header)
+{
+    view->setFocusPolicy(Qt::ClickFocus);
+    view->setFocusProxy(this);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollMode(ScrollPerPixel);
+    view->setVerticalScrollMode(ScrollPerPixel);
+    view->setWordWrap(false);
+    view->setEditTriggers(header ? editTriggers() : NoEditTriggers);
+    view->setSelectionMode(header ? ExtendedSelection : NoSelection);
+    view->setAlternatingRowColors(header);
+    view->setCornerButtonEnabled(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    view->horizontalHeader()->setHighlightSections(false);
+    if (!header)
+        view->horizontalHeader()->hide();
+    view->show();
+}
+
+int SheetView::frozenWidth() const
+{
+    int width = 0;
+    for (int c = 0; c < kFrozenColumnCount; ++c)
+        width += columnWidth(c);
+    return width;
+}
+
+void SheetView::matchColumnWidth(int column, int width)
+{
+    if (!m_frozenTotals)
+        return;
+    for (OverlayView* view : {m_frozen, m_totals, m_frozenTotals})
+        view->setColumnWidth(column, width);
+    if (column < kFrozenColumnCount)
+        placeOverlays();
+}
+
+void SheetView::placeOverlays()
+{
+    if (!m_frozenTotals) // still being built
+        return;
+    const QRect port = viewport()->geometry();
+    const QRect header = horizontalHeader()->geometry();
+    const int strip = verticalHeader()->defaultSectionSize();
+    const int frozen = std::min(frozenWidth(), port.width());
+    m_frozen->horizontalHeader()->setFixedHeight(header.height());
+    m_frozen->setGeometry(port.left(), header.top(), frozen,
+                          header.height() + std::max(0, port.height() - strip));
+    m_totals->setGeometry(port.left(), port.bottom() + 1 - strip, port.width(), strip);
+    m_frozenTotals->setGeometry(port.left(), port.bottom() + 1 - strip, frozen, strip);
+}
+
+void SheetView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The total row covers the bottom of the viewport, so the rows scroll a
+    // row further than the viewport alone would let them.
+    const int strip = verticalHeader()->defaultSectionSize();
+    const int shown = std::max(0, viewport()->height() - strip);
+    verticalScrollBar()->setPageStep(shown);
+    verticalScrollBar()->setRange(0, std::max(0, verticalHeader()->length() - shown));
+    placeOverlays();
+}
+
+void SheetView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeOverlays();
+}
+
+void SheetView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    const int horizontal = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    if (index.column() < kFrozenColumnCount) {
+        horizontalScrollBar()->setValue(horizontal);
+    } else {
+        const int hidden = frozenWidth() - visualRect(index).left();
+        if (hidden > 0)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+    }
+    const int strip = verticalHeader()->defaultSectionSize();
+    const int covered = visualRect(index).bottom() + 1 - (viewport()->height() - strip);
+    if (covered > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + covered);
+}
+
+bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool opened =
+        index.isValid() && index.column() < kFrozenColumnCount && m_frozen->isVisible()
+            ? m_frozen->editFor(index, trigger, event)
+            : QTableView::edit(index, trigger, event);
+    // F2 edits the text that is there, the caret at its end, as in a spreadsheet.
+    if (opened && trigger == EditKeyPressed) {
+        if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            editor->deselect();
+            editor->end(false);
+        }
+    }
+    return opened;
+}
+
+void SheetView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (!handleCommitKey(editor, hint))
+        QTableView::closeEditor(editor, hint);
+}
+
+bool SheetView::handleCommitKey(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    auto* owner = qobject_cast<QAbstractItemView*>(editor->parentWidget()->parentWidget());
+    auto close = [&](QAbstractItemDelegate::EndEditHint h) {
+        if (owner == m_frozen)
+            m_frozen->closeEditorPlainly(editor, h);
+        else
+            QTableView::closeEditor(editor, h);
+    };
+    switch (hint) {
+    case QAbstractItemDelegate::SubmitModelCache: {
+        // Enter: down, as in a spreadsheet; Shift+Enter: up.
+        close(QAbstractItemDelegate::NoHint);
+        const bool up = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+        if (!std::exchange(m_refused, false))
+            stepAfterCommit(up ? -1 : 1);
+        return true;
+    }
+    case QAbstractItemDelegate::EditNextItem:
+    case QAbstractItemDelegate::EditPreviousItem: {
+        // Tab moves on across the whole row, not only the frozen columns, as
+        // in a spreadsheet: the next cell is edited by typing into it.
+        close(QAbstractItemDelegate::NoHint);
+        m_refused = false;
+        const QModelIndex next = moveCursor(
+            hint == QAbstractItemDelegate::EditNextItem ? MoveNext : MovePrevious, Qt::NoModifier);
+        if (next.isValid())
+            setCurrentIndex(next);
+        return true;
+    }
+    default:
+        m_refused = false;
+        return false;
+    }
+}
+
+void SheetView::stepAfterCommit(int rows)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    int row = current.row() + rows;
+    if (row >= model()->rowCount()) {
+        emit rowWanted();
+        if (row >= model()->rowCount())
+            return;
+    }
+    row = std::max(row, 0);
+    selectionModel()->setCurrentIndex(model()->index(row, current.column()),
+                                      QItemSelectionModel::ClearAndSelect);
+}
+
+void SheetView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
+        const QModelIndex current = currentIndex();
+        const bool up = event->modifiers() & Qt::ShiftModifier;
+        if (current.isValid() && (up || current.row() + 1 < model()->rowCount()))
+            stepAfterCommit(up ? -1 : 1);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void SheetView::inputMethodEvent(QInputMethodEvent* event)
+{
+    // Japanese is typed through an input method: its text opens the editor
+    // as a key would, and goes into it rather than being lost.
+    const bool text = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
+    if (text && state() != EditingState && currentIndex().isValid() &&
+        edit(currentIndex(), AnyKeyPressed, nullptr)) {
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && editor != this)
+            QApplication::sendEvent(editor, event);
+        return;
+    }
+    QTableView::inputMethodEvent(event);
+}
+
+void SheetView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    m_frozen->viewport()->update();
+}
+
+void SheetView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    m_frozen->viewport()->update();
+}
+
+} // namespace tallivo

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace tallivo {
+
+class SheetModel;
+class TotalsModel;
+class SheetView;
+
+// Paints and edits the sheet's cells. The views over the frozen columns never
+// take the focus themselves, so they show the body's current cell as focused
+// while the body has the keyboard.
+class SheetDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit SheetDelegate(QAbstractItemView* focusOwner = nullptr, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), m_focusOwner(focusOwner)
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    QAbstractItemView* m_focusOwner = nullptr;
+};
+
+// A view laid over a part of the body: the columns that stay in view, the
+// total row. It scrolls with the body and hands the keyboard back to it.
+class OverlayView : public QTableView {
+    Q_OBJECT
+
+public:
+    OverlayView(SheetView& body, QAbstractItemModel* model);
+
+    // Edits a cell of the frozen columns for the body, whose own editor would
+    // be hidden under this view.
+    bool editFor(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+    {
+        return edit(index, trigger, event);
+    }
+    void closeEditorPlainly(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+    {
+        QTableView::closeEditor(editor, hint);
+    }
+
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    SheetView& m_body;
+};
+
+// The payroll table: a model/view table of any length, whose header and
+// first three columns stay in view when it scrolls sideways and whose total
+// row stays in view at the bottom (the Qt frozen-column idea: views over the
+// same model laid over the body and scrolled with it). Enter commits an edit
+// and moves down, as in a spreadsheet.
+class SheetView : public QTableView {
+    Q_OBJECT
+
+public:
+    SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent = nullptr);
+
+    QTableView* frozenView() const { return m_frozen; }
+    QTableView* totalsView() const { return m_totals; }
+    QTableView* frozenTotalsView() const { return m_frozenTotals; }
+    int frozenWidth() const;
+
+    // After Enter: the cell below (above with Shift) becomes current; Enter on
+    // the last row asks for a new one.
+    void stepAfterCommit(int rows);
+    // A refused edit keeps the cell where it is.
+    void noteRefusal() { m_refused = true; }
+    // Where Shift+arrow selections start from, for a cell chosen in a view
+    // laid over this one.
+    void setSelectionAnchor(const QModelIndex& index);
+
+signals:
+    void rowWanted();
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    friend class OverlayView;
+
+    void matchColumnWidth(int column, int width);
+    void placeOverlays();
+    bool handleCommitKey(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
+    void setUpOverlay(OverlayView* view, bool header);
+
+    SheetModel& m_model;
+    OverlayView* m_frozen = nullptr;
+    OverlayView* m_totals = nullptr;
+    OverlayView* m_frozenTotals = nullptr;
+    bool m_refused = false;
+};
+
+} // namespace tallivo

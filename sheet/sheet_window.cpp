@@ -1,0 +1,899 @@
+#include "sheet_window.h"
+
+#include "bank_panel.h"
+#include "images.h"
+#include "open_job.h"
+#include "payroll_file.h"
+#include "payroll_paste.h"
+#include "sheet_commands.h"
+#include "sheet_view.h"
+#include "toolkit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QSaveFile>
+#include <QSettings>
+#include <QSplitter>
+#include <QStatusBar>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace tallivo {
+namespace {
+
+constexpr int kRecentFileCount = 8;
+constexpr int kMessageTimeout = 8000;
+
+QSettings sheetSettings()
+{
+    return QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet"));
+}
+
+QByteArray bytesOf(const std::string& text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// A cell as spreadsheets read tab-separated text: quoted when it holds a tab,
+// a line break or a quote.
+QString tsvCell(const QString& cell)
+{
+    if (!cell.contains(QLatin1Char('\t')) && !cell.contains(QLatin1Char('\n')) &&
+        !cell.contains(QLatin1Char('\r')) && !cell.contains(QLatin1Char('"')))
+        return cell;
+    return QLatin1Char('"') + QString(cell).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+QAction* makeAction(QObject* parent, const QString& text, const char* name,
+                    const QList<QKeySequence>& keys = {}, const char* icon = nullptr)
+{
+    auto* action = new QAction(text, parent);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    if (icon)
+        action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    return action;
+}
+
+QString stripped(QString text)
+{
+    return text.remove(QLatin1Char(','));
+}
+
+} // namespace
+
+SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosaveIdle,
+                         QWidget* parent)
+    : QMainWindow(parent), m_prompts(prompts), m_autosave(m_model.list(), autosaveIdle)
+{
+    setObjectName(QStringLiteral("sheetWindow"));
+    setWindowIcon(QIcon(pixmapOf(images::kIcon)));
+
+    const QFont names = japaneseFont(FontFace::PGothic, 10.5);
+    const QFont figures = japaneseFont(FontFace::Gothic, 10.5);
+    m_model.setFonts(names, figures);
+    m_totals.setFont(figures);
+    m_model.setUndoStack(&m_undo);
+    QSettings settings = sheetSettings();
+    m_model.setIncludeNisen(settings.value(QStringLiteral("includeNisen"), true).toBool());
+    m_model.assign({batch::PayrollEntry{}});
+
+    m_table = new SheetView(m_model, m_totals);
+    m_table->setFont(names);
+    m_table->setAccessibleName(QStringLiteral("給与一覧"));
+    m_bank = new BankPanel(m_model);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
+    m_splitter->addWidget(m_table);
+    m_splitter->addWidget(m_bank);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setCollapsible(0, false);
+    setCentralWidget(m_splitter);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("summary"));
+    statusBar()->addPermanentWidget(m_summary);
+
+    connect(&m_undo, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
+    connect(&m_undo, &QUndoStack::indexChanged, this, &SheetWindow::markChanged);
+    connect(&m_model, &SheetModel::editRefused, this, &SheetWindow::refuse);
+    connect(&m_model, &SheetModel::totalsChanged, this, &SheetWindow::showTotals);
+    connect(&m_model, &SheetModel::changeShown, this, &SheetWindow::showChange);
+    connect(m_table, &SheetView::rowWanted, this, &SheetWindow::appendRow);
+
+    buildActions();
+    buildMenus();
+    showTotals();
+    updateTitle();
+
+    resize(px(15600), px(10200));
+    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
+    m_table->setFocus();
+}
+
+SheetWindow::~SheetWindow()
+{
+    // The views go before the models they show, and the undo stack, which
+    // empties itself as it goes, no longer tells this window.
+    disconnect(&m_undo, nullptr, this, nullptr);
+    delete takeCentralWidget();
+}
+
+void SheetWindow::buildActions()
+{
+    m_new = makeAction(this, QStringLiteral("新規(&N)"), "newSheet", {QKeySequence::New},
+                       "document-new");
+    m_open = makeAction(this, QStringLiteral("開く(&O)…"), "open", {QKeySequence::Open},
+                        "document-open");
+    m_openColumns = makeAction(this, QStringLiteral("列を指定して開く(&L)…"), "openColumns");
+    m_save = makeAction(this, QStringLiteral("上書き保存(&S)"), "save", {QKeySequence::Save},
+                        "document-save");
+    m_saveAs = makeAction(this, QStringLiteral("名前を付けて保存(&A)…"), "saveAs",
+                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, "document-save-as");
+    m_saveShiftJis = makeAction(this, QStringLiteral("Shift_JIS で保存(&J)…"), "saveShiftJis");
+    m_export = makeAction(this, QStringLiteral("金種表を書き出す(&E)…"), "exportKinshu", {},
+                          "document-export");
+    m_close = makeAction(this, QStringLiteral("閉じる(&C)"), "closeSheet",
+                         {QKeySequence(Qt::CTRL | Qt::Key_W)}, "window-close");
+    m_quit = makeAction(this, QStringLiteral("終了(&X)"), "quit",
+                        {QKeySequence(Qt::CTRL | Qt::Key_Q)}, "application-exit");
+
+    m_undoAction = m_undo.createUndoAction(this, QStringLiteral("元に戻す"));
+    m_undoAction->setObjectName(QStringLiteral("undo"));
+    m_undoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    m_undoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    m_redoAction = m_undo.createRedoAction(this, QStringLiteral("やり直し"));
+    m_redoAction->setObjectName(QStringLiteral("redo"));
+    m_redoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    m_redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+
+    m_cut = makeAction(this, QStringLiteral("切り取り(&T)"), "cut",
+                       QKeySequence::keyBindings(QKeySequence::Cut), "edit-cut");
+    m_copy = makeAction(this, QStringLiteral("コピー(&C)"), "copy",
+                        QKeySequence::keyBindings(QKeySequence::Copy), "edit-copy");
+    m_copyAll = makeAction(this, QStringLiteral("表全体をコピー(&W)"), "copyAll",
+                           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)});
+    m_paste = makeAction(this, QStringLiteral("貼り付け(&P)"), "paste",
+                         QKeySequence::keyBindings(QKeySequence::Paste), "edit-paste");
+    m_clear = makeAction(this, QStringLiteral("消去(&D)"), "clearCells",
+                         {QKeySequence(Qt::Key_Delete)}, "edit-clear");
+    m_insertRows = makeAction(
+        this, QStringLiteral("行を挿入(&I)"), "insertRows",
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus)},
+        "list-add");
+    m_removeRows = makeAction(this, QStringLiteral("行を削除(&R)"), "removeRows",
+                              {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, "list-remove");
+    m_moveUp = makeAction(this, QStringLiteral("行を上へ移動(&U)"), "moveUp",
+                          {QKeySequence(Qt::ALT | Qt::Key_Up)}, "go-up");
+    m_moveDown = makeAction(this, QStringLiteral("行を下へ移動(&O)"), "moveDown",
+                            {QKeySequence(Qt::ALT | Qt::Key_Down)}, "go-down");
+    m_selectAll = makeAction(this, QStringLiteral("すべて選択(&A)"), "selectAll",
+                             {QKeySequence::SelectAll}, "edit-select-all");
+
+    m_nisen = makeAction(this, QStringLiteral("二千円札を使う(&2)"), "nisen");
+    m_nisen->setCheckable(true);
+    m_nisen->setChecked(m_model.list().includeNisen());
+    m_showBank = makeAction(this, QStringLiteral("銀行での払い出し(&B)"), "showBank");
+    m_showBank->setCheckable(true);
+    m_showBank->setChecked(true);
+    m_nextPane =
+        makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
+
+    // Cell commands act on the table: in the bank panel, Delete and the row
+    // keys do nothing, and in a cell being edited the editor has them.
+    for (QAction* action : {m_clear, m_insertRows, m_removeRows, m_moveUp, m_moveDown}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_table->addAction(action);
+    }
+
+    connect(m_new, &QAction::triggered, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&SheetWindow::newSheetWanted))) {
+            emit newSheetWanted();
+        } else if (maybeSave()) {
+            m_model.assign({batch::PayrollEntry{}});
+            m_undo.clear();
+            setFile(QString());
+        }
+    });
+    connect(m_open, &QAction::triggered, this, [this] { chooseAndOpen(false); });
+    connect(m_openColumns, &QAction::triggered, this, [this] { chooseAndOpen(true); });
+    connect(m_save, &QAction::triggered, this, &SheetWindow::save);
+    connect(m_saveAs, &QAction::triggered, this, &SheetWindow::saveAs);
+    connect(m_saveShiftJis, &QAction::triggered, this, &SheetWindow::saveShiftJis);
+    connect(m_export, &QAction::triggered, this, &SheetWindow::exportKinshuTable);
+    connect(m_close, &QAction::triggered, this, &QWidget::close);
+    connect(m_quit, &QAction::triggered, this, [this] {
+        if (isSignalConnected(QMetaMethod::fromSignal(&SheetWindow::quitWanted)))
+            emit quitWanted();
+        else
+            close();
+    });
+    connect(m_cut, &QAction::triggered, this, &SheetWindow::cut);
+    connect(m_copy, &QAction::triggered, this, &SheetWindow::copySelection);
+    connect(m_copyAll, &QAction::triggered, this, &SheetWindow::copyWholeTable);
+    connect(m_paste, &QAction::triggered, this, &SheetWindow::paste);
+    connect(m_clear, &QAction::triggered, this, &SheetWindow::clearCells);
+    connect(m_insertRows, &QAction::triggered, this, &SheetWindow::insertRows);
+    connect(m_removeRows, &QAction::triggered, this, &SheetWindow::removeRows);
+    connect(m_moveUp, &QAction::triggered, this, [this] { moveRows(-1); });
+    connect(m_moveDown, &QAction::triggered, this, [this] { moveRows(1); });
+    connect(m_selectAll, &QAction::triggered, m_table, &QAbstractItemView::selectAll);
+    connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
+    connect(m_showBank, &QAction::toggled, m_bank, &QWidget::setVisible);
+    connect(m_nextPane, &QAction::triggered, this, [this] {
+        if (m_table->hasFocus() && m_bank->isVisible())
+            m_bank->setFocus(Qt::ShortcutFocusReason);
+        else
+            m_table->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
+void SheetWindow::buildMenus()
+{
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    m_fileMenu->addAction(m_new);
+    m_fileMenu->addAction(m_open);
+    m_fileMenu->addAction(m_openColumns);
+    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &SheetWindow::fillRecentMenu);
+    fillRecentMenu();
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_save);
+    m_fileMenu->addAction(m_saveAs);
+    m_fileMenu->addAction(m_saveShiftJis);
+    m_fileMenu->addAction(m_export);
+    m_fileMenu->addSeparator();
+    m_printSlot = m_fileMenu->addSeparator();
+    m_printSlot->setObjectName(QStringLiteral("printSlot"));
+    m_fileMenu->addAction(m_close);
+    m_fileMenu->addAction(m_quit);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    edit->addActions({m_undoAction, m_redoAction});
+    edit->addSeparator();
+    edit->addActions({m_cut, m_copy, m_copyAll, m_paste, m_clear});
+    edit->addSeparator();
+    edit->addActions({m_insertRows, m_removeRows, m_moveUp, m_moveDown});
+    edit->addSeparator();
+    edit->addAction(m_selectAll);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+    view->addActions({m_nisen, m_showBank, m_nextPane});
+}
+
+QString SheetWindow::documentName() const
+{
+    return m_path.isEmpty() ? QStringLiteral("無題") : QFileInfo(m_path).fileName();
+}
+
+bool SheetWindow::isUntouched() const
+{
+    if (!m_path.isEmpty() || m_undo.count() > 0)
+        return false;
+    const batch::PayrollList& rows = m_model.list();
+    return rows.empty() || (rows.size() == 1 && rows.entry(0) == batch::PayrollEntry{});
+}
+
+void SheetWindow::updateTitle()
+{
+    setWindowTitle(QStringLiteral("%1[*] - 一括計算 - Tallivo").arg(documentName()));
+}
+
+void SheetWindow::setFile(const QString& path)
+{
+    m_path = path;
+    m_autosave.setOriginalPath(path);
+    updateTitle();
+    if (!path.isEmpty())
+        addRecentFile(path);
+}
+
+void SheetWindow::markChanged()
+{
+    if (m_undo.isClean())
+        m_autosave.discard();
+    else
+        m_autosave.changed();
+}
+
+void SheetWindow::showTotals()
+{
+    const WideTally& tally = m_model.list().tally();
+    m_summary->setText(QStringLiteral("%1 人　合計 %2 円　%3 枚")
+                           .arg(groupedFigure(m_model.list().size()),
+                                groupedFigure(tally.totalAmount()),
+                                groupedFigure(tally.totalCount())));
+}
+
+void SheetWindow::refuse(const QString& message)
+{
+    m_table->noteRefusal();
+    statusBar()->showMessage(message, kMessageTimeout);
+    QApplication::beep();
+}
+
+void SheetWindow::showChange(int firstRow, int lastRow, int column)
+{
+    if (m_model.rowCount() == 0 || firstRow < 0)
+        return;
+    lastRow = std::min(lastRow, m_model.rowCount() - 1);
+    QItemSelectionModel* selection = m_table->selectionModel();
+    const int current = m_table->currentIndex().isValid() ? m_table->currentIndex().column()
+                                                          : columnOf(ColumnKind::Name);
+    const int first = column >= 0 ? column : 0;
+    const int last = column >= 0 ? column : m_model.columnCount() - 1;
+    selection->setCurrentIndex(m_model.index(firstRow, column >= 0 ? column : current),
+                               QItemSelectionModel::NoUpdate);
+    selection->select(QItemSelection(m_model.index(firstRow, first), m_model.index(lastRow, last)),
+                      QItemSelectionModel::ClearAndSelect);
+}
+
+// Opening
+
+void SheetWindow::chooseAndOpen(bool askColumns)
+{
+    if (m_busy || !maybeSave())
+        return;
+    QSettings settings = sheetSettings();
+    const QString folder = m_path.isEmpty() ? settings.value(QStringLiteral("folder")).toString()
+                                            : QFileInfo(m_path).absolutePath();
+    const QString path = m_prompts.fileToOpen(this, folder);
+    if (!path.isEmpty())
+        load(path, askColumns);
+}
+
+bool SheetWindow::openFile(const QString& path, bool askColumns)
+{
+    if (m_busy || !maybeSave())
+        return false;
+    return load(path, askColumns);
+}
+
+bool SheetWindow::load(const QString& path, bool askColumns)
+{
+    const QString name = QFileInfo(path).fileName();
+    std::FILE* input = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!input) {
+        m_prompts.tellError(this, QStringLiteral("「%1」を開けません：%2")
+                                      .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    QSettings settings = sheetSettings();
+    OpenRequest request;
+    request.name = name;
+    request.alwaysAskColumns = askColumns;
+    // The last columns chosen: the amount's first, then the names'.
+    const QStringList last = settings.value(QStringLiteral("columns")).toStringList();
+    if (!last.isEmpty()) {
+        ColumnChoice choice;
+        choice.amountColumn = last.front().toInt();
+        for (qsizetype i = 1; i < last.size(); ++i)
+            choice.nameColumns.push_back(last[i].toInt());
+        request.lastChoice = choice;
+    }
+    m_busy = true;
+    OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
+    m_busy = false;
+    std::fclose(input);
+
+    if (outcome.chosen) {
+        QStringList remembered{QString::number(outcome.chosen->amountColumn)};
+        for (int column : outcome.chosen->nameColumns)
+            remembered << QString::number(column);
+        settings.setValue(QStringLiteral("columns"), remembered);
+    }
+    switch (outcome.status) {
+    case OpenOutcome::Status::Failed:
+        m_prompts.tellError(this, outcome.error);
+        return false;
+    case OpenOutcome::Status::Cancelled:
+        statusBar()->showMessage(QStringLiteral("「%1」を開くのをやめました。").arg(name),
+                                 kMessageTimeout);
+        return false;
+    case OpenOutcome::Status::Opened:
+        break;
+    }
+    m_model.assign(outcome.entries);
+    m_undo.clear();
+    m_autosave.discard();
+    setFile(path);
+    settings.setValue(QStringLiteral("folder"), QFileInfo(path).absolutePath());
+    QString message =
+        QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(outcome.entries.size());
+    if (outcome.skippedLines > 0)
+        message +=
+            QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
+    statusBar()->showMessage(message, kMessageTimeout);
+    if (m_model.rowCount() > 0)
+        m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Amount)));
+    return true;
+}
+
+bool SheetWindow::restore(const RecoveredSheet& sheet)
+{
+    std::FILE* input = std::fopen(QFile::encodeName(sheet.dataPath).constData(), "rb");
+    if (!input)
+        return false;
+    OpenRequest request;
+    request.name = QStringLiteral("自動保存");
+    request.quiet = true;
+    const OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
+    std::fclose(input);
+    if (outcome.status != OpenOutcome::Status::Opened) {
+        m_prompts.tellError(this, QStringLiteral("自動保存した内容を読めませんでした。"));
+        return false;
+    }
+    m_model.setIncludeNisen(sheet.includeNisen);
+    m_nisen->setChecked(sheet.includeNisen);
+    m_model.assign(outcome.entries);
+    m_undo.clear();
+    m_path = sheet.originalPath;
+    updateTitle();
+    // Not saved yet: the title says so, and the copy stays until it is.
+    m_undo.resetClean();
+    setWindowModified(true);
+    m_autosave.adopt(sheet);
+    statusBar()->showMessage(
+        QStringLiteral("自動保存した内容を復元しました（%1 人）。保存するまで残ります。")
+            .arg(outcome.entries.size()),
+        kMessageTimeout);
+    return true;
+}
+
+// Saving
+
+bool SheetWindow::writeTo(const QString& path, const QByteArray& bytes)
+{
+    // The old file stays as it was until the new one is complete.
+    const QString name = QFileInfo(path).fileName();
+    QString error;
+    if (!writeWhole(path, bytes, error)) {
+        m_prompts.tellError(
+            this, QStringLiteral("「%1」を保存できませんでした：%2。元のファイルはそのままです。")
+                      .arg(name, error));
+        return false;
+    }
+    return true;
+}
+
+bool SheetWindow::savePayroll(const QString& path, batch::FileEncoding encoding)
+{
+    const batch::EncodedFile file = batch::payrollFile(m_model.list(), encoding);
+    if (!file.ok()) {
+        const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
+        m_prompts.tellError(
+            this, QStringLiteral("%1 行目の氏名「%2」の「%3」は Shift_JIS では書けません。"
+                                 "何も保存していません。")
+                      .arg(file.unencodableRow + 1)
+                      .arg(toQString(row.name), toQString(file.unencodableCharacter)));
+        m_table->setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
+        return false;
+    }
+    if (!writeTo(path, bytesOf(file.bytes)))
+        return false;
+    m_undo.setClean();
+    m_autosave.discard();
+    setFile(path);
+    statusBar()->showMessage(QStringLiteral("「%1」に保存しました。").arg(documentName()),
+                             kMessageTimeout);
+    return true;
+}
+
+bool SheetWindow::save()
+{
+    if (m_path.isEmpty())
+        return saveAs();
+    return savePayroll(m_path, batch::FileEncoding::Utf8Bom);
+}
+
+bool SheetWindow::saveAs()
+{
+    const QString suggested =
+        m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv")) : m_path;
+    QString path = m_prompts.fileToSave(this, suggested, FileKind::Payroll);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    return savePayroll(path, batch::FileEncoding::Utf8Bom);
+}
+
+bool SheetWindow::saveShiftJis()
+{
+    const QFileInfo info(m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv"))
+                                          : m_path);
+    QString path = m_prompts.fileToSave(
+        this, info.dir().filePath(info.completeBaseName() + QStringLiteral("_sjis.csv")),
+        FileKind::PayrollShiftJis);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    return savePayroll(path, batch::FileEncoding::Cp932);
+}
+
+bool SheetWindow::exportKinshuTable()
+{
+    const QFileInfo info(m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv"))
+                                          : m_path);
+    QString path = m_prompts.fileToSave(
+        this, info.dir().filePath(info.completeBaseName() + QStringLiteral("_金種表.csv")),
+        FileKind::KinshuTable);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    if (!writeTo(path, bytesOf(batch::kinshuTableCsv(m_model.list()))))
+        return false;
+    statusBar()->showMessage(
+        QStringLiteral("金種表を「%1」に書き出しました。").arg(QFileInfo(path).fileName()),
+        kMessageTimeout);
+    return true;
+}
+
+void SheetWindow::addRecentFile(const QString& path)
+{
+    QSettings settings = sheetSettings();
+    QStringList files = settings.value(QStringLiteral("recentFiles")).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    while (files.size() > kRecentFileCount)
+        files.removeLast();
+    settings.setValue(QStringLiteral("recentFiles"), files);
+}
+
+void SheetWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList files = sheetSettings().value(QStringLiteral("recentFiles")).toStringList();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        QAction* action = m_recentMenu->addAction(
+            QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
+        action->setToolTip(path);
+        action->setStatusTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { openFile(path); });
+    }
+    if (files.isEmpty())
+        m_recentMenu->addAction(QStringLiteral("（なし）"))->setEnabled(false);
+}
+
+bool SheetWindow::maybeSave()
+{
+    if (!isWindowModified())
+        return true;
+    switch (m_prompts.askUnsaved(this, documentName())) {
+    case UnsavedAnswer::Save:
+        return save();
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void SheetWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_busy || !maybeSave()) {
+        event->ignore();
+        return;
+    }
+    m_autosave.discard();
+    sheetSettings().setValue(QStringLiteral("geometry"), saveGeometry());
+    event->accept();
+}
+
+// Editing
+
+std::vector<int> SheetWindow::selectedRows() const
+{
+    std::set<int> rows;
+    for (const QItemSelectionRange& range : m_table->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.insert(row);
+    }
+    if (rows.empty() && m_table->currentIndex().isValid())
+        rows.insert(m_table->currentIndex().row());
+    return {rows.begin(), rows.end()};
+}
+
+void SheetWindow::copySelection()
+{
+    QTableView* view = m_bank->hasFocus() ? static_cast<QTableView*>(m_bank) : m_table;
+    const QItemSelection selection = view->selectionModel()->selection();
+    QAbstractItemModel* model = view->model();
+    int top = 0, bottom = -1, left = 0, right = -1;
+    if (selection.isEmpty()) {
+        const QModelIndex current = view->currentIndex();
+        if (!current.isValid())
+            return;
+        top = bottom = current.row();
+        left = right = current.column();
+    } else {
+        top = left = std::numeric_limits<int>::max();
+        for (const QItemSelectionRange& range : selection) {
+            top = std::min(top, range.top());
+            bottom = std::max(bottom, range.bottom());
+            left = std::min(left, range.left());
+            right = std::max(right, range.right());
+        }
+    }
+    const bool whole = selection.size() <= 1;
+    QString text;
+    for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) {
+            if (column > left)
+                text += QLatin1Char('\t');
+            const QModelIndex index = model->index(row, column);
+            if (!whole && !view->selectionModel()->isSelected(index))
+                continue;
+            text += view == m_table ? tsvCell(m_model.copyText(row, column))
+                                    : stripped(index.data().toString());
+        }
+        text += QStringLiteral("\r\n");
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void SheetWindow::copyWholeTable()
+{
+    QString text;
+    const int columns = m_model.columnCount();
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0)
+            text += QLatin1Char('\t');
+        text += sheetColumns()[std::size_t(column)].title;
+    }
+    text += QStringLiteral("\r\n");
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0)
+                text += QLatin1Char('\t');
+            text += tsvCell(m_model.copyText(row, column));
+        }
+        text += QStringLiteral("\r\n");
+    }
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0)
+            text += QLatin1Char('\t');
+        text += m_totals.copyText(column);
+    }
+    text += QStringLiteral("\r\n");
+    QGuiApplication::clipboard()->setText(text);
+    statusBar()->showMessage(
+        QStringLiteral("表全体（%1 行と合計）をコピーしました。").arg(m_model.rowCount()),
+        kMessageTimeout);
+}
+
+void SheetWindow::cut()
+{
+    copySelection();
+    clearCells();
+}
+
+void SheetWindow::fillFrom(int row, int column, const std::vector<batch::PayrollEntry>& entries,
+                           bool names, bool amounts, const QString& what)
+{
+    if (entries.empty())
+        return;
+    auto* command = new QUndoCommand(what);
+    std::vector<RowChange> changes;
+    std::vector<batch::PayrollEntry> added;
+    const int size = m_model.rowCount();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const int target = row + int(i);
+        batch::PayrollEntry after =
+            target < size ? m_model.list().entry(target) : batch::PayrollEntry{};
+        if (names)
+            after.name = entries[i].name;
+        if (amounts)
+            after.amount = entries[i].amount;
+        if (target < size)
+            changes.push_back({target, m_model.list().entry(target), after});
+        else
+            added.push_back(after);
+    }
+    if (!changes.empty())
+        new EditCellsCommand(m_model, std::move(changes), column, what, command);
+    if (!added.empty())
+        new InsertRowsCommand(m_model, size, std::move(added), what, command);
+    m_undo.push(command);
+    // The whole pasted block is selected.
+    const int left = names ? columnOf(ColumnKind::Name) : columnOf(ColumnKind::Amount);
+    const int right = amounts ? columnOf(ColumnKind::Amount) : columnOf(ColumnKind::Name);
+    m_table->selectionModel()->setCurrentIndex(m_model.index(row, left),
+                                               QItemSelectionModel::NoUpdate);
+    m_table->selectionModel()->select(
+        QItemSelection(m_model.index(row, left),
+                       m_model.index(row + int(entries.size()) - 1, right)),
+        QItemSelectionModel::ClearAndSelect);
+    statusBar()->showMessage(QStringLiteral("%1 行を貼り付けました。").arg(entries.size()),
+                             kMessageTimeout);
+}
+
+void SheetWindow::paste()
+{
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty())
+        return;
+    const QModelIndex current = m_table->currentIndex();
+    const int row = current.isValid() ? current.row() : m_model.rowCount();
+    const ColumnKind kind =
+        current.isValid() ? sheetColumns()[std::size_t(current.column())].kind : ColumnKind::Name;
+    const batch::PastePlan plan =
+        batch::planPaste(toStdString(text), kind == ColumnKind::Name ? batch::PasteInto::Names
+                                                                     : batch::PasteInto::Amounts);
+    if (plan.refusal) {
+        refuse(QStringLiteral("貼り付けられません：%1 行目「%2」は%3。何も貼り付けていません。")
+                   .arg(plan.refusal->line)
+                   .arg(toQString(plan.refusal->text).left(30), toQString(plan.refusal->reason)));
+        return;
+    }
+    std::vector<batch::PayrollEntry> entries;
+    entries.reserve(plan.lines.size());
+    for (const batch::PastedLine& line : plan.lines)
+        entries.push_back({line.name.value_or(std::string()), line.amount.value_or(0)});
+    switch (plan.shape) {
+    case batch::PasteShape::Nothing:
+        return;
+    case batch::PasteShape::Sheet:
+        pasteSheet(text, row);
+        return;
+    case batch::PasteShape::Column:
+        if (kind != ColumnKind::Name && kind != ColumnKind::Amount) {
+            refuse(QStringLiteral(
+                "この列には貼り付けられません。氏名か支給額の列に貼り付けてください。"));
+            return;
+        }
+        fillFrom(row, current.column(), entries, kind == ColumnKind::Name,
+                 kind == ColumnKind::Amount, QStringLiteral("貼り付け"));
+        return;
+    case batch::PasteShape::NameAndAmount:
+        fillFrom(row, columnOf(ColumnKind::Name), entries, true, true, QStringLiteral("貼り付け"));
+        return;
+    }
+}
+
+void SheetWindow::pasteSheet(const QString& text, int row)
+{
+    std::FILE* input = std::tmpfile();
+    if (!input)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), input);
+    std::rewind(input);
+    OpenRequest request;
+    request.name = QStringLiteral("貼り付けた表");
+    request.quiet = true;
+    m_busy = true;
+    const OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
+    m_busy = false;
+    std::fclose(input);
+    if (!outcome.badLines.empty()) {
+        const BadLine& bad = outcome.badLines.front();
+        refuse(QStringLiteral("貼り付けられません：%1 行目「%2」は%3。何も貼り付けていません。")
+                   .arg(bad.line)
+                   .arg(bad.text.left(30), bad.reason));
+        return;
+    }
+    if (outcome.status == OpenOutcome::Status::Failed)
+        refuse(outcome.error);
+    if (outcome.status != OpenOutcome::Status::Opened)
+        return;
+    fillFrom(row, columnOf(ColumnKind::Name), outcome.entries, true, true,
+             QStringLiteral("貼り付け"));
+}
+
+void SheetWindow::clearCells()
+{
+    const int nameColumn = columnOf(ColumnKind::Name);
+    const int amountColumn = columnOf(ColumnKind::Amount);
+    std::vector<RowChange> changes;
+    QModelIndexList indexes = m_table->selectionModel()->selectedIndexes();
+    if (indexes.isEmpty() && m_table->currentIndex().isValid())
+        indexes << m_table->currentIndex();
+    std::map<int, batch::PayrollEntry> cleared;
+    for (const QModelIndex& index : indexes) {
+        if (index.column() != nameColumn && index.column() != amountColumn)
+            continue;
+        auto [it, added] = cleared.try_emplace(index.row(), m_model.list().entry(index.row()));
+        if (index.column() == nameColumn)
+            it->second.name.clear();
+        else
+            it->second.amount = 0;
+    }
+    for (const auto& [row, after] : cleared) {
+        const batch::PayrollEntry before = m_model.list().entry(row);
+        if (!(before == after))
+            changes.push_back({row, before, after});
+    }
+    if (changes.empty())
+        return;
+    const QModelIndex current = m_table->currentIndex();
+    m_undo.push(new EditCellsCommand(m_model, std::move(changes),
+                                     current.isValid() ? current.column() : nameColumn,
+                                     QStringLiteral("消去")));
+}
+
+void SheetWindow::insertRows()
+{
+    const std::vector<int> rows = selectedRows();
+    const int at = rows.empty() ? m_model.rowCount() : rows.front();
+    const int count = std::max<int>(1, int(rows.size()));
+    m_undo.push(new InsertRowsCommand(m_model, at,
+                                      std::vector<batch::PayrollEntry>(std::size_t(count)),
+                                      QStringLiteral("行の挿入")));
+}
+
+void SheetWindow::appendRow()
+{
+    m_undo.push(new AppendRowCommand(m_model));
+}
+
+void SheetWindow::removeRows()
+{
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty())
+        return;
+    auto* command = new QUndoCommand(QStringLiteral("行の削除"));
+    // Blocks from the bottom up: the rows above keep their numbers.
+    std::size_t end = rows.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] + 1 == rows[begin])
+            --begin;
+        new RemoveRowsCommand(m_model, rows[begin], int(end - begin), command);
+        end = begin;
+    }
+    m_undo.push(command);
+}
+
+void SheetWindow::moveRows(int by)
+{
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty())
+        return;
+    const int from = rows.front();
+    const int count = rows.back() - rows.front() + 1;
+    const int to = from + by;
+    if (to < 0 || to + count > m_model.rowCount())
+        return;
+    m_undo.push(new MoveRowsCommand(m_model, from, count, to, QStringLiteral("行の移動")));
+}
+
+void SheetWindow::switchNisen(bool on)
+{
+    m_model.setIncludeNisen(on);
+    sheetSettings().setValue(QStringLiteral("includeNisen"), on);
+    statusBar()->showMessage(on ? QStringLiteral("二千円札を使って数えます。")
+                                : QStringLiteral("二千円札を使わずに数えます。"),
+                             kMessageTimeout);
+}
+
+} // namespace tallivo

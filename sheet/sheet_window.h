@@ -1,0 +1,148 @@
+#pragma once
+
+#include "autosave.h"
+#include "payroll_file.h"
+#include "payroll_list.h"
+#include "sheet_model.h"
+#include "sheet_prompts.h"
+
+#include <QMainWindow>
+#include <QUndoStack>
+
+#include <chrono>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+
+namespace tallivo {
+
+class BankPanel;
+class SheetView;
+
+// The payroll sheet: a list of names and amounts of any length, each row
+// broken down into notes and coins, with the totals and the bank order under
+// it; opened from and saved to payroll files.
+class SheetWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit SheetWindow(SheetPrompts& prompts,
+                         std::chrono::milliseconds autosaveIdle = Autosave::kDefaultIdle,
+                         QWidget* parent = nullptr);
+    ~SheetWindow() override;
+
+    // All a printer needs: the rows with names, amounts and breakdowns, the
+    // tally over them and the 2,000 yen switch.
+    const batch::PayrollList& list() const { return m_model.list(); }
+
+    // The File menu, and the place in it for the printing commands: they are
+    // inserted before this separator.
+    QMenu* fileMenu() const { return m_fileMenu; }
+    QAction* printSlot() const { return m_printSlot; }
+
+    SheetView* table() const { return m_table; }
+    BankPanel* bankPanel() const { return m_bank; }
+    QUndoStack* undoStack() { return &m_undo; }
+    QString filePath() const { return m_path; }
+    QString documentName() const;
+    // No file and no change: opening a file may use this window.
+    bool isUntouched() const;
+
+    bool openFile(const QString& path, bool askColumns = false);
+    bool restore(const RecoveredSheet& sheet);
+    bool save();
+    bool saveAs();
+    bool saveShiftJis();
+    bool exportKinshuTable();
+    // Asks about unsaved changes; false when the user cancels.
+    bool maybeSave();
+
+signals:
+    void newSheetWanted();
+    // A file to open in another window: this one holds a list already.
+    void openWanted(const QString& path, bool askColumns);
+    void quitWanted();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void showTotals();
+    void markChanged();
+    void setFile(const QString& path);
+    void updateTitle();
+
+    void chooseAndOpen(bool askColumns);
+    bool load(const QString& path, bool askColumns);
+    bool writeTo(const QString& path, const QByteArray& bytes);
+    bool savePayroll(const QString& path, batch::FileEncoding encoding);
+    void addRecentFile(const QString& path);
+    void fillRecentMenu();
+
+    void copySelection();
+    void copyWholeTable();
+    void cut();
+    void paste();
+    void pasteSheet(const QString& text, int row);
+    void fillFrom(int row, int column, const std::vector<batch::PayrollEntry>& entries, bool names,
+                  bool amounts, const QString& what);
+    void clearCells();
+    void insertRows();
+    void appendRow();
+    void removeRows();
+    void moveRows(int by);
+    void switchNisen(bool on);
+    void showChange(int firstRow, int lastRow, int column);
+    void refuse(const QString& message);
+
+    // The rows the selection touches, from the top, or the current row.
+    std::vector<int> selectedRows() const;
+
+    SheetPrompts& m_prompts;
+    SheetModel m_model;
+    TotalsModel m_totals{m_model};
+    QUndoStack m_undo;
+    Autosave m_autosave;
+    QString m_path;
+    bool m_busy = false;
+
+    SheetView* m_table = nullptr;
+    BankPanel* m_bank = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QLabel* m_summary = nullptr;
+
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QAction* m_printSlot = nullptr;
+    QAction* m_new = nullptr;
+    QAction* m_open = nullptr;
+    QAction* m_openColumns = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_saveAs = nullptr;
+    QAction* m_saveShiftJis = nullptr;
+    QAction* m_export = nullptr;
+    QAction* m_close = nullptr;
+    QAction* m_quit = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QAction* m_cut = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_copyAll = nullptr;
+    QAction* m_paste = nullptr;
+    QAction* m_clear = nullptr;
+    QAction* m_insertRows = nullptr;
+    QAction* m_removeRows = nullptr;
+    QAction* m_moveUp = nullptr;
+    QAction* m_moveDown = nullptr;
+    QAction* m_selectAll = nullptr;
+    QAction* m_nisen = nullptr;
+    QAction* m_showBank = nullptr;
+    QAction* m_nextPane = nullptr;
+};
+
+} // namespace tallivo

@@ -1,0 +1,210 @@
+#pragma once
+
+// The payroll sheet as its tests meet it: a window with a scripted user
+// behind its prompts, in data and settings folders of the test's own, driven
+// with keys and clicks where a person's keys and clicks go.
+
+#include "bank_panel.h"
+#include "payroll_file.h"
+#include "sheet_model.h"
+#include "sheet_prompts.h"
+#include "sheet_view.h"
+#include "sheet_window.h"
+#include "test_desktop.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+#include <memory>
+
+namespace tallivo::batch {
+
+// What QCOMPARE prints for a list of rows.
+inline char* toString(const std::vector<PayrollEntry>& entries)
+{
+    QString text;
+    for (const PayrollEntry& e : entries)
+        text += QStringLiteral("[%1 %2]").arg(QString::fromStdString(e.name)).arg(e.amount);
+    return qstrdup(text.toUtf8().constData());
+}
+
+} // namespace tallivo::batch
+
+namespace tallivo::test {
+
+// Points the user's data and settings folders into a temporary folder before
+// anything reads them, so a test never touches the real ones.
+class IsolatedFolders {
+public:
+    IsolatedFolders()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Answers for the user and remembers what was asked.
+class ScriptedPrompts final : public SheetPrompts {
+public:
+    std::deque<UnsavedAnswer> unsavedAnswers;
+    QStringList unsavedAsked;
+    QString openPath;
+    QString savePath;
+    std::vector<FileKind> saveKinds;
+    std::optional<ColumnChoice> columns;
+    std::vector<ColumnQuestion> columnQuestions;
+    bool openWithoutBad = false;
+    std::vector<std::vector<BadLine>> badLineQuestions;
+    RecoveryAnswer recovery = RecoveryAnswer::Later;
+    std::vector<std::vector<RecoveredSheet>> recoveryOffers;
+    QStringList errors;
+
+    UnsavedAnswer askUnsaved(QWidget*, const QString& documentName) override
+    {
+        unsavedAsked << documentName;
+        if (unsavedAnswers.empty())
+            return UnsavedAnswer::Cancel;
+        const UnsavedAnswer answer = unsavedAnswers.front();
+        unsavedAnswers.pop_front();
+        return answer;
+    }
+    QString fileToOpen(QWidget*, const QString&) override { return openPath; }
+    QString fileToSave(QWidget*, const QString&, FileKind kind) override
+    {
+        saveKinds.push_back(kind);
+        return savePath;
+    }
+    std::optional<ColumnChoice> chooseColumns(QWidget*, const ColumnQuestion& question) override
+    {
+        columnQuestions.push_back(question);
+        return columns;
+    }
+    bool openWithoutBadLines(QWidget*, const QString&, const std::vector<BadLine>& lines,
+                             long) override
+    {
+        badLineQuestions.push_back(lines);
+        return openWithoutBad;
+    }
+    RecoveryAnswer offerRecovery(QWidget*, const std::vector<RecoveredSheet>& sheets) override
+    {
+        recoveryOffers.push_back(sheets);
+        return recovery;
+    }
+    void tellError(QWidget*, const QString& text) override { errors << text; }
+};
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The totals the core gives for the rows, afresh.
+inline WideTally tallyOf(const batch::PayrollList& list)
+{
+    WideTally tally;
+    for (const batch::PayrollListRow& row : list.rows())
+        tally.add(breakDownAmount(row.amount, list.includeNisen()));
+    return tally;
+}
+
+class SheetFixture {
+public:
+    explicit SheetFixture(ScriptedPrompts& prompts,
+                          std::chrono::milliseconds idle = Autosave::kDefaultIdle)
+        : window(prompts, idle)
+    {
+    }
+
+    SheetWindow window;
+
+    bool show() { return showActive(window); }
+    SheetView* table() const { return window.table(); }
+    const SheetModel& model() const { return *static_cast<SheetModel*>(table()->model()); }
+    const batch::PayrollList& list() const { return window.list(); }
+    QString status() const { return window.statusBar()->currentMessage(); }
+
+    // The total row as shown: one text per column.
+    QStringList totalRow() const
+    {
+        QStringList texts;
+        const QAbstractItemModel* totals = table()->totalsView()->model();
+        for (int c = 0; c < totals->columnCount(); ++c)
+            texts << totals->index(0, c).data().toString();
+        return texts;
+    }
+    // The total row the core's tally of all rows gives.
+    QStringList expectedTotalRow() const
+    {
+        const WideTally tally = tallyOf(list());
+        QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().size()),
+                          groupedFigure(tally.totalAmount())};
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            texts << groupedFigure(tally.count(slot));
+        texts << groupedFigure(tally.totalCount());
+        return texts;
+    }
+
+    // Clicks a cell where the user sees it: the frozen columns lie over the body.
+    void click(int row, int column) const
+    {
+        QTableView* view = column < kFrozenColumnCount ? table()->frozenView() : table();
+        view->scrollTo(view->model()->index(row, column));
+        const QRect rect = view->visualRect(view->model()->index(row, column));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // Keys go where the keyboard goes: to the widget with the focus. Japanese
+    // text comes as an input method commits it.
+    static void keys(const QString& text)
+    {
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype end = i + 1;
+            const bool ascii = text[i].unicode() < 0x80;
+            while (end < text.size() && (text[end].unicode() < 0x80) == ascii)
+                ++end;
+            const QString run = text.mid(i, end - i);
+            if (ascii) {
+                for (const QChar c : run)
+                    QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            } else {
+                QInputMethodEvent event;
+                event.setCommitString(run);
+                QApplication::sendEvent(QApplication::focusWidget(), &event);
+            }
+            i = end;
+        }
+    }
+    static void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        // The delegate commits an edit on Enter a moment later.
+        QCoreApplication::processEvents();
+    }
+    // Types into a cell as a person does: select it, type, Enter.
+    void typeInto(int row, int column, const QString& text) const
+    {
+        click(row, column);
+        keys(text);
+        key(Qt::Key_Return);
+    }
+    QString cell(int row, int column) const { return model().index(row, column).data().toString(); }
+    std::vector<batch::PayrollEntry> entries() const { return list().entries(0, list().size()); }
+};
+
+} // namespace tallivo::test
