@@ -25,16 +25,30 @@ CashRule CashRule::fromNisenSwitch(bool includeNisen)
 void CashRule::setMinCount(int slot, Amount count)
 {
     m_min[slot] = std::clamp<Amount>(count, 0, kMaxCount);
-    const std::uint16_t bit = 1u << slot;
-    m_minMask = m_min[slot] > 0 ? (m_minMask | bit) : (m_minMask & ~bit);
+    update(slot);
 }
 
 void CashRule::setMaxCount(int slot, Amount count)
 {
     // A maximum no amount can reach is no maximum, and has no text form.
     m_max[slot] = count > kMaxCount ? kNoMaximum : std::max<Amount>(count, 0);
+    update(slot);
+}
+
+// The solver's fast path asks for one byte instead of looking at every slot.
+void CashRule::update(int slot)
+{
     const std::uint16_t bit = 1u << slot;
+    m_minMask = m_min[slot] > 0 ? (m_minMask | bit) : (m_minMask & ~bit);
     m_limitMask = m_max[slot] != kNoMaximum ? (m_limitMask | bit) : (m_limitMask & ~bit);
+    if (m_minMask != 0)
+        m_greedy = Greedy::No;
+    else if (m_limitMask == 0)
+        m_greedy = Greedy::WithNisen;
+    else if (m_limitMask == kNisenBit && m_max[kNisenSlot] == 0)
+        m_greedy = Greedy::WithoutNisen;
+    else
+        m_greedy = Greedy::No;
 }
 
 std::optional<int> CashRule::firstConflict() const

@@ -44,17 +44,8 @@ public:
     // the amount breaks down greedily. Sets includeNisen when it returns true.
     bool isGreedy(bool& includeNisen) const
     {
-        if (m_minMask != 0)
-            return false;
-        if (m_limitMask == 0) {
-            includeNisen = true;
-            return true;
-        }
-        if (m_limitMask == kNisenBit && m_max[kNisenSlot] == 0) {
-            includeNisen = false;
-            return true;
-        }
-        return false;
+        includeNisen = m_greedy == Greedy::WithNisen;
+        return m_greedy != Greedy::No;
     }
 
     // The first slot whose minimum is above its maximum (a minimum on an
@@ -71,8 +62,13 @@ private:
     std::array<Amount, kSlotCount> m_max{kNoMaximum, kNoMaximum, kNoMaximum, kNoMaximum,
                                          kNoMaximum, kNoMaximum, kNoMaximum, kNoMaximum,
                                          kNoMaximum, kNoMaximum};
+    enum class Greedy : std::uint8_t { WithNisen, WithoutNisen, No };
+
+    void update(int slot);
+
     std::uint16_t m_minMask = 0;   // slots with a minimum above zero
     std::uint16_t m_limitMask = 0; // slots with a maximum (zero included)
+    Greedy m_greedy = Greedy::WithNisen;
 };
 
 // The text form of a rule, shared by the sheet's 金種指定 column, the CSV it

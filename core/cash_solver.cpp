@@ -559,15 +559,16 @@ std::optional<Wides> stockBounds(const CashRule& rule, const CashStock& stock)
 
 } // namespace
 
-Payment solvePayment(Amount amount, const CashRule& rule, const CashStock& stock)
+namespace detail {
+
+const CashStock& unlimitedStock()
 {
-    bool includeNisen = true;
-    if (stock.isUnlimited() && rule.isGreedy(includeNisen) && amount >= 0 &&
-        amount <= kMaxEntryAmount) {
-        Payment payment;
-        payment.pieces = breakDownAmount(amount, includeNisen);
-        return payment;
-    }
+    static const CashStock stock;
+    return stock;
+}
+
+Payment solveConstrainedPayment(Amount amount, const CashRule& rule, const CashStock& stock)
+{
     const Prepared p = prepare(amount, rule);
     if (p.failure != PaymentFailure::None)
         return failed(p);
@@ -578,6 +579,8 @@ Payment solvePayment(Amount amount, const CashRule& rule, const CashStock& stock
     }
     return notPaidFromStock(p, rule, stock);
 }
+
+} // namespace detail
 
 Payment payWithFetch(Amount amount, const CashRule& rule, const CashStock& stock)
 {

@@ -35,6 +35,11 @@ constexpr bool isRuleFailure(PaymentFailure failure)
 inline constexpr Amount kLegalTenderCoinLimit = 20;
 
 struct Payment {
+    Payment() = default;
+    // Paid with these pieces. (Member by member: cheaper than clearing the
+    // whole and then writing the pieces, which matters on the greedy path.)
+    explicit Payment(const AmountBreakdown& paidPieces) : pieces(paidPieces) {}
+
     PaymentFailure failure = PaymentFailure::None;
     // The pieces that pay the amount; all zero when it cannot be paid.
     AmountBreakdown pieces;
@@ -62,8 +67,10 @@ struct Payment {
 //  - or the reason it cannot be paid; for ShortOfStock, `fromBank` says what
 //    the stock lacks.
 // With the default rule (or only the 2,000 yen note excluded) and an unlimited
-// stock the answer is breakDownAmount's, by the same table look-ups.
-Payment solvePayment(Amount amount, const CashRule& rule, const CashStock& stock = CashStock());
+// stock the answer is breakDownAmount's, by the same table look-ups, inline.
+inline Payment solvePayment(Amount amount, const CashRule& rule, const CashStock& stock);
+// The same from an unlimited stock.
+inline Payment solvePayment(Amount amount, const CashRule& rule);
 
 // The payment of one amount when pieces may be fetched from the bank to add
 // to the stock: the fewest fetched pieces, then the fewest pieces in all, then
@@ -88,6 +95,21 @@ std::string describeLegalTender(const LegalTenderWarning& warning);
 
 namespace detail {
 
+// solvePayment beyond the greedy case.
+Payment solveConstrainedPayment(Amount amount, const CashRule& rule, const CashStock& stock);
+const CashStock& unlimitedStock();
+
+inline bool isGreedyCase(Amount amount, const CashRule& rule, bool& includeNisen)
+{
+    return rule.isGreedy(includeNisen) && amount >= 0 && amount <= kMaxEntryAmount;
+}
+
+inline Payment greedyPayment(Amount amount, bool includeNisen)
+{
+    // Greedy never takes more than four of a coin: no legal-tender warning.
+    return Payment(breakDownAmount(amount, includeNisen));
+}
+
 // The general solver behind payWithFetch, run without the bank: the same
 // answer as solvePayment for every amount, by another method (convex cost
 // functions over the decimal structure instead of candidate counts of the
@@ -95,5 +117,21 @@ namespace detail {
 Payment solvePaymentByCostFunctions(Amount amount, const CashRule& rule, const CashStock& stock);
 
 } // namespace detail
+
+inline Payment solvePayment(Amount amount, const CashRule& rule, const CashStock& stock)
+{
+    bool includeNisen = true;
+    if (stock.isUnlimited() && detail::isGreedyCase(amount, rule, includeNisen))
+        return detail::greedyPayment(amount, includeNisen);
+    return detail::solveConstrainedPayment(amount, rule, stock);
+}
+
+inline Payment solvePayment(Amount amount, const CashRule& rule)
+{
+    bool includeNisen = true;
+    if (detail::isGreedyCase(amount, rule, includeNisen))
+        return detail::greedyPayment(amount, includeNisen);
+    return detail::solveConstrainedPayment(amount, rule, detail::unlimitedStock());
+}
 
 } // namespace tallivo
