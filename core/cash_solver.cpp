@@ -525,17 +525,22 @@ Payment fetchPayment(const Prepared& p, const CashRule& rule, const CashStock& s
 }
 
 // Why a rule-sound amount the stock could not pay fails: the rule's counts
-// never make it, or the stock lacks pieces.
-Payment notPaidFromStock(const Prepared& p, const CashRule& rule, const CashStock& stock)
+// never make it, or the stock lacks pieces; in that case `withFetch`, when
+// given, receives the payment with the fewest fetched pieces.
+Payment notPaidFromStock(const Prepared& p, const CashRule& rule, const CashStock& stock,
+                         Payment* withFetch)
 {
     Wides bound{};
     for (int slot = 0; slot < kSlotCount; ++slot)
         bound[slot] = ruleMaximum(rule, slot) - rule.minCount(slot);
     Wides counts{};
     if (!stock.isUnlimited() && solveByCandidates(p.rest, bound, counts)) {
+        const Payment fetched = fetchPayment(p, rule, stock);
+        if (withFetch)
+            *withFetch = fetched;
         Payment payment;
         payment.failure = PaymentFailure::ShortOfStock;
-        payment.fromBank = fetchPayment(p, rule, stock).fromBank;
+        payment.fromBank = fetched.fromBank;
         return payment;
     }
     Prepared none = p;
@@ -557,6 +562,20 @@ std::optional<Wides> stockBounds(const CashRule& rule, const CashStock& stock)
     return bound;
 }
 
+Payment solveFromStock(Amount amount, const CashRule& rule, const CashStock& stock,
+                       Payment* withFetch)
+{
+    const Prepared p = prepare(amount, rule);
+    if (p.failure != PaymentFailure::None)
+        return failed(p);
+    Wides counts{};
+    if (const std::optional<Wides> bound = stockBounds(rule, stock)) {
+        if (solveByCandidates(p.rest, *bound, counts))
+            return paidWith(rule, counts);
+    }
+    return notPaidFromStock(p, rule, stock, withFetch);
+}
+
 } // namespace
 
 namespace detail {
@@ -569,25 +588,19 @@ const CashStock& unlimitedStock()
 
 Payment solveConstrainedPayment(Amount amount, const CashRule& rule, const CashStock& stock)
 {
-    const Prepared p = prepare(amount, rule);
-    if (p.failure != PaymentFailure::None)
-        return failed(p);
-    Wides counts{};
-    if (const std::optional<Wides> bound = stockBounds(rule, stock)) {
-        if (solveByCandidates(p.rest, *bound, counts))
-            return paidWith(rule, counts);
-    }
-    return notPaidFromStock(p, rule, stock);
+    return solveFromStock(amount, rule, stock, nullptr);
 }
 
 } // namespace detail
 
 Payment payWithFetch(Amount amount, const CashRule& rule, const CashStock& stock)
 {
-    Payment payment = solvePayment(amount, rule, stock);
-    if (payment.failure != PaymentFailure::ShortOfStock)
-        return payment;
-    return fetchPayment(prepare(amount, rule), rule, stock);
+    bool includeNisen = true;
+    if (stock.isUnlimited() && detail::isGreedyCase(amount, rule, includeNisen))
+        return detail::greedyPayment(amount, includeNisen);
+    Payment withFetch;
+    Payment payment = solveFromStock(amount, rule, stock, &withFetch);
+    return payment.failure == PaymentFailure::ShortOfStock ? withFetch : payment;
 }
 
 namespace detail {
@@ -602,7 +615,7 @@ Payment solvePaymentByCostFunctions(Amount amount, const CashRule& rule, const C
         if (costFunctionSolver().solve(p.rest, *bound, Wides{}, 1, counts))
             return paidWith(rule, counts);
     }
-    return notPaidFromStock(p, rule, stock);
+    return notPaidFromStock(p, rule, stock, nullptr);
 }
 
 } // namespace detail
