@@ -31,7 +31,7 @@ constexpr bool isRuleFailure(PaymentFailure failure)
 }
 
 // More than this many coins of one kind in one payment are not legal tender
-// beyond that count (the coin act). Notes have no such limit.
+// beyond that count (通貨法 第7条). Notes have no such limit.
 inline constexpr Amount kLegalTenderCoinLimit = 20;
 
 struct Payment {
