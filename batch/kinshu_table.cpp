@@ -89,7 +89,7 @@ const KinshuTable::Cells& KinshuTable::bankPacks(const BankOrder& order)
     startRow("帯封・棒金");
     m_cells.emplace_back();
     for (int slot = 0; slot < kSlotCount; ++slot)
-        pushCount(slot, order.packs[slot]);
+        pushCount(slot, order.bundles(slot));
     m_cells.emplace_back();
     return m_cells;
 }
@@ -99,8 +99,8 @@ const KinshuTable::Cells& KinshuTable::bankLoose(const BankOrder& order)
     startRow("バラ");
     m_cells.emplace_back();
     for (int slot = 0; slot < kSlotCount; ++slot)
-        pushCount(slot, order.loose[slot]);
-    m_cells.push_back(m_number(order.pieces));
+        pushCount(slot, order.loose(slot));
+    m_cells.push_back(m_number(order.totalPieces()));
     return m_cells;
 }
 

@@ -42,7 +42,7 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
         !visit(table.valueTotals(tally), RowKind::Totals, nullptr))
         return false;
     if (options.bankOrder) {
-        const BankOrder order = bankOrderFor(tally);
+        const BankOrder order(tally);
         if (!visit(table.bankPacks(order), RowKind::Totals, nullptr) ||
             !visit(table.bankLoose(order), RowKind::Totals, nullptr))
             return false;
@@ -224,18 +224,19 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         text += ", \"skippedLines\": " + plain(*data.skippedLines);
     text += "}";
     if (options.bankOrder) {
-        const BankOrder order = bankOrderFor(tally);
-        auto only = [&](DenominationKind kind, const std::array<std::int64_t, kSlotCount>& v) {
+        const BankOrder order(tally);
+        auto only = [&](DenominationKind kind) {
             return jsonArray([&](int slot) {
-                return kDenominations[slot].kind == kind ? plain(v[slot]) : std::string("null");
+                return kDenominations[slot].kind == kind ? plain(order.bundles(slot))
+                                                         : std::string("null");
             });
         };
         text += ",\n  \"bankOrder\": {\"notesPerBundle\": " + plain(kNotesPerBundle) +
                 ", \"coinsPerRoll\": " + plain(kCoinsPerRoll) +
-                ", \"bundles\": " + only(DenominationKind::Note, order.packs) +
-                ", \"rolls\": " + only(DenominationKind::Coin, order.packs) +
-                ", \"loose\": " + jsonArray([&](int slot) { return plain(order.loose[slot]); }) +
-                ", \"pieces\": " + plain(order.pieces) + "}";
+                ", \"bundles\": " + only(DenominationKind::Note) +
+                ", \"rolls\": " + only(DenominationKind::Coin) +
+                ", \"loose\": " + jsonArray([&](int slot) { return plain(order.loose(slot)); }) +
+                ", \"pieces\": " + plain(order.totalPieces()) + "}";
     }
     return out.write(text + "\n}\n", nullptr);
 }
