@@ -1,14 +1,18 @@
 #include "payroll_file.h"
 
 #include "csv.h"
+#include "kinshu_table.h"
 #include "text_encoding.h"
 
 namespace tallivo::batch {
 namespace {
 
-bool nisenOff(const PayrollList& list, int slot)
+// What a spreadsheet would run as a formula rather than show as a name; the
+// command's report writes such a name after an apostrophe too.
+bool looksLikeFormula(std::string_view name)
 {
-    return kDenominations[slot].optional && !list.includeNisen();
+    return !name.empty() &&
+           std::string_view("=+-@\t\r").find(name.front()) != std::string_view::npos;
 }
 
 } // namespace
@@ -61,40 +65,44 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
 void forEachKinshuRow(const PayrollList& list,
                       const std::function<void(const std::vector<std::string>&)>& visit)
 {
-    std::vector<std::string> cells{"No", "氏名", "支給額"};
-    for (const Denomination& d : kDenominations)
-        cells.emplace_back(d.name);
-    cells.emplace_back("枚数");
-    visit(cells);
-
+    KinshuTable table({"氏名"}, list.includeNisen(), KinshuTable::plain);
+    std::vector<std::string> cells;
+    auto numbered = [&](const std::string& number, const KinshuTable::Cells& row) {
+        cells.clear();
+        cells.push_back(number);
+        cells.insert(cells.end(), row.begin(), row.end());
+        visit(cells);
+    };
+    numbered("No", table.header());
+    std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
         const PayrollListRow& row = list.row(index);
-        cells = {std::to_string(index + 1), row.name, std::to_string(row.amount)};
-        for (int slot = 0; slot < kSlotCount; ++slot)
-            cells.push_back(nisenOff(list, slot) ? "-" : std::to_string(row.breakdown.count(slot)));
-        cells.push_back(std::to_string(row.pieces()));
-        visit(cells);
+        names[0] = row.name;
+        numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));
     }
-
     const WideTally& tally = list.tally();
-    cells = {"", "合計枚数", ""};
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        cells.push_back(nisenOff(list, slot) ? "-" : std::to_string(tally.count(slot)));
-    cells.push_back(std::to_string(tally.totalCount()));
-    visit(cells);
-
-    cells = {"", "合計金額", std::to_string(tally.totalAmount())};
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        cells.push_back(nisenOff(list, slot) ? "-" : std::to_string(tally.slotValue(slot)));
-    cells.emplace_back();
-    visit(cells);
+    numbered("", table.countTotals(tally));
+    numbered("", table.valueTotals(tally));
+    const BankOrder order(tally);
+    numbered("", table.bankPacks(order));
+    numbered("", table.bankLoose(order));
 }
 
 std::string kinshuTableCsv(const PayrollList& list)
 {
     std::string out(kUtf8Bom);
-    forEachKinshuRow(list,
-                     [&](const std::vector<std::string>& cells) { appendCsvLine(out, cells); });
+    std::vector<std::string> row;
+    forEachKinshuRow(list, [&](const std::vector<std::string>& cells) {
+        // Only the rows of people are numbered; their names are the users' text.
+        const bool person = !cells[0].empty() && cells[0] != "No";
+        if (!person || !looksLikeFormula(cells[1])) {
+            appendCsvLine(out, cells);
+            return;
+        }
+        row = cells;
+        row[1].insert(0, 1, '\'');
+        appendCsvLine(out, row);
+    });
     return out;
 }
 

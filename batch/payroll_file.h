@@ -29,14 +29,16 @@ struct EncodedFile {
 // ending in CRLF. When a name cannot be written, no bytes are given.
 EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding);
 
-// The 金種表 as cells, handed to `visit` a row at a time (a long list needs
-// no more memory than a row): a header (No, 氏名, 支給額, the ten
-// denominations, 枚数), one row per list row, then the total counts and the
-// total values. The 2,000 yen note's cells are "-" while it is switched off.
+// The 金種表 as cells (the shared table of the command's reports, with the
+// sheet's row numbers in front), handed to `visit` a row at a time, so a long
+// list needs no more memory than a row: the header, a row per list row, the
+// total counts and values, and the bank order. The 2,000 yen note's cells are
+// "-" while it is switched off.
 void forEachKinshuRow(const PayrollList& list,
                       const std::function<void(const std::vector<std::string>&)>& visit);
 
-// The same as CSV: UTF-8 with a BOM, CRLF.
+// The same as CSV: UTF-8 with a BOM, CRLF; a name a spreadsheet would take
+// for a formula (=, +, -, @) is written as text.
 std::string kinshuTableCsv(const PayrollList& list);
 
 // Cells as CSV lines, each quoted as needed and ended with CRLF.

@@ -95,7 +95,7 @@ PastePlan planPaste(std::string_view text, PasteInto into)
         if (width == 2 || into == PasteInto::Names)
             line.name = row[0];
         if (amounts) {
-            const AmountReading reading = readAmountText(row[amountCell]);
+            const AmountReading reading = readAmountText(row[amountCell], Commas::Grouping);
             if (const std::optional<std::string> refusal = amountRefusal(reading)) {
                 // A title over the column is left out, not refused.
                 if (i == 0 && isAmountTitle(row[amountCell])) {

@@ -52,7 +52,7 @@ struct ReadOptions {
 struct InputShape {
     Encoding encoding = Encoding::Utf8;
     bool byteOrderMark = false;
-    int fieldCount = 0;      // the number of fields most records have
+    int fieldCount = 0; // the number of fields most records have
     bool tabSeparated = false;
     bool oneAmountPerLine = false; // a single column of amounts, no names
     long headerLine = 0;           // 0: no header
@@ -71,8 +71,10 @@ struct InputShape {
 struct PayrollRow {
     long line = 0; // where the record starts
     std::vector<std::string> names;
-    std::string amountText; // the cell as the file has it
     Amount amount = 0;
+    // As the file has them, decoded; valid during the call only.
+    std::string_view amountText; // the cell
+    std::string_view record;     // the whole record
 };
 
 enum class SkipReason { Title, Header, TotalRow };

@@ -2,9 +2,10 @@
 
 // The command line of tallivo-cli: what it accepts, and what it means.
 
-#include "batch.h"
+#include "payroll_reader.h"
 #include "report.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +19,17 @@ enum ExitStatus {
     kUsage = 2,           // the command line is wrong
     kUnreadableInput = 3, // an input could not be read
     kOutputFailed = 4,    // the output could not be written
+    kNotExpected = 5,     // the total or the count is not what was expected
 };
 
 struct CommandLine {
-    batch::Options reading;
+    batch::ReadOptions reading;
+    bool includeNisen = true;
     ReportOptions report;
     bool skipBad = false;
+    std::string outputPath; // empty: standard output
+    std::optional<std::int64_t> expectTotal;
+    std::optional<std::int64_t> expectCount;
     std::vector<std::string> inputs; // "-" is standard input
 };
 

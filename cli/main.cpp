@@ -2,11 +2,17 @@
 
 #include "batch.h"
 #include "command_line.h"
+#include "kinshu_table.h"
+#include "output_file.h"
+#include "payroll_reader.h"
 #include "report.h"
+#include "row_spool.h"
+#include "text_encoding.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,54 +21,248 @@ using namespace tallivo::cli;
 
 namespace {
 
-void printLine(const batch::BadLine& bad, const char* what)
+std::string shown(const std::string& text)
 {
     // Long lines are cut for the message, at a character boundary.
-    std::string text = bad.text;
+    std::string cut = text;
     constexpr std::size_t kShown = 120;
-    if (text.size() > kShown) {
-        std::size_t cut = kShown;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
-        text += "…";
+    if (cut.size() > kShown) {
+        std::size_t at = kShown;
+        while (at > 0 && (static_cast<unsigned char>(cut[at]) & 0xC0) == 0x80)
+            --at;
+        cut.resize(at);
+        cut += "…";
     }
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = '?';
+    return terminalText(cut, true);
+}
+
+void tell(const std::string& input, long line, const std::string& what, const std::string& text)
+{
+    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s: %s\n", input.c_str(), line, what.c_str(),
+                 shown(text).c_str());
+}
+
+const char* skipMessage(batch::SkipReason reason)
+{
+    switch (reason) {
+    case batch::SkipReason::Title:
+        return "表の上の行として読み飛ばしました (--skip-lines=N で指定できます)";
+    case batch::SkipReason::Header:
+        return "見出し行として読み飛ばしました (--header=no で金額として読みます)";
+    case batch::SkipReason::TotalRow:
+        return "合計の行として読み飛ばしました";
     }
-    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s%s: %s\n", bad.file.c_str(), bad.line, bad.reason,
-                 what, text.c_str());
+    return "";
 }
 
-void printBadLine(const batch::BadLine& bad)
-{
-    printLine(bad, "");
-}
+// The report's sink: standard output or the output file, in the output
+// encoding; stops at the first failure and says what it was.
+class Sink final : public OutputSink {
+public:
+    Sink(std::FILE* file, batch::Encoding encoding, const std::vector<std::string>& inputs)
+        : m_file(file), m_encoding(encoding), m_inputs(inputs)
+    {
+    }
 
-void printSkippedHeader(const batch::BadLine& header)
-{
-    printLine(header, "として読み飛ばしました (--header=no で金額として読みます)");
-}
-
-// Reads every input into the batch; the status of the first that fails.
-int readInputs(const std::vector<std::string>& inputs, batch::Batch& batch)
-{
-    for (const std::string& name : inputs) {
-        const bool standardInput = name == "-";
-        std::FILE* input = standardInput ? stdin : std::fopen(name.c_str(), "rb");
-        if (!input) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", name.c_str(), std::strerror(errno));
-            return kUnreadableInput;
+    bool write(std::string_view text, const ReportRow* row) override
+    {
+        std::string_view bytes = text;
+        if (m_encoding == batch::Encoding::Cp932) {
+            m_encoded.clear();
+            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_encoded)) {
+                m_error = row ? m_inputs[row->input] + ":" + std::to_string(row->line) + ": "
+                              : std::string();
+                m_error += "CP932 で書けない文字があります: " + shown(std::string(text));
+                return false;
+            }
+            bytes = m_encoded;
         }
-        std::string error;
-        const bool ok = batch::readInput(input, standardInput ? "(stdin)" : name, batch, error);
-        if (!standardInput)
-            std::fclose(input);
-        if (!ok) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", name.c_str(), error.c_str());
-            return kUnreadableInput;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+            m_error = std::strerror(errno);
+            return false;
         }
+        return true;
+    }
+
+    const std::string& error() const { return m_error; }
+
+private:
+    std::FILE* m_file;
+    batch::Encoding m_encoding;
+    const std::vector<std::string>& m_inputs;
+    std::string m_encoded;
+    std::string m_error;
+};
+
+struct Run {
+    const CommandLine& commandLine;
+    batch::Batch batch;
+    std::unique_ptr<RowSpool> rows;
+    std::vector<std::string> inputNames; // as messages name them
+    std::vector<std::string> nameTitles;
+    std::int64_t badLines = 0;
+    bool overflowed = false;
+};
+
+// A seekable stream over standard input: itself when it is a file, else a
+// temporary copy, since the reader looks at all of an input before its rows.
+std::FILE* seekableStandardInput(std::string& error)
+{
+    if (std::fseek(stdin, 0, SEEK_END) == 0 && std::ftell(stdin) >= 0) {
+        std::rewind(stdin);
+        return stdin;
+    }
+    std::FILE* copy = std::tmpfile();
+    if (!copy) {
+        error = std::string("a temporary file for standard input: ") + std::strerror(errno);
+        return nullptr;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), stdin)) > 0;) {
+        if (std::fwrite(buffer.data(), 1, got, copy) != got) {
+            error = std::string("the temporary copy of standard input: ") + std::strerror(errno);
+            std::fclose(copy);
+            return nullptr;
+        }
+    }
+    if (std::ferror(stdin)) {
+        error = std::strerror(errno);
+        std::fclose(copy);
+        return nullptr;
+    }
+    std::rewind(copy);
+    return copy;
+}
+
+// Reads one input into the run; an exit status other than kOk when it fails.
+int readOne(Run& run, std::size_t index, const std::string& name)
+{
+    const bool standardInput = name == "-";
+    const std::string& shownName = run.inputNames[index];
+    std::string error;
+    std::FILE* input = standardInput ? seekableStandardInput(error) : openForReading(name, error);
+    if (!input) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
+        return kUnreadableInput;
+    }
+
+    batch::ReadEvents events;
+    events.row = [&](const batch::PayrollRow& row) {
+        if (run.overflowed)
+            return;
+        if (!run.batch.add(row.amount)) {
+            run.overflowed = true;
+            tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
+                 std::string(row.amountText));
+            return;
+        }
+        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount}))
+            run.overflowed = true; // told below, from the spool's error
+    };
+    events.badLine = [&](const batch::ReadProblem& bad) {
+        ++run.badLines;
+        tell(shownName, bad.line, bad.reason, bad.text);
+    };
+    events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
+        tell(shownName, line.line, skipMessage(reason), line.text);
+    };
+    const batch::ReadResult result = batch::readPayroll(input, run.commandLine.reading, events);
+    if (input != stdin)
+        std::fclose(input);
+
+    switch (result.status) {
+    case batch::ReadStatus::Done:
+        break;
+    case batch::ReadStatus::Cancelled:
+    case batch::ReadStatus::Unreadable:
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        return kUnreadableInput;
+    case batch::ReadStatus::Refused:
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        return kUsage;
+    }
+    if (run.rows && !run.rows->error().empty()) {
+        std::fprintf(stderr, "tallivo-cli: %s\n", run.rows->error().c_str());
+        return kOutputFailed;
+    }
+    // The report names its name columns as the first input's header does.
+    if (index == 0) {
+        const batch::InputShape& shape = result.shape;
+        for (std::size_t i = 0; i < shape.nameColumns.size(); ++i) {
+            const int column = shape.nameColumns[i];
+            const bool titled =
+                column <= int(shape.headerCells.size()) && !shape.headerCells[column - 1].empty();
+            run.nameTitles.push_back(titled && shape.nameColumns.size() > 1
+                                         ? shape.headerCells[column - 1]
+                                     : i == 0 ? std::string("氏名")
+                                              : "氏名" + std::to_string(i + 1));
+        }
+    }
+    return kOk;
+}
+
+std::string groupedYen(std::int64_t value)
+{
+    return batch::KinshuTable::grouped(value);
+}
+
+// The checks the user asked for; kOk when they hold.
+int checkExpectations(const Run& run)
+{
+    const CommandLine& c = run.commandLine;
+    const std::int64_t total = run.batch.tally().totalAmount();
+    if (c.expectTotal && *c.expectTotal != total) {
+        std::fprintf(
+            stderr,
+            "tallivo-cli: 合計金額 %s 円が --expect-total の %s 円と違います。表は書きません。\n",
+            groupedYen(total).c_str(), groupedYen(*c.expectTotal).c_str());
+        return kNotExpected;
+    }
+    if (c.expectCount && *c.expectCount != run.batch.rowCount()) {
+        std::fprintf(stderr,
+                     "tallivo-cli: 人数 %s が --expect-count の %s と違います。表は書きません。\n",
+                     groupedYen(run.batch.rowCount()).c_str(), groupedYen(*c.expectCount).c_str());
+        return kNotExpected;
+    }
+    return kOk;
+}
+
+int writeOut(Run& run)
+{
+    const CommandLine& c = run.commandLine;
+    ReportData data;
+    data.rows = run.rows.get();
+    data.totals = &run.batch;
+    data.nameTitles = run.nameTitles;
+    if (c.skipBad)
+        data.skippedLines = run.badLines;
+
+    OutputFile file;
+    std::string error;
+    std::FILE* out = c.outputPath.empty() ? stdout : file.open(c.outputPath, error);
+    if (!out) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
+        return kOutputFailed;
+    }
+    Sink sink(out, c.report.encoding, run.inputNames);
+    const bool written = writeReport(sink, data, c.report);
+    const std::string& failure = !sink.error().empty() ? sink.error()
+                                 : run.rows            ? run.rows->error()
+                                                       : sink.error();
+    if (!written || !failure.empty()) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n",
+                     c.outputPath.empty() ? "standard output" : c.outputPath.c_str(),
+                     failure.empty() ? "could not be written" : failure.c_str());
+        return kOutputFailed;
+    }
+    if (c.outputPath.empty()) {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
+            return kOutputFailed;
+        }
+    } else if (!file.commit(error)) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
+        return kOutputFailed;
     }
     return kOk;
 }
@@ -80,23 +280,29 @@ int main(int argc, char* argv[])
     }
     const CommandLine& commandLine = *parsed.commandLine;
 
-    batch::Batch batch(commandLine.reading);
-    batch.onBadLine = printBadLine;
-    batch.onHeaderSkipped = printSkippedHeader;
-    if (const int status = readInputs(commandLine.inputs, batch); status != kOk)
-        return status;
+    Run run{commandLine, batch::Batch(commandLine.includeNisen), nullptr, {}, {}, 0, false};
+    if (!commandLine.report.totalsOnly)
+        run.rows = std::make_unique<RowSpool>();
+    for (const std::string& name : commandLine.inputs)
+        run.inputNames.push_back(name == "-" ? "(stdin)" : name);
+    for (std::size_t i = 0; i < commandLine.inputs.size(); ++i) {
+        if (const int status = readOne(run, i, commandLine.inputs[i]); status != kOk)
+            return status;
+    }
 
-    if (batch.badLineCount() > 0 && !commandLine.skipBad) {
+    if (run.overflowed) {
+        std::fprintf(stderr,
+                     "tallivo-cli: 合計が大きすぎて正しく数えられません。表は書きません。\n");
+        return kBadLines;
+    }
+    if (run.badLines > 0 && !commandLine.skipBad) {
         std::fprintf(stderr,
                      "tallivo-cli: %lld 行が金額として読めません。表は書きません "
                      "(--skip-bad で読めない行を除いて書けます)。\n",
-                     static_cast<long long>(batch.badLineCount()));
+                     static_cast<long long>(run.badLines));
         return kBadLines;
     }
-    writeReport(stdout, batch, commandLine.report);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
-        return kOutputFailed;
-    }
-    return kOk;
+    if (const int status = checkExpectations(run); status != kOk)
+        return status;
+    return writeOut(run);
 }

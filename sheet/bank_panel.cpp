@@ -38,27 +38,26 @@ int BankOrderModel::columnCount(const QModelIndex& parent) const
 
 std::optional<std::int64_t> BankOrderModel::figure(int row, int column) const
 {
-    const BankOrder order = bankOrderFor(m_sheet.list().tally());
+    const BankOrder order(m_sheet.list().tally());
     if (column == kTotalColumn) {
         if (row == Pieces)
-            return order.pieces;
+            return order.totalPieces();
         if (row == Value)
-            return order.amount;
+            return order.totalAmount();
         return std::nullopt;
     }
     const bool note = kDenominations[column].kind == DenominationKind::Note;
     switch (row) {
     case Bundles:
-        return note ? std::optional(order.packs[column]) : std::nullopt;
+        return note ? std::optional(order.bundles(column)) : std::nullopt;
     case Rolls:
-        return note ? std::nullopt : std::optional(order.packs[column]);
+        return note ? std::nullopt : std::optional(order.bundles(column));
     case Loose:
-        return order.loose[column];
+        return order.loose(column);
     case Pieces:
-        return order.packs[column] * packSize(column) + order.loose[column];
+        return order.count(column);
     case Value:
-        return (order.packs[column] * packSize(column) + order.loose[column]) *
-               kDenominations[column].faceValue;
+        return order.count(column) * kDenominations[column].faceValue;
     default:
         return std::nullopt;
     }

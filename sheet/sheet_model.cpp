@@ -37,7 +37,8 @@ QString shortened(const QString& text)
 
 CellAmount readCellAmount(const QString& text)
 {
-    const AmountReading reading = readAmountText(toStdString(text));
+    // A cell's text is committed whole, so its commas must group thousands.
+    const AmountReading reading = readAmountText(toStdString(text), Commas::Grouping);
     switch (reading.status) {
     case AmountReading::Status::Empty:
         return {Amount(0), {}};

@@ -171,17 +171,20 @@ TEST(PayrollFile, NamesTheRowShiftJisCannotHoldAndWritesNothing)
     EXPECT_TRUE(file.bytes.empty());
 }
 
-TEST(KinshuTable, HasEveryColumnAndBothTotalRows)
+TEST(KinshuTable, HasEveryColumnTheTotalsAndTheBankOrder)
 {
     PayrollList list(false);
-    list.assign({{"山田", 12345}, {"佐藤", 2000}});
+    list.assign({{"山田", 12345}, {"=SUM(A1)", 2000}});
     EXPECT_EQ(kinshuTableCsv(list),
               "\xEF\xBB\xBF"
-              "No,氏名,支給額,一万円,五千円,二千円,千円,五百円,百円,五十円,十円,五円,一円,枚数\r\n"
+              "No,氏名,金額,一万円,五千円,二千円,千円,五百円,百円,五十円,十円,五円,一円,枚数\r\n"
               "1,山田,12345,1,0,-,2,0,3,0,4,1,0,11\r\n"
-              "2,佐藤,2000,0,0,-,2,0,0,0,0,0,0,2\r\n"
+              // A name a spreadsheet would run is written as text.
+              "2,'=SUM(A1),2000,0,0,-,2,0,0,0,0,0,0,2\r\n"
               ",合計枚数,,1,0,-,4,0,3,0,4,1,0,13\r\n"
-              ",合計金額,14345,10000,0,-,4000,0,300,0,40,5,0,\r\n");
+              ",合計金額,14345,10000,0,-,4000,0,300,0,40,5,0,\r\n"
+              ",帯封・棒金,,0,0,-,0,0,0,0,0,0,0,\r\n"
+              ",バラ,,1,0,-,4,0,3,0,4,1,0,13\r\n");
 }
 
 } // namespace

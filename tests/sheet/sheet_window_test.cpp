@@ -375,7 +375,7 @@ private slots:
         m_prompts.savePath = m_folders.path(QStringLiteral("kinshu.csv"));
         action("exportKinshu")->trigger();
         const QByteArray bytes = test::fileBytes(m_prompts.savePath);
-        QVERIFY(bytes.startsWith("\xEF\xBB\xBFNo,氏名,支給額,一万円"));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBFNo,氏名,金額,一万円"));
         QVERIFY(bytes.contains("\r\n1,山田,12345,1,0,1,0,0,3,0,4,1,0,10\r\n"));
         QVERIFY(bytes.contains("\r\n,合計金額,12345,"));
         // An export is not a save of the list.
