@@ -28,7 +28,7 @@ struct Reading {
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
 Reading readOnWorker(QWidget* parent, std::FILE* input, const batch::ReadOptions& options,
-                     bool inspectOnly, const QString& label)
+                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay)
 {
     Reading reading;
     std::atomic<std::uint64_t> done{0};
@@ -64,7 +64,7 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, const batch::ReadOptions
     progress.setObjectName(QStringLiteral("openProgress"));
     progress.setWindowTitle(QStringLiteral("読み込み中"));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
+    progress.setMinimumDuration(int(delay.count()));
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
@@ -151,7 +151,8 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
     };
 
     if (request.alwaysAskColumns) {
-        const Reading first = readOnWorker(parent, input, options, true, label);
+        const Reading first =
+            readOnWorker(parent, input, options, true, label, request.progressDelay);
         if (first.result.status == batch::ReadStatus::Cancelled) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
@@ -166,7 +167,7 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
         }
     }
 
-    Reading reading = readOnWorker(parent, input, options, false, label);
+    Reading reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
     // A table of several columns without a header that names them: the
     // columns read by default may be the wrong ones, so the user says.
     const batch::InputShape& shape = reading.result.shape;
@@ -176,7 +177,7 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        reading = readOnWorker(parent, input, options, false, label);
+        reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
     }
 
     switch (reading.result.status) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -23,6 +24,8 @@ struct OpenRequest {
     bool alwaysAskColumns = false;          // the user asked to choose the columns
     std::optional<ColumnChoice> lastChoice; // proposed when the columns are asked for
     bool quiet = false;                     // no bad-lines question: any bad line fails the read
+    // A read quicker than this shows no progress dialog at all.
+    std::chrono::milliseconds progressDelay{400};
 };
 
 struct OpenOutcome {

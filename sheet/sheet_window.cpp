@@ -386,6 +386,7 @@ bool SheetWindow::load(const QString& path, bool askColumns)
     OpenRequest request;
     request.name = name;
     request.alwaysAskColumns = askColumns;
+    request.progressDelay = m_progressDelay;
     // The last columns chosen: the amount's first, then the names'.
     const QStringList last = settings.value(QStringLiteral("columns")).toStringList();
     if (!last.isEmpty()) {

@@ -52,6 +52,8 @@ public:
     bool isUntouched() const;
 
     bool openFile(const QString& path, bool askColumns = false);
+    // How long a read may take before its progress dialog shows.
+    void setProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
     bool restore(const RecoveredSheet& sheet);
     bool save();
     bool saveAs();
@@ -110,6 +112,7 @@ private:
     Autosave m_autosave;
     QString m_path;
     bool m_busy = false;
+    std::chrono::milliseconds m_progressDelay{400};
 
     SheetView* m_table = nullptr;
     BankPanel* m_bank = nullptr;

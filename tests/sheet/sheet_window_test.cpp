@@ -261,22 +261,34 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<Entries>("after"); // the sheet started as 山田 100, 佐藤 200
+        QTest::addColumn<QString>("refusal");
+        const Entries unchanged{{"山田", 100}, {"佐藤", 200}, {}};
 
         QTest::newRow("a column of amounts, past the end")
             << 1 << kAmount << "1,000\r\n２０００円\r\n\r\n¥4000\r\n"
-            << Entries{{"山田", 100}, {"佐藤", 1000}, {"", 2000}, {}, {"", 4000}};
+            << Entries{{"山田", 100}, {"佐藤", 1000}, {"", 2000}, {}, {"", 4000}} << "";
         QTest::newRow("a column with its title") << 0 << kAmount << "支給額\n300\n400\n"
-                                                 << Entries{{"山田", 300}, {"佐藤", 400}, {}};
+                                                 << Entries{{"山田", 300}, {"佐藤", 400}, {}} << "";
         QTest::newRow("a column of names")
-            << 1 << kName << "高橋\n田中" << Entries{{"山田", 100}, {"高橋", 200}, {"田中", 0}};
+            << 1 << kName << "高橋\n田中" << Entries{{"山田", 100}, {"高橋", 200}, {"田中", 0}}
+            << "";
         QTest::newRow("names and amounts, pasted on any column")
             << 0 << countColumn(4)
             << "氏名\t支給額\r\n高橋 次郎\t\"12,345\"\r\n\"鈴木, 一郎\"\t7\r\n"
-            << Entries{{"高橋 次郎", 12345}, {"鈴木, 一郎", 7}, {}};
+            << Entries{{"高橋 次郎", 12345}, {"鈴木, 一郎", 7}, {}} << "";
+        QTest::newRow("a whole sheet with a header")
+            << 1 << kName
+            << "社員番号\t氏名\t支給額\t部署\n101\t高橋\t1,000\t総務\n102\t田中\t2000\t経理\n"
+            << Entries{{"山田", 100}, {"高橋", 1000}, {"田中", 2000}} << "";
         QTest::newRow("refused whole for one bad amount")
-            << 0 << kAmount << "300\n400\n12.5\n600" << Entries{{"山田", 100}, {"佐藤", 200}, {}};
+            << 0 << kAmount << "300\n400\n12.5\n600" << unchanged << "3 行目「12.5」";
+        QTest::newRow("amounts grouped wrongly refused")
+            << 0 << kAmount << "1,0005" << unchanged << "1 行目「1,0005」";
+        QTest::newRow("a whole sheet refused for one bad amount")
+            << 0 << kName << "社員番号\t氏名\t支給額\n101\t高橋\t1,000\n102\t田中\tabc\n"
+            << unchanged << "3 行目「102";
         QTest::newRow("a column of amounts refused on a count column")
-            << 0 << countColumn(0) << "300" << Entries{{"山田", 100}, {"佐藤", 200}, {}};
+            << 0 << countColumn(0) << "300" << unchanged << "この列には";
     }
 
     void pasteBlocks()
@@ -285,6 +297,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(QString, clipboard);
         QFETCH(Entries, after);
+        QFETCH(QString, refusal);
         typeRows({{"山田", 100}, {"佐藤", 200}});
         const int undoable = sheet().window.undoStack()->count();
         QGuiApplication::clipboard()->setText(clipboard);
@@ -292,18 +305,33 @@ private slots:
         SheetFixture::key(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(sheet().entries(), after);
         QCOMPARE(sheet().totalRow(), sheet().expectedTotalRow());
-        if (after == Entries{{"山田", 100}, {"佐藤", 200}, {}}) {
-            QVERIFY2(sheet().status().contains(QStringLiteral("貼り付けられません")),
+        QVERIFY(m_prompts.columnQuestions.empty());
+        if (!refusal.isEmpty()) {
+            QVERIFY2(sheet().status().contains(QStringLiteral("貼り付けられません")) &&
+                         sheet().status().contains(refusal),
                      qPrintable(sheet().status()));
-            if (column == kAmount)
-                QVERIFY2(sheet().status().contains(QStringLiteral("3 行目「12.5」")),
-                         qPrintable(sheet().status()));
             QCOMPARE(sheet().window.undoStack()->count(), undoable);
         } else {
             // One paste, one undo.
             SheetFixture::key(Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(sheet().entries(), (Entries{{"山田", 100}, {"佐藤", 200}, {}}));
         }
+    }
+
+    void aPastedSheetWithoutAHeaderAsksForItsColumns()
+    {
+        ColumnChoice choice;
+        choice.amountColumn = 3;
+        choice.nameColumns = {2};
+        m_prompts.columns = choice;
+        QGuiApplication::clipboard()->setText(
+            QStringLiteral("101\t高橋\t1000\t総務\n102\t田中\t2000\t経理\n"));
+        sheet().click(0, kName);
+        SheetFixture::key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_prompts.columnQuestions.size(), std::size_t(1));
+        QCOMPARE(m_prompts.columnQuestions[0].preview.size(), std::size_t(2));
+        QCOMPARE(m_prompts.columnQuestions[0].source, QStringLiteral("貼り付けた表"));
+        QCOMPARE(sheet().entries(), (Entries{{"高橋", 1000}, {"田中", 2000}}));
     }
 
     void copiesGiveTabSeparatedCells()
