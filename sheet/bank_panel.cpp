@@ -2,6 +2,7 @@
 
 #include "bank_order.h"
 #include "sheet_model.h"
+#include "sheet_view.h"
 #include "toolkit.h"
 
 #include <QGuiApplication>
@@ -120,6 +121,7 @@ BankPanel::BankPanel(const SheetModel& sheet, QWidget* parent) : QTableView(pare
     setAccessibleName(QStringLiteral("銀行での払い出し"));
     m_model.setFont(japaneseFont(FontFace::Gothic, 10));
     setModel(&m_model);
+    setItemDelegate(new SheetDelegate(nullptr, this));
     setEditTriggers(NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);

@@ -9,11 +9,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 #include <QScrollBar>
+#include <QStaticText>
 
 #include <algorithm>
 
 namespace tallivo {
+namespace {
+
+constexpr int kCellPadding = 4;
+
+} // namespace
 
 QWidget* SheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                      const QModelIndex& index) const
@@ -29,13 +37,79 @@ QWidget* SheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
 void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const
 {
-    if (m_focusOwner && m_focusOwner->hasFocus() && index == m_focusOwner->currentIndex()) {
-        QStyleOptionViewItem focused(option);
-        focused.state |= QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, focused, index);
-        return;
+    // A cell is a line of text on a plain ground, drawn here directly: the
+    // style's item drawing lays out and elides every cell in general ways and
+    // costs several times more, which a page of a long table pays per repaint.
+    const QStyle::State state = option.state;
+    const QPalette::ColorGroup group = !(state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (state & QStyle::State_Active) ? QPalette::Active
+                                                                        : QPalette::Inactive;
+    const bool selected = state & QStyle::State_Selected;
+    if (selected) {
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    } else if (const QVariant ground = index.data(Qt::BackgroundRole); ground.isValid()) {
+        painter->fillRect(option.rect, qvariant_cast<QBrush>(ground));
     }
-    QStyledItemDelegate::paint(painter, option, index);
+
+    QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.isEmpty()) {
+        const QVariant fontData = index.data(Qt::FontRole);
+        const QFont font = fontData.isValid() ? qvariant_cast<QFont>(fontData) : option.font;
+        // Setting a font resolves it afresh: a page of cells shares two fonts.
+        if (!m_metrics || !(font == m_font)) {
+            m_font = font;
+            m_metrics.emplace(font);
+            m_fontKey = font.key() + QChar(0);
+        }
+        if (!(painter->font() == m_font))
+            painter->setFont(m_font);
+        const QVariant ink = selected ? QVariant() : index.data(Qt::ForegroundRole);
+        painter->setPen(ink.isValid()
+                            ? qvariant_cast<QBrush>(ink).color()
+                            : option.palette.color(group, selected ? QPalette::HighlightedText
+                                                                   : QPalette::Text));
+        const QRect room = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+        const QVariant alignment = index.data(Qt::TextAlignmentRole);
+        const bool right =
+            alignment.isValid() && (alignment.value<Qt::Alignment>() & Qt::AlignRight);
+        // Cells repeat the same few figures: each is laid out once per font,
+        // which is what costs most in drawing a line of text.
+        const QString key = m_fontKey + text;
+        const QStaticText* laid = m_texts.object(key);
+        if (!laid) {
+            auto* made = new QStaticText(text);
+            made->setTextFormat(Qt::PlainText);
+            made->setPerformanceHint(QStaticText::AggressiveCaching);
+            made->prepare(QTransform(), m_font);
+            m_texts.insert(key, made);
+            laid = made;
+        }
+        const int width = int(laid->size().width() + 0.5);
+        const int x = right ? room.right() + 1 - width : room.left();
+        const int y = room.top() + (room.height() - m_metrics->height()) / 2;
+        if (width > room.width()) {
+            const QString elided = m_metrics->elidedText(text, Qt::ElideRight, room.width());
+            painter->drawText(QPoint(room.left(), y + m_metrics->ascent()), elided);
+        } else {
+            painter->drawStaticText(QPoint(x, y), *laid);
+        }
+    }
+
+    const bool focused =
+        (state & QStyle::State_HasFocus) ||
+        (m_focusOwner && m_focusOwner->hasFocus() && index == m_focusOwner->currentIndex());
+    if (focused) {
+        // The current cell framed as spreadsheets frame it; the style's
+        // rounded focus frame is drawn antialiased and costs more than the cell.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen(
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight),
+            2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
 }
 
 OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model)
@@ -89,9 +163,11 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     m_frozen->setItemDelegate(new SheetDelegate(this, m_frozen));
     m_frozen->setSelectionModel(selectionModel());
     m_totals = new OverlayView(*this, &totals);
+    m_totals->setItemDelegate(new SheetDelegate(nullptr, m_totals));
     m_totals->setObjectName(QStringLiteral("totalRow"));
     m_totals->setAccessibleName(QStringLiteral("合計行"));
     m_frozenTotals = new OverlayView(*this, &totals);
+    m_frozenTotals->setItemDelegate(new SheetDelegate(nullptr, m_frozenTotals));
     m_frozenTotals->setObjectName(QStringLiteral("frozenTotalRow"));
     m_frozenTotals->setAccessibleName(QStringLiteral("合計行"));
     for (OverlayView* view : {m_frozen, m_totals, m_frozenTotals})
@@ -333,12 +409,31 @@ void SheetView::inputMethodEvent(QInputMethodEvent* event)
 
 void SheetView::focusInEvent(QFocusEvent* event)
 {
+    // Back from a cell's editor after Enter: the table looks as it did, so
+    // only the current cell is painted again. Qt's own handling repaints the
+    // whole table and its frame, which a long sheet would pay on every edit.
+    if (std::exchange(m_focusInEditor, false)) {
+        setAttribute(Qt::WA_InputMethodEnabled, true);
+        viewport()->update(visualRect(currentIndex()));
+        m_frozen->viewport()->update(m_frozen->visualRect(currentIndex()));
+        return;
+    }
     QTableView::focusInEvent(event);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     m_frozen->viewport()->update();
 }
 
 void SheetView::focusOutEvent(QFocusEvent* event)
 {
+    // Qt has given the focus to the widget it is going to already.
+    QWidget* next = QApplication::focusWidget();
+    // A cell's editor: the only widget inside the table that takes the focus.
+    if (next && isAncestorOf(next) && qobject_cast<QLineEdit*>(next)) {
+        m_focusInEditor = true;
+        return;
+    }
+    if (!next || !isAncestorOf(next))
+        m_focusInEditor = false;
     QTableView::focusOutEvent(event);
     m_frozen->viewport()->update();
 }

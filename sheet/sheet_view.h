@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QCache>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+#include <optional>
 
 namespace tallivo {
 
@@ -29,6 +34,10 @@ public:
 
 private:
     QAbstractItemView* m_focusOwner = nullptr;
+    mutable QFont m_font;
+    mutable std::optional<QFontMetrics> m_metrics;
+    mutable QString m_fontKey;
+    mutable QCache<QString, QStaticText> m_texts{4000};
 };
 
 // A view laid over a part of the body: the columns that stay in view, the
@@ -111,6 +120,7 @@ private:
     OverlayView* m_totals = nullptr;
     OverlayView* m_frozenTotals = nullptr;
     bool m_refused = false;
+    bool m_focusInEditor = false;
 };
 
 } // namespace tallivo

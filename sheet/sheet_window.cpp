@@ -107,21 +107,17 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_splitter->setCollapsible(0, false);
     setCentralWidget(m_splitter);
 
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("summary"));
-    statusBar()->addPermanentWidget(m_summary);
+    statusBar()->setSizeGripEnabled(true);
 
     connect(&m_undo, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
     connect(&m_undo, &QUndoStack::indexChanged, this, &SheetWindow::markChanged);
     connect(&m_model, &SheetModel::editRefused, this, &SheetWindow::refuse);
-    connect(&m_model, &SheetModel::totalsChanged, this, &SheetWindow::showTotals);
     connect(&m_model, &SheetModel::changeShown, this, &SheetWindow::showChange);
     connect(m_table, &SheetView::rowWanted, this, &SheetWindow::appendRow);
 
     buildActions();
     buildMenus();
-    showTotals();
     updateTitle();
 
     resize(px(15600), px(10200));
@@ -318,15 +314,6 @@ void SheetWindow::markChanged()
         m_autosave.discard();
     else
         m_autosave.changed();
-}
-
-void SheetWindow::showTotals()
-{
-    const WideTally& tally = m_model.list().tally();
-    m_summary->setText(QStringLiteral("%1 人　合計 %2 円　%3 枚")
-                           .arg(groupedFigure(m_model.list().size()),
-                                groupedFigure(tally.totalAmount()),
-                                groupedFigure(tally.totalCount())));
 }
 
 void SheetWindow::refuse(const QString& message)

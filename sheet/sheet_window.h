@@ -74,7 +74,6 @@ protected:
 private:
     void buildActions();
     void buildMenus();
-    void showTotals();
     void markChanged();
     void setFile(const QString& path);
     void updateTitle();
@@ -117,7 +116,6 @@ private:
     SheetView* m_table = nullptr;
     BankPanel* m_bank = nullptr;
     QSplitter* m_splitter = nullptr;
-    QLabel* m_summary = nullptr;
 
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;

@@ -1,0 +1,187 @@
+// The payroll sheet with a hundred thousand rows, on the offscreen platform:
+// opening the file until the window is repainted, one cell edit until the
+// total row is repainted, and a page of scrolling until the table is
+// repainted. Each has its floor in the same run: tallivo-cli -t reading the
+// same file, and a repaint with nothing changed.
+
+#include "payroll_file.h"
+#include "sheet_prompts.h"
+#include "sheet_view.h"
+#include "sheet_window.h"
+#include "toolkit.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace tallivo;
+
+constexpr int kRows = 100'000;
+
+// Nothing to ask in a benchmark: a question is a failure.
+class NoPrompts final : public SheetPrompts {
+public:
+    UnsavedAnswer askUnsaved(QWidget*, const QString&) override { return UnsavedAnswer::Discard; }
+    QString fileToOpen(QWidget*, const QString&) override { return {}; }
+    QString fileToSave(QWidget*, const QString&, FileKind) override { return {}; }
+    std::optional<ColumnChoice> chooseColumns(QWidget*, const ColumnQuestion&) override
+    {
+        qFatal("the benchmark file needed its columns chosen");
+    }
+    bool openWithoutBadLines(QWidget*, const QString&, const std::vector<BadLine>&, long) override
+    {
+        qFatal("the benchmark file has bad lines");
+    }
+    RecoveryAnswer offerRecovery(QWidget*, const std::vector<RecoveredSheet>&) override
+    {
+        return RecoveryAnswer::Later;
+    }
+    void tellError(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
+};
+
+struct Files {
+    QTemporaryDir dir;
+    QString payroll = dir.filePath(QStringLiteral("payroll.csv"));
+    Files()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        if (!bench::writePayrollFile(payroll, kRows))
+            qFatal("cannot write the benchmark file");
+    }
+};
+
+Files& files()
+{
+    static Files made;
+    return made;
+}
+
+struct Sheet {
+    NoPrompts prompts;
+    SheetWindow window{prompts};
+    explicit Sheet(bool open = true)
+    {
+        window.resize(1200, 800);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window did not show");
+        if (open && !window.openFile(files().payroll))
+            qFatal("the benchmark file did not open");
+        window.table()->setFocus();
+    }
+    void repaint() const
+    {
+        SheetView* table = window.table();
+        table->viewport()->repaint();
+        table->frozenView()->viewport()->repaint();
+        table->totalsView()->viewport()->repaint();
+        table->frozenTotalsView()->viewport()->repaint();
+    }
+};
+
+void BM_OpenHundredThousandRows(benchmark::State& state)
+{
+    Sheet sheet(false);
+    for (auto _ : state) {
+        if (!sheet.window.openFile(files().payroll))
+            state.SkipWithError("did not open");
+        sheet.repaint();
+    }
+    if (sheet.window.list().size() != kRows)
+        state.SkipWithError("wrong row count");
+    state.counters["rows"] = double(sheet.window.list().size());
+}
+BENCHMARK(BM_OpenHundredThousandRows)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// The floor: the command reading the same file for its totals.
+void BM_CliTotalsFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess cli;
+        cli.setStandardOutputFile(QProcess::nullDevice());
+        cli.setStandardErrorFile(QProcess::nullDevice());
+        cli.start(QStringLiteral(TALLIVO_CLI), {QStringLiteral("-t"), files().payroll});
+        if (!cli.waitForFinished(-1) || cli.exitCode() != 0)
+            state.SkipWithError("tallivo-cli failed");
+    }
+}
+BENCHMARK(BM_CliTotalsFloor)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+void BM_CellEditToRepaintedTotals(benchmark::State& state)
+{
+    Sheet sheet;
+    SheetView* table = sheet.window.table();
+    QTableView* totals = table->totalsView();
+    const QModelIndex cell = table->model()->index(kRows / 2, 2);
+    bool big = false;
+    for (auto _ : state) {
+        table->setCurrentIndex(cell);
+        // Typed into the cell and committed with Enter, as a person does.
+        QTest::keyClicks(table, big ? QStringLiteral("9") : QStringLiteral("1"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits on Enter a moment later
+        totals->viewport()->repaint();
+        big = !big;
+    }
+    if (sheet.window.list().row(kRows / 2).amount != (big ? 1 : 9))
+        state.SkipWithError("the edit did not arrive");
+}
+BENCHMARK(BM_CellEditToRepaintedTotals)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintTotalsFloor(benchmark::State& state)
+{
+    Sheet sheet;
+    QTableView* totals = sheet.window.table()->totalsView();
+    for (auto _ : state)
+        totals->viewport()->repaint();
+}
+BENCHMARK(BM_RepaintTotalsFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_ScrollOnePage(benchmark::State& state)
+{
+    Sheet sheet;
+    SheetView* table = sheet.window.table();
+    table->setCurrentIndex(table->model()->index(0, 1));
+    bool down = true;
+    int pages = 0;
+    for (auto _ : state) {
+        QTest::keyClick(table, down ? Qt::Key_PageDown : Qt::Key_PageUp);
+        sheet.repaint();
+        // Down to the end and back, through rows never painted before.
+        if (++pages == 200) {
+            pages = 0;
+            down = !down;
+        }
+    }
+}
+BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintPageFloor(benchmark::State& state)
+{
+    Sheet sheet;
+    for (auto _ : state)
+        sheet.repaint();
+}
+BENCHMARK(BM_RepaintPageFloor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installFontSubstitutions();
+    QApplication::setFont(japaneseFont(FontFace::PGothic, 9));
+    files();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
