@@ -350,9 +350,8 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::BackgroundRole:
-        if (nisenColumnOff(column, list.includeNisen()))
-            return QGuiApplication::palette().brush(QPalette::Window);
-        return {};
+        // A footer, set apart from the rows that scroll under it.
+        return QGuiApplication::palette().brush(QPalette::Window);
     default:
         return {};
     }

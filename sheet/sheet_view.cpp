@@ -13,6 +13,7 @@
 #include <QPen>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -112,8 +113,8 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
 }
 
-OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model)
-    : QTableView(&body), m_body(body)
+OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model, QWidget* parent)
+    : QTableView(parent), m_body(body)
 {
     setModel(model);
 }
@@ -130,6 +131,24 @@ void OverlayView::scrollTo(const QModelIndex& index, ScrollHint hint)
     const int horizontal = horizontalScrollBar()->value();
     QTableView::scrollTo(index, hint);
     horizontalScrollBar()->setValue(horizontal);
+}
+
+void OverlayView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (!m_topRule)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Dark), 2));
+    painter.drawLine(0, 1, viewport()->width(), 1);
+}
+
+void OverlayView::focusInEvent(QFocusEvent* event)
+{
+    // The keyboard belongs to the body: a click here, or an editor closing
+    // here, hands it straight on (a focus proxy would make screen readers hear
+    // every overlay as focused too).
+    m_body.setFocus(event->reason());
 }
 
 void OverlayView::mousePressEvent(QMouseEvent* event)
@@ -158,20 +177,23 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     horizontalHeader()->setHighlightSections(false);
 
-    m_frozen = new OverlayView(*this, &model);
+    m_frozen = new OverlayView(*this, &model, parent);
     m_frozen->setObjectName(QStringLiteral("frozenColumns"));
+    m_frozen->setAccessibleName(QStringLiteral("給与一覧（固定列）"));
     m_frozen->setItemDelegate(new SheetDelegate(this, m_frozen));
     m_frozen->setSelectionModel(selectionModel());
-    m_totals = new OverlayView(*this, &totals);
+    m_totals = new OverlayView(*this, &totals, parent);
     m_totals->setItemDelegate(new SheetDelegate(nullptr, m_totals));
     m_totals->setObjectName(QStringLiteral("totalRow"));
     m_totals->setAccessibleName(QStringLiteral("合計行"));
-    m_frozenTotals = new OverlayView(*this, &totals);
+    m_frozenTotals = new OverlayView(*this, &totals, parent);
     m_frozenTotals->setItemDelegate(new SheetDelegate(nullptr, m_frozenTotals));
     m_frozenTotals->setObjectName(QStringLiteral("frozenTotalRow"));
     m_frozenTotals->setAccessibleName(QStringLiteral("合計行"));
     for (OverlayView* view : {m_frozen, m_totals, m_frozenTotals})
         setUpOverlay(view, view == m_frozen);
+    m_totals->setTopRule(true);
+    m_frozenTotals->setTopRule(true);
 
     const int columns = model.columnCount();
     const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
@@ -196,7 +218,6 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     connect(m_totals->horizontalScrollBar(), &QAbstractSlider::valueChanged, horizontalScrollBar(),
             &QAbstractSlider::setValue);
 
-    viewport()->stackUnder(m_totals);
     m_totals->raise();
     m_frozen->raise();
     m_frozenTotals->raise();
@@ -214,7 +235,6 @@ void SheetView::setSelectionAnchor(const QModelIndex& index)
 void SheetView::setUpOverlay(OverlayView* view, bool header)
 {
     view->setFocusPolicy(Qt::ClickFocus);
-    view->setFocusProxy(this);
     view->setFrameShape(QFrame::NoFrame);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -242,6 +262,12 @@ int SheetView::frozenWidth() const
     return width;
 }
 
+int SheetView::fullWidth() const
+{
+    return horizontalHeader()->length() + verticalScrollBar()->sizeHint().width() +
+           2 * frameWidth();
+}
+
 void SheetView::matchColumnWidth(int column, int width)
 {
     if (!m_frozenTotals)
@@ -256,8 +282,9 @@ void SheetView::placeOverlays()
 {
     if (!m_frozenTotals) // still being built
         return;
-    const QRect port = viewport()->geometry();
-    const QRect header = horizontalHeader()->geometry();
+    // In the parent's coordinates, where the overlays are.
+    const QRect port = viewport()->geometry().translated(pos());
+    const QRect header = horizontalHeader()->geometry().translated(pos());
     const int strip = verticalHeader()->defaultSectionSize();
     const int frozen = std::min(frozenWidth(), port.width());
     m_frozen->horizontalHeader()->setFixedHeight(header.height());
@@ -283,6 +310,26 @@ void SheetView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     placeOverlays();
+}
+
+bool SheetView::event(QEvent* event)
+{
+    const bool handled = QTableView::event(event);
+    if (event->type() == QEvent::Move)
+        placeOverlays();
+    return handled;
+}
+
+SheetTable::SheetTable(SheetModel& model, TotalsModel& totals, const QFont& font, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sheetTableBox"));
+    setFont(font);
+    m_body = new SheetView(model, totals, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_body);
+    setFocusProxy(m_body);
 }
 
 void SheetView::scrollTo(const QModelIndex& index, ScrollHint hint)
@@ -378,6 +425,15 @@ void SheetView::stepAfterCommit(int rows)
                                       QItemSelectionModel::ClearAndSelect);
 }
 
+QModelIndex SheetView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Home and Ctrl+Home go back to the start of the row, which the frozen
+    // columns alone would not scroll to.
+    if (action == MoveHome)
+        horizontalScrollBar()->setValue(0);
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void SheetView::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -428,11 +484,12 @@ void SheetView::focusOutEvent(QFocusEvent* event)
     // Qt has given the focus to the widget it is going to already.
     QWidget* next = QApplication::focusWidget();
     // A cell's editor: the only widget inside the table that takes the focus.
-    if (next && isAncestorOf(next) && qobject_cast<QLineEdit*>(next)) {
+    QWidget* table = parentWidget();
+    if (next && table->isAncestorOf(next) && qobject_cast<QLineEdit*>(next)) {
         m_focusInEditor = true;
         return;
     }
-    if (!next || !isAncestorOf(next))
+    if (!next || !table->isAncestorOf(next))
         m_focusInEditor = false;
     QTableView::focusOutEvent(event);
     m_frozen->viewport()->update();

@@ -41,12 +41,14 @@ private:
 };
 
 // A view laid over a part of the body: the columns that stay in view, the
-// total row. It scrolls with the body and hands the keyboard back to it.
+// total row. It scrolls with the body and hands the keyboard back to it. It
+// is the body's sibling, not its child, so that screen readers meet it as a
+// table of its own (a table's accessible children are its cells only).
 class OverlayView : public QTableView {
     Q_OBJECT
 
 public:
-    OverlayView(SheetView& body, QAbstractItemModel* model);
+    OverlayView(SheetView& body, QAbstractItemModel* model, QWidget* parent);
 
     // Edits a cell of the frozen columns for the body, whose own editor would
     // be hidden under this view.
@@ -58,14 +60,19 @@ public:
     {
         QTableView::closeEditor(editor, hint);
     }
+    // A line along the top, between the rows and the total row under them.
+    void setTopRule(bool rule) { m_topRule = rule; }
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     SheetView& m_body;
+    bool m_topRule = false;
 };
 
 // The payroll table: a model/view table of any length, whose header and
@@ -77,12 +84,15 @@ class SheetView : public QTableView {
     Q_OBJECT
 
 public:
-    SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent = nullptr);
+    // `parent` holds the body and the views laid over it; the body fills it.
+    SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent);
 
     QTableView* frozenView() const { return m_frozen; }
     QTableView* totalsView() const { return m_totals; }
     QTableView* frozenTotalsView() const { return m_frozenTotals; }
     int frozenWidth() const;
+    // The width that shows every column without scrolling.
+    int fullWidth() const;
 
     // After Enter: the cell below (above with Shift) becomes current; Enter on
     // the last row asks for a new one.
@@ -102,6 +112,8 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -121,6 +133,20 @@ private:
     OverlayView* m_frozenTotals = nullptr;
     bool m_refused = false;
     bool m_focusInEditor = false;
+};
+
+// The body and its overlays together, as one widget for a layout.
+class SheetTable : public QWidget {
+    Q_OBJECT
+
+public:
+    // `font`: the cells' face, which the rows' height is made for.
+    SheetTable(SheetModel& model, TotalsModel& totals, const QFont& font,
+               QWidget* parent = nullptr);
+    SheetView* body() const { return m_body; }
+
+private:
+    SheetView* m_body = nullptr;
 };
 
 } // namespace tallivo

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMetaMethod>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
@@ -94,13 +95,13 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_model.setIncludeNisen(settings.value(QStringLiteral("includeNisen"), true).toBool());
     m_model.assign({batch::PayrollEntry{}});
 
-    m_table = new SheetView(m_model, m_totals);
-    m_table->setFont(names);
+    auto* tableBox = new SheetTable(m_model, m_totals, names);
+    m_table = tableBox->body();
     m_table->setAccessibleName(QStringLiteral("給与一覧"));
     m_bank = new BankPanel(m_model);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
-    m_splitter->addWidget(m_table);
+    m_splitter->addWidget(tableBox);
     m_splitter->addWidget(m_bank);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
@@ -120,7 +121,11 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     buildMenus();
     updateTitle();
 
-    resize(px(15600), px(10200));
+    // Wide enough for every column, where the screen has the room.
+    const int width = m_table->fullWidth() + 8;
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    resize(std::min(width, screen.width() * 9 / 10), std::min(px(10200), screen.height() * 9 / 10));
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
     m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
     m_table->setFocus();
