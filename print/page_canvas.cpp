@@ -56,8 +56,8 @@ FittedText PageCanvas::fit(const QString& text, const TextStyle& style, qreal wi
     FittedText fitted;
     fitted.font = font(style);
     const qreal full = this->widthMm(text, fitted.font);
-    const qreal smallest = style.minPoints > 0 ? std::min(style.minPoints, style.points)
-                                               : style.points;
+    const qreal smallest =
+        style.minPoints > 0 ? std::min(style.minPoints, style.points) : style.points;
     if (full > widthMm && full > 0) {
         // Advances grow with the size, so one measurement gives the size that
         // fits; rounding and hinting may need a step or two more.
@@ -146,8 +146,7 @@ void PageCanvas::fitted(const QRectF& boxMm, const FittedText& text, Qt::Alignme
     }
 }
 
-void PageCanvas::line(QPointF fromMm, QPointF toMm, qreal widthMm, Qt::PenStyle style,
-                      QColor color)
+void PageCanvas::line(QPointF fromMm, QPointF toMm, qreal widthMm, Qt::PenStyle style, QColor color)
 {
     QPen pen(color, widthMm * m_dotsPerMm, style, Qt::FlatCap);
     m_painter.setPen(pen);
@@ -169,8 +168,8 @@ void PageCanvas::fill(const QRectF& boxMm, QColor color)
 void PageCanvas::pageNumber(int index, int count)
 {
     const QRectF box(0, m_sizeMm.height() - kFooterMm, m_sizeMm.width(), kFooterMm);
-    text(box, QStringLiteral("%1 / %2").arg(index + 1).arg(count),
-         font({Face::Gothic, 9}), Qt::AlignHCenter);
+    text(box, QStringLiteral("%1 / %2").arg(index + 1).arg(count), font({Face::Gothic, 9}),
+         Qt::AlignHCenter);
 }
 
 } // namespace tallivo::print

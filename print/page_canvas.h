@@ -51,8 +51,7 @@ public:
     FittedText fit(const QString& text, const TextStyle& style, qreal widthMm) const;
 
     // Text inside a box, vertically centred; one line at the font as given.
-    void text(const QRectF& boxMm, const QString& text, const QFont& font,
-              Qt::Alignment alignment);
+    void text(const QRectF& boxMm, const QString& text, const QFont& font, Qt::Alignment alignment);
     // The same, shrunk to the box's width if it is too wide (figures and labels).
     void fittedLine(const QRectF& boxMm, const QString& text, const TextStyle& style,
                     Qt::Alignment alignment);

@@ -37,7 +37,8 @@ QPageLayout pageLayoutFor(const PageSetup& setup)
                        QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
 }
 
-int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& painter)
+int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& painter,
+                 const PageProgress& progress)
 {
     PageCanvas canvas(painter);
     const int pages = document.layOut(canvas);
@@ -45,6 +46,8 @@ int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& p
         if (i > 0)
             device.newPage();
         document.drawPage(canvas, i);
+        if (progress && !progress(i + 1, pages))
+            return i + 1;
     }
     return pages;
 }
@@ -144,8 +147,8 @@ qreal RowTable::drawHeader(PageCanvas& canvas, qreal top, qreal heightMm) const
 {
     canvas.fill(QRectF(0, top, m_width, heightMm), QColor(230, 230, 230));
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        canvas.fittedLine(cellBox(c, top, heightMm), m_columns[c].title,
-                          {Face::PGothic, 7.5, true}, Qt::AlignHCenter);
+        canvas.fittedLine(cellBox(c, top, heightMm), m_columns[c].title, {Face::PGothic, 7.5, true},
+                          Qt::AlignHCenter);
     }
     canvas.line(QPointF(0, top), QPointF(m_width, top), 0.3);
     canvas.line(QPointF(0, top + heightMm), QPointF(m_width, top + heightMm), 0.3);
@@ -170,8 +173,7 @@ void RowTable::drawCells(PageCanvas& canvas, qreal top, qreal height, const QStr
         style.bold = style.bold || emphasised;
         canvas.fittedLine(cellBox(c, top, height), cells[c], style, column.alignment);
     }
-    canvas.line(QPointF(0, top + height), QPointF(m_width, top + height),
-                emphasised ? 0.3 : 0.1);
+    canvas.line(QPointF(0, top + height), QPointF(m_width, top + height), emphasised ? 0.3 : 0.1);
 }
 
 void RowTable::shadeColumns(PageCanvas& canvas, qreal top, qreal bottom) const

@@ -5,7 +5,7 @@
 // new subclass drawn with the PageCanvas helpers and the row table below.
 
 #include "page_canvas.h"
-#include "report.h"
+#include "print_report.h"
 
 #include <QMarginsF>
 #include <QPageLayout>
@@ -36,9 +36,13 @@ std::unique_ptr<PagedDocument> makeDocument(const Report& report, Layout layout)
 
 QPageLayout pageLayoutFor(const PageSetup& setup);
 
+// Told after each page is drawn; false stops the drawing there.
+using PageProgress = std::function<bool(int pagesDone, int pageCount)>;
+
 // Draws every page of the document on a painter active on a paged device
-// (newPage between pages). Returns the number of pages.
-int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& painter);
+// (newPage between pages). Returns the number of pages drawn.
+int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& painter,
+                 const PageProgress& progress = {});
 
 // Heading, title and pay date at the top of a page; `detail` on a second line.
 // Returns the height it took.

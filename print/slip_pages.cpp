@@ -54,8 +54,7 @@ public:
             drawSlip(canvas, QRectF(origin, m_slip), m_report.rows()[i]);
         }
         drawCutMarks(canvas, (int(last - first) + m_columns - 1) / m_columns);
-        const int pageCount =
-            std::max(1, int((m_report.rows().size() + perPage - 1) / perPage));
+        const int pageCount = std::max(1, int((m_report.rows().size() + perPage - 1) / perPage));
         canvas.pageNumber(index, pageCount);
     }
 
@@ -93,8 +92,8 @@ private:
         const qreal width = inner.width();
         qreal y = inner.top();
 
-        const QString heading = m_report.title.empty() ? QStringLiteral("支給明細")
-                                                       : toQString(m_report.title);
+        const QString heading =
+            m_report.title.empty() ? QStringLiteral("支給明細") : toQString(m_report.title);
         canvas.fittedLine(QRectF(left, y, width * 0.6, 4.5), heading, {Face::PGothic, 8},
                           Qt::AlignLeft);
         canvas.fittedLine(QRectF(left + width * 0.6, y, width * 0.4, 4.5),

@@ -81,8 +81,8 @@ public:
     {
         const RowTable::Span span = m_table.pages()[std::size_t(index)];
         const int pageCount = int(m_table.pages().size());
-        qreal top = drawPageHeading(canvas, toQString(std::string(layoutTitle(m_layout))),
-                                    m_report, detail());
+        qreal top = drawPageHeading(canvas, toQString(std::string(layoutTitle(m_layout))), m_report,
+                                    detail());
         const qreal tableTop = top;
         top += m_table.drawHeader(canvas, top, kColumnHeaderMm);
         m_table.shadeColumns(canvas, top, top + spanHeight(span, index + 1 == pageCount));
@@ -100,8 +100,8 @@ public:
             top += height;
         }
         if (m_table.subtotals() && span.last > span.first) {
-            m_table.drawCells(canvas, top, footRowMm(),
-                              sumCells(QStringLiteral("小計"), pageSum), true);
+            m_table.drawCells(canvas, top, footRowMm(), sumCells(QStringLiteral("小計"), pageSum),
+                              true);
             top += footRowMm();
         }
         if (index + 1 == pageCount) {
@@ -217,7 +217,8 @@ private:
     QString detail() const override
     {
         return QStringLiteral("二千円札　%1　　人数　%2名")
-            .arg(m_report.includeNisen() ? QStringLiteral("使用する") : QStringLiteral("使用しない"))
+            .arg(m_report.includeNisen() ? QStringLiteral("使用する")
+                                         : QStringLiteral("使用しない"))
             .arg(m_report.rows().size());
     }
 
@@ -278,8 +279,8 @@ private:
             y += summary.drawHeader(canvas, y, kSummaryRowMm);
             for (int slot = 0; slot < kSlotCount; ++slot) {
                 const Denomination& d = kDenominations[slot];
-                const QString unit = d.kind == DenominationKind::Note ? QStringLiteral("札")
-                                                                      : QStringLiteral("玉");
+                const QString unit =
+                    d.kind == DenominationKind::Note ? QStringLiteral("札") : QStringLiteral("玉");
                 QStringList cells{toQString(std::string(d.name)) + unit};
                 if (nisenOff(slot)) {
                     cells << QStringLiteral("使用しない");

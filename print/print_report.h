@@ -28,8 +28,8 @@ class Report {
 public:
     explicit Report(bool includeNisen = true) : m_includeNisen(includeNisen) {}
 
-    std::string title;                         // what is paid, e.g. "1月分 給与"; may be empty
-    std::chrono::year_month_day payDate{};     // 支給日
+    std::string title;                     // what is paid, e.g. "1月分 給与"; may be empty
+    std::chrono::year_month_day payDate{}; // 支給日
     bool includeNisen() const { return m_includeNisen; }
 
     void addRow(long number, std::vector<std::string> names, Amount amount);

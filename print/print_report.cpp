@@ -1,4 +1,4 @@
-#include "report.h"
+#include "print_report.h"
 
 #include "amount_text.h"
 
@@ -72,8 +72,8 @@ std::optional<Paper> paperFromName(std::string_view text)
 
 std::string japaneseDate(std::chrono::year_month_day date)
 {
-    return std::to_string(int(date.year())) + "年" + std::to_string(unsigned(date.month())) +
-           "月" + std::to_string(unsigned(date.day())) + "日";
+    return std::to_string(int(date.year())) + "年" + std::to_string(unsigned(date.month())) + "月" +
+           std::to_string(unsigned(date.day())) + "日";
 }
 
 std::optional<std::chrono::year_month_day> parseIsoDate(std::string_view text)
@@ -86,8 +86,7 @@ std::optional<std::chrono::year_month_day> parseIsoDate(std::string_view text)
     const std::size_t lengths[3] = {4, 2, 2};
     for (int i = 0; i < 3; ++i) {
         const std::string_view field = text.substr(starts[i], lengths[i]);
-        if (!std::all_of(field.begin(), field.end(),
-                         [](char c) { return c >= '0' && c <= '9'; }))
+        if (!std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
         std::from_chars(field.data(), field.data() + field.size(), parts[i]);
     }

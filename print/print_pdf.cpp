@@ -1,4 +1,4 @@
-#include "pdf.h"
+#include "print_pdf.h"
 
 #include "paged_document.h"
 #include "toolkit.h"
@@ -11,7 +11,7 @@
 namespace tallivo::print {
 
 bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSetup& setup,
-              QString* error)
+              QString* error, const PageProgress& progress)
 {
     const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
     QPdfWriter writer(&out);
@@ -24,13 +24,19 @@ bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSet
             *error = QStringLiteral("PDF を作れません");
         return false;
     }
-    drawDocument(*document, writer, painter);
+    bool stopped = false;
+    drawDocument(*document, writer, painter, [&](int done, int pages) {
+        stopped = progress && !progress(done, pages);
+        return !stopped;
+    });
     painter.end();
-    return true;
+    if (stopped && error)
+        error->clear();
+    return !stopped;
 }
 
 bool writePdf(const QString& path, const Report& report, Layout layout, const PageSetup& setup,
-              QString* error)
+              QString* error, const PageProgress& progress)
 {
     QSaveFile file(path);
     auto fail = [&](const QString& reason) {
@@ -42,8 +48,15 @@ bool writePdf(const QString& path, const Report& report, Layout layout, const Pa
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     QString reason;
-    if (!writePdf(file, report, layout, setup, &reason))
+    if (!writePdf(file, report, layout, setup, &reason, progress)) {
+        if (reason.isEmpty()) { // stopped
+            file.cancelWriting();
+            if (error)
+                error->clear();
+            return false;
+        }
         return fail(reason);
+    }
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (!file.commit())
@@ -51,7 +64,8 @@ bool writePdf(const QString& path, const Report& report, Layout layout, const Pa
     return true;
 }
 
-bool printReport(QPrinter& printer, const Report& report, Layout layout, QString* error)
+bool printReport(QPrinter& printer, const Report& report, Layout layout, QString* error,
+                 const PageProgress& progress)
 {
     const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
     printer.setDocName(document->title());
@@ -61,8 +75,23 @@ bool printReport(QPrinter& printer, const Report& report, Layout layout, QString
             *error = QStringLiteral("印刷を始められません（%1）").arg(printer.printerName());
         return false;
     }
-    drawDocument(*document, printer, painter);
-    return painter.end();
+    bool stopped = false;
+    drawDocument(*document, printer, painter, [&](int done, int pages) {
+        stopped = progress && !progress(done, pages);
+        return !stopped;
+    });
+    if (stopped) {
+        printer.abort();
+        if (error)
+            error->clear();
+        return false;
+    }
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("印刷できませんでした（%1）").arg(printer.printerName());
+        return false;
+    }
+    return true;
 }
 
 } // namespace tallivo::print
