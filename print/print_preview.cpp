@@ -200,7 +200,7 @@ void PreviewDialog::buildToolBar()
             [this] { m_preview->fitToWidth(); });
     row->addSpacing(12);
     addTool("previousPage", QStringLiteral("前へ"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
-            [this] { m_preview->setCurrentPage(m_preview->currentPage() - 1); });
+            [this] { goToPage(m_preview->currentPage() - 1); });
     m_page = new QSpinBox(bar);
     m_page->setObjectName(QStringLiteral("page"));
     m_page->setRange(1, 1);
@@ -209,10 +209,9 @@ void PreviewDialog::buildToolBar()
     m_pageCount = new QLabel(bar);
     m_pageCount->setObjectName(QStringLiteral("pageCount"));
     row->addWidget(m_pageCount);
-    connect(m_page, &QSpinBox::valueChanged, this,
-            [this](int page) { m_preview->setCurrentPage(page); });
+    connect(m_page, &QSpinBox::valueChanged, this, &PreviewDialog::goToPage);
     addTool("nextPage", QStringLiteral("次へ"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
-            [this] { m_preview->setCurrentPage(m_preview->currentPage() + 1); });
+            [this] { goToPage(m_preview->currentPage() + 1); });
     row->addStretch(1);
 
     m_save = new QPushButton(QStringLiteral("PDF に保存…"), bar);
@@ -266,6 +265,13 @@ void PreviewDialog::paintPages(QPrinter* printer)
     QPainter painter(printer);
     DrawingProgress progress(this, QStringLiteral("プレビューを作っています…"));
     drawDocument(*document, *printer, painter, progress.callback());
+}
+
+void PreviewDialog::goToPage(int page)
+{
+    m_preview->setCurrentPage(page);
+    // The view tells of a new page only when it scrolls there itself.
+    showPageNumber();
 }
 
 void PreviewDialog::showPageNumber()

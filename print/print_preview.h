@@ -60,6 +60,7 @@ private:
     void paintPages(QPrinter* printer);
     void relayOut();
     void showPageNumber();
+    void goToPage(int page);
     void savePdf();
     void printPages();
     QString suggestedFileName() const;
