@@ -24,9 +24,18 @@ PageCanvas::PageCanvas(QPainter& painter) : m_painter(painter)
 
 QFont PageCanvas::font(const TextStyle& style) const
 {
+    // A form uses a handful of styles thousands of times; building the font
+    // looks its substitutes up each time.
+    TextStyle key = style;
+    key.minPoints = 0;
+    for (const auto& [known, font] : m_fonts) {
+        if (known == key)
+            return font;
+    }
     QFont font = japaneseFont(style.face == Face::Gothic ? FontFace::Gothic : FontFace::PGothic,
                               style.points);
     font.setBold(style.bold);
+    m_fonts.emplace_back(key, font);
     return font;
 }
 

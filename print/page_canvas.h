@@ -12,6 +12,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -24,6 +26,8 @@ struct TextStyle {
     qreal points = 9;
     bool bold = false;
     qreal minPoints = 0; // shrink at most to this before wrapping; 0: the same as points
+
+    friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
 // A text made to fit a width: at the style's size if it fits on one line,
@@ -78,6 +82,7 @@ private:
     qreal m_dotsPerMm = 1;
     QSizeF m_sizeMm;
     QPointF m_originMm;
+    mutable std::vector<std::pair<TextStyle, QFont>> m_fonts;
     mutable QFont m_metricsFont;
     mutable QFontMetricsF m_metrics{QFont()};
 };
