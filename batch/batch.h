@@ -1,82 +1,54 @@
 #pragma once
 
-// The batch 金種表: amounts read from files or standard input, each broken down
-// on its own, and the totals over all of them, exact for any number of rows.
+// The totals of a list of amounts, each broken down on its own: exact for any
+// number of rows, and refused rather than wrapped past what 64 bits hold.
 
-#include "calculation.h"
+#include "denominations.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace tallivo::batch {
 
-enum class Encoding { Auto, Utf8, Cp932 };
-enum class Header { Auto, Yes, No };
-
-struct Options {
-    Encoding encoding = Encoding::Auto;
-    Header header = Header::Auto;
-    bool includeNisen = true;
-    bool keepRows = true; // false for totals only: memory stays flat
-    int nameColumn = 1;   // columns of a CSV/TSV table, counted from 1
-    int amountColumn = 2;
-};
-
-struct Row {
-    std::string name;
-    Amount amount = 0;
-    AmountBreakdown breakdown;
-};
-
-struct BadLine {
-    std::string file;
-    long line = 0;
-    std::string text;
-    const char* reason = "";
-};
-
-// Coins are ordered from the bank in rolls of fifty (棒金) and loose pieces.
-inline constexpr int kCoinsPerRoll = 50;
-
 class Batch {
 public:
-    explicit Batch(const Options& options) : m_options(options) {}
+    explicit Batch(bool includeNisen = true) : m_includeNisen(includeNisen) {}
 
-    // Takes one line of UTF-8 text (without its line break). The first line of
-    // each input may be a header row.
-    void addLine(std::string_view file, long lineNumber, std::string_view line, bool firstOfInput);
+    // Breaks the amount down and adds it, `times` over; false, with nothing
+    // added, when a total would pass what 64 bits hold. Every piece is worth a
+    // yen at least, so no count, value or total can pass the total amount:
+    // checking that one is enough.
+    bool add(Amount amount, std::int64_t times = 1)
+    {
+        return add(amount, breakDownAmount(amount, m_includeNisen), times);
+    }
 
-    const std::vector<Row>& rows() const { return m_rows; }
+    // The same with the pieces given (a breakdown by a rule, or from a stock);
+    // they must make the amount.
+    bool add(Amount amount, const AmountBreakdown& pieces, std::int64_t times = 1)
+    {
+        std::int64_t added = 0;
+        std::int64_t total = 0;
+        std::int64_t rows = 0;
+        if (amount < 0 || times < 0 ||
+            __builtin_mul_overflow(std::int64_t{amount}, times, &added) ||
+            __builtin_add_overflow(m_totalAmount, added, &total) ||
+            __builtin_add_overflow(m_rowCount, times, &rows))
+            return false;
+        m_tally.add(pieces, times);
+        m_totalAmount = total;
+        m_rowCount = rows;
+        return true;
+    }
+
+    bool includeNisen() const { return m_includeNisen; }
     const WideTally& tally() const { return m_tally; }
     std::int64_t rowCount() const { return m_rowCount; }
-    std::int64_t badLineCount() const { return m_badLines; }
-    const Options& options() const { return m_options; }
-
-    // Called for every line that is not an amount, as it is met.
-    std::function<void(const BadLine&)> onBadLine;
-    // Called when a first line is taken for a header row and left out, so the
-    // user can see it was not lost.
-    std::function<void(const BadLine&)> onHeaderSkipped;
 
 private:
-    void add(std::string_view name, Amount amount);
-    void reject(std::string_view file, long lineNumber, std::string_view line, const char* reason);
-    void skipHeader(std::string_view file, long lineNumber, std::string_view line);
-
-    Options m_options;
-    std::vector<Row> m_rows;
+    bool m_includeNisen = true;
     WideTally m_tally;
+    std::int64_t m_totalAmount = 0;
     std::int64_t m_rowCount = 0;
-    std::int64_t m_badLines = 0;
 };
-
-// Reads a whole input, decoding it to UTF-8 (a BOM is dropped; in automatic
-// mode text that is not UTF-8 is read as CP932), and hands its lines to the
-// batch. Returns false with a message when the input cannot be read.
-bool readInput(std::FILE* input, const std::string& name, Batch& batch, std::string& error);
 
 } // namespace tallivo::batch

@@ -4,38 +4,59 @@ namespace tallivo::batch {
 
 std::vector<std::string> splitFields(std::string_view line)
 {
+    return splitFields(line, line.find('\t') != std::string_view::npos ? '\t' : ',');
+}
+
+std::vector<std::string> splitFields(std::string_view line, char separator)
+{
     std::vector<std::string> fields;
-    const char separator = line.find('\t') != std::string_view::npos ? '\t' : ',';
-    std::string field;
+    splitFieldsInto(line, separator, fields);
+    return fields;
+}
+
+void splitFieldsInto(std::string_view record, char separator, std::vector<std::string>& fields)
+{
+    std::size_t count = 0;
+    auto field = [&]() -> std::string& {
+        if (count == fields.size())
+            fields.emplace_back();
+        std::string& f = fields[count++];
+        f.clear();
+        return f;
+    };
+    std::string* current = &field();
     bool quoted = false;
     bool atFieldStart = true;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        const char c = record[i];
         if (quoted) {
             if (c == '"') {
-                if (i + 1 < line.size() && line[i + 1] == '"') {
-                    field.push_back('"');
+                if (i + 1 < record.size() && record[i + 1] == '"') {
+                    current->push_back('"');
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                field.push_back(c);
+                current->push_back(c);
             }
         } else if (c == '"' && atFieldStart) {
             quoted = true;
             atFieldStart = false;
         } else if (c == separator) {
-            fields.push_back(std::move(field));
-            field.clear();
+            current = &field();
             atFieldStart = true;
         } else {
-            field.push_back(c);
+            // The rest of a plain field at once.
+            std::size_t end = i + 1;
+            while (end < record.size() && record[end] != separator && record[end] != '"')
+                ++end;
+            current->append(record.substr(i, end - i));
+            i = end - 1;
             atFieldStart = false;
         }
     }
-    fields.push_back(std::move(field));
-    return fields;
+    fields.resize(count);
 }
 
 std::string quoteCsvCell(std::string_view cell)

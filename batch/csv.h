@@ -8,9 +8,15 @@
 
 namespace tallivo::batch {
 
-// Splits one line into fields: tab-separated when the line holds a tab, else
-// comma-separated with spreadsheet quoting ("12,345" is one field, "" inside
-// quotes is a quote).
+// Splits a record into fields by `separator`, with spreadsheet quoting: a
+// field that starts with a quote runs to the closing quote ("12,345" is one
+// field), and "" inside quotes is a quote.
+std::vector<std::string> splitFields(std::string_view record, char separator);
+// The same into `fields`, whose strings are reused (no allocation per row of
+// a long file once they are wide enough).
+void splitFieldsInto(std::string_view record, char separator, std::vector<std::string>& fields);
+
+// The same, tab-separated when the line holds a tab, else comma-separated.
 std::vector<std::string> splitFields(std::string_view line);
 
 // A cell as a CSV writer must put it: quoted when it holds a comma, a quote or

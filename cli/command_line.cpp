@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "cash_rule.h"
 #include "version.h"
 
 #include <algorithm>
@@ -105,22 +106,111 @@ Applied setColumn(int& field, std::string_view value)
     return {};
 }
 
-constexpr std::array<OptionSpec, 11> kOptions{{
+// "1,2": several columns, each once.
+Applied setColumns(std::vector<int>& field, std::string_view value)
+{
+    std::vector<int> columns;
+    for (std::size_t begin = 0; begin <= value.size();) {
+        const std::size_t end = std::min(value.find(',', begin), value.size());
+        const std::optional<int> column = columnNumber(value.substr(begin, end - begin));
+        if (!column || std::find(columns.begin(), columns.end(), *column) != columns.end())
+            return wrongValue("not a list of different column numbers:", value);
+        columns.push_back(*column);
+        begin = end + 1;
+    }
+    field = std::move(columns);
+    return {};
+}
+
+// A whole number of yen or rows, grouped by thousands or not.
+Applied setCount(std::optional<std::int64_t>& field, std::string_view value, const char* what)
+{
+    std::string digits;
+    bool fits = !value.empty();
+    for (std::size_t i = 0; fits && i < value.size(); ++i) {
+        const char c = value[i];
+        if (c >= '0' && c <= '9')
+            digits.push_back(c);
+        else // commas only between groups of three
+            fits = c == ',' && !digits.empty() && (value.size() - i - 1) % 4 == 3;
+    }
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (!fits || digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return wrongValue(what, value);
+    field = number;
+    return {};
+}
+
+// One item of the rule's text form ("exclude=10000,2000"), added to the rule.
+Applied addRuleItem(CommandLine& c, const char* key, std::string_view value)
+{
+    if (value.empty())
+        return wrongValue("no denominations given:", value);
+    if (!c.ruleText.empty())
+        c.ruleText += ' ';
+    c.ruleText += std::string(key) + "=" + std::string(value);
+    return {};
+}
+
+Applied setPath(std::string& field, std::string_view value)
+{
+    if (value.empty())
+        return wrongValue("not a file name:", value);
+    field = std::string(value);
+    return {};
+}
+
+Applied setSkipLines(int& field, std::string_view value)
+{
+    int lines = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), lines);
+    if (error != std::errc() || end != value.data() + value.size() || lines < 0)
+        return wrongValue("not a number of lines:", value);
+    field = lines;
+    return {};
+}
+
+constexpr std::array<Named<Encoding>, 4> kOutputEncodings{{
+    {"utf-8", Encoding::Utf8},
+    {"UTF-8", Encoding::Utf8},
+    {"cp932", Encoding::Cp932},
+    {"shift_jis", Encoding::Cp932},
+}};
+
+// A plain array: its size is the number of options written, never a number to keep up.
+constexpr OptionSpec kOptions[] = {
     {"format", 'f', "FORMAT",
      "text (an aligned table, the default), csv (UTF-8\n"
      "with BOM and CRLF, for spreadsheets) or json",
      [](CommandLine& c, std::string_view v) {
          return choose(kFormats, c.report.format, v, "unknown format");
      }},
+    {"output", 'o', "FILE",
+     "write to FILE instead of standard output; FILE is\n"
+     "replaced only when the whole run succeeds",
+     [](CommandLine& c, std::string_view v) {
+         if (v.empty())
+             return wrongValue("not a file name:", v);
+         c.outputPath = std::string(v);
+         return Applied{};
+     }},
     {"encoding", 'e', "ENC",
-     "auto (the default: UTF-8 with or without BOM,\n"
-     "otherwise CP932), utf-8, or cp932 (Shift_JIS)",
+     "auto (the default: a byte order mark, else UTF-8\n"
+     "when all of the input is UTF-8, else CP932), utf-8\n"
+     "or cp932 (Shift_JIS); UTF-16 is read by its mark",
      [](CommandLine& c, std::string_view v) {
          return choose(kEncodings, c.reading.encoding, v, "unknown encoding");
      }},
+    {"output-encoding", 0, "ENC",
+     "utf-8 (the default) or cp932, for older systems\n"
+     "(text and csv; a name CP932 cannot hold fails)",
+     [](CommandLine& c, std::string_view v) {
+         return choose(kOutputEncodings, c.report.encoding, v, "unknown output encoding");
+     }},
     {"no-nisen", 0, nullptr, "make the amounts up without the 2,000 yen note",
      [](CommandLine& c, std::string_view) {
-         c.reading.includeNisen = false;
+         c.includeNisen = false;
          return Applied{};
      }},
     {"totals-only", 't', nullptr, "write only the totals",
@@ -129,30 +219,79 @@ constexpr std::array<OptionSpec, 11> kOptions{{
          return Applied{};
      }},
     {"bank", 'b', nullptr,
-     "add the bank order: each coin's total as rolls of\n"
-     "50 (棒金) and loose coins",
+     "add the bank order: notes in bundles of 100 (帯封),\n"
+     "coins in rolls of 50 (棒金), and loose pieces",
      [](CommandLine& c, std::string_view) {
          c.report.bankOrder = true;
          return Applied{};
      }},
     {"skip-bad", 'k', nullptr,
-     "leave out lines that are not amounts (still listed\n"
-     "on standard error) instead of failing",
+     "leave out lines that are not amounts (listed on\n"
+     "standard error, counted in the report) instead\n"
+     "of failing",
      [](CommandLine& c, std::string_view) {
          c.skipBad = true;
          return Applied{};
      }},
     {"header", 0, "WHEN",
-     "auto (the default: a first line whose amount\n"
-     "column holds no digit; named on standard\n"
-     "error), yes or no",
+     "auto (the default: a first line whose amount cell\n"
+     "is a column title such as 支給額 or 金額; named\n"
+     "on standard error), yes or no",
      [](CommandLine& c, std::string_view v) {
          return choose(kHeaderChoices, c.reading.header, v, "--header takes auto, yes or no, not");
      }},
-    {"name-column", 0, "N", "the column of the names (default 1)",
-     [](CommandLine& c, std::string_view v) { return setColumn(c.reading.nameColumn, v); }},
-    {"amount-column", 0, "N", "the column of the amounts (default 2)",
+    {"skip-lines", 0, "N",
+     "pass over the first N lines (a title, a date);\n"
+     "without it, lines above the table are passed over\n"
+     "and named on standard error",
+     [](CommandLine& c, std::string_view v) { return setSkipLines(c.reading.skipLines, v); }},
+    {"skip-total-rows", 0, nullptr,
+     "pass over rows named 合計, 小計 or 総計 instead of\n"
+     "refusing them",
+     [](CommandLine& c, std::string_view) {
+         c.reading.skipTotalRows = true;
+         return Applied{};
+     }},
+    {"name-column", 0, "N[,N]...",
+     "the columns of the names, each a column of the\n"
+     "report (default: from the header, else 1)",
+     [](CommandLine& c, std::string_view v) { return setColumns(c.reading.nameColumns, v); }},
+    {"amount-column", 0, "N",
+     "the column of the amounts (default: from the\n"
+     "header, else 2)",
      [](CommandLine& c, std::string_view v) { return setColumn(c.reading.amountColumn, v); }},
+    {"exclude", 0, "F[,F]...",
+     "do not use these denominations (金種指定), e.g.\n"
+     "--exclude=10000,2000",
+     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "exclude", v); }},
+    {"min", 0, "F:N[,F:N]...",
+     "at least N pieces of F in every amount, e.g.\n"
+     "--min=1000:5",
+     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "min", v); }},
+    {"max", 0, "F:N[,F:N]...", "at most N pieces of F in every amount",
+     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "max", v); }},
+    {"rule-column", 0, "N",
+     "a column holding each row's own rule, in the form\n"
+     "\"exclude=10000 min=1000:5\"; an empty cell takes\n"
+     "the rule of the options above",
+     [](CommandLine& c, std::string_view v) { return setColumn(c.ruleColumn, v); }},
+    {"stock", 0, "FILE",
+     "pay the rows in list order from the notes and\n"
+     "coins in FILE (lines \"face,count\"); with --bank,\n"
+     "the order is what the stock lacks",
+     [](CommandLine& c, std::string_view v) { return setPath(c.stockPath, v); }},
+    {"fee-profile", 0, "FILE",
+     "the bank's fee tiers (\"11-500 = 550\"), for the\n"
+     "fee of the bank order",
+     [](CommandLine& c, std::string_view v) { return setPath(c.feeProfilePath, v); }},
+    {"expect-total", 0, "YEN", "fail unless the amounts add up to YEN",
+     [](CommandLine& c, std::string_view v) {
+         return setCount(c.expectTotal, v, "not an amount of yen:");
+     }},
+    {"expect-count", 0, "N", "fail unless there are N rows",
+     [](CommandLine& c, std::string_view v) {
+         return setCount(c.expectCount, v, "not a number of rows:");
+     }},
     {"help", 'h', nullptr, "show this help and exit",
      [](CommandLine&, std::string_view) {
          return Applied{{}, usageText()};
@@ -161,7 +300,7 @@ constexpr std::array<OptionSpec, 11> kOptions{{
      [](CommandLine&, std::string_view) {
          return Applied{{}, std::string("tallivo-cli " TALLIVO_VERSION "\n")};
      }},
-}};
+};
 
 constexpr const char* kUsageHead =
     R"(Usage: tallivo-cli [OPTION]... [FILE]...
@@ -169,19 +308,29 @@ Breaks each amount down into yen notes and coins, largest first, and writes
 the 金種表: one row per amount and the totals over all of them.
 
 With no FILE, or when FILE is -, reads standard input. An input holds one
-amount per line, or a CSV/TSV table with a name column and an amount column
-and an optional header row. Amounts may be written with grouping commas,
-full-width digits, a leading ¥ or ￥ and a trailing 円.
+amount per line, or a CSV/TSV table with name columns and an amount column
+and an optional header row, as payroll packages and spreadsheets export it.
+Amounts may be written with grouping commas (only between groups of three),
+full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
+fit the table is named on standard error and nothing is written.
+
+In CSV output, a name that begins with = + - @ gets a leading apostrophe, so
+that a spreadsheet shows it as text rather than running it as a formula; in
+text output, control characters in names are shown as escapes (\x1B).
 
 )";
 
 constexpr const char* kUsageTail = R"(
 Exit status:
   0  the table was written
-  1  some lines are not amounts; nothing was written to standard output
-  2  the command line is wrong
+  1  some lines are not amounts (or their rules cannot pay them);
+     nothing was written to standard output
+  2  the command line is wrong, or a --stock or --fee-profile file
+     holds a bad line
   3  an input could not be read
   4  the output could not be written (a full disk, a closed pipe)
+  5  the total or the number of rows is not what --expect-total or
+     --expect-count says; nothing was written
 )";
 
 constexpr std::size_t kHelpColumn = 26;
@@ -331,7 +480,19 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         }
     }
 
-    commandLine.reading.keepRows = !commandLine.report.totalsOnly;
+    if (!commandLine.includeNisen)
+        commandLine.ruleText += commandLine.ruleText.empty() ? "exclude=2000" : " exclude=2000";
+    if (const RuleReading rule = readRuleText(commandLine.ruleText); !rule.ok())
+        return usageError("the denominations asked for: " + rule.error->message());
+    if (commandLine.ruleColumn > 0)
+        commandLine.reading.otherColumns = {commandLine.ruleColumn};
+    const std::vector<int>& names = commandLine.reading.nameColumns;
+    if (std::find(names.begin(), names.end(), commandLine.reading.amountColumn) != names.end())
+        return usageError("the amount column " + std::to_string(commandLine.reading.amountColumn) +
+                          " cannot also be a name column");
+    if (commandLine.report.encoding == Encoding::Cp932 && commandLine.report.format == Format::Json)
+        return usageError("JSON is always written in UTF-8: --output-encoding=cp932 goes with "
+                          "text or csv");
     if (commandLine.inputs.empty())
         commandLine.inputs.emplace_back("-");
     ParsedCommandLine parsed;

@@ -2,9 +2,10 @@
 
 // The command line of tallivo-cli: what it accepts, and what it means.
 
-#include "batch.h"
+#include "payroll_reader.h"
 #include "report.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +19,23 @@ enum ExitStatus {
     kUsage = 2,           // the command line is wrong
     kUnreadableInput = 3, // an input could not be read
     kOutputFailed = 4,    // the output could not be written
+    kNotExpected = 5,     // the total or the count is not what was expected
 };
 
 struct CommandLine {
-    batch::Options reading;
+    batch::ReadOptions reading;
+    bool includeNisen = true;
+    // The rule every row is paid by (金種指定) unless its rule column says
+    // otherwise, in the rule's text form; and that column (0: none).
+    std::string ruleText;
+    int ruleColumn = 0;
+    std::string stockPath;      // the safe's counts; rows are paid from it in list order
+    std::string feeProfilePath; // the bank's fee tiers for the bank order
     ReportOptions report;
     bool skipBad = false;
+    std::string outputPath; // empty: standard output
+    std::optional<std::int64_t> expectTotal;
+    std::optional<std::int64_t> expectCount;
     std::vector<std::string> inputs; // "-" is standard input
 };
 

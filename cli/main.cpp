@@ -1,12 +1,24 @@
 // tallivo-cli: the 金種表 of a list of amounts, for payroll and cash orders.
 
 #include "batch.h"
+#include "cash_rule.h"
+#include "cash_solver.h"
+#include "cash_stock.h"
 #include "command_line.h"
+#include "fee_profile.h"
+#include "kinshu_table.h"
+#include "output_file.h"
+#include "payroll_reader.h"
 #include "report.h"
+#include "row_spool.h"
+#include "stock_plan.h"
+#include "text_encoding.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,54 +27,381 @@ using namespace tallivo::cli;
 
 namespace {
 
-void printLine(const batch::BadLine& bad, const char* what)
+std::string shown(const std::string& text)
 {
     // Long lines are cut for the message, at a character boundary.
-    std::string text = bad.text;
+    std::string cut = text;
     constexpr std::size_t kShown = 120;
-    if (text.size() > kShown) {
-        std::size_t cut = kShown;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
-        text += "…";
+    if (cut.size() > kShown) {
+        std::size_t at = kShown;
+        while (at > 0 && (static_cast<unsigned char>(cut[at]) & 0xC0) == 0x80)
+            --at;
+        cut.resize(at);
+        cut += "…";
     }
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = '?';
+    return terminalText(cut, true);
+}
+
+void tell(const std::string& input, long line, const std::string& what, const std::string& text)
+{
+    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s: %s\n", input.c_str(), line, what.c_str(),
+                 shown(text).c_str());
+}
+
+const char* skipMessage(batch::SkipReason reason)
+{
+    switch (reason) {
+    case batch::SkipReason::Title:
+        return "表の上の行として読み飛ばしました (--skip-lines=N で指定できます)";
+    case batch::SkipReason::Header:
+        return "見出し行として読み飛ばしました (--header=no で金額として読みます)";
+    case batch::SkipReason::TotalRow:
+        return "合計の行として読み飛ばしました";
     }
-    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s%s: %s\n", bad.file.c_str(), bad.line, bad.reason,
-                 what, text.c_str());
+    return "";
 }
 
-void printBadLine(const batch::BadLine& bad)
+// The report's sink: standard output or the output file, in the output
+// encoding; stops at the first failure and says what it was.
+class Sink final : public OutputSink {
+public:
+    Sink(std::FILE* file, batch::Encoding encoding, const std::vector<std::string>& inputs)
+        : m_file(file), m_encoding(encoding), m_inputs(inputs)
+    {
+    }
+
+    bool write(std::string_view text, const ReportRow* row) override
+    {
+        std::string_view bytes = text;
+        if (m_encoding == batch::Encoding::Cp932) {
+            m_encoded.clear();
+            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_encoded)) {
+                m_error = row ? m_inputs[row->input] + ":" + std::to_string(row->line) + ": "
+                              : std::string();
+                m_error += "CP932 で書けない文字があります: " + shown(std::string(text));
+                return false;
+            }
+            bytes = m_encoded;
+        }
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+            m_error = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    const std::string& error() const { return m_error; }
+
+private:
+    std::FILE* m_file;
+    batch::Encoding m_encoding;
+    const std::vector<std::string>& m_inputs;
+    std::string m_encoded;
+    std::string m_error;
+};
+
+struct Run {
+    explicit Run(const CommandLine& c) : commandLine(c), batch(c.includeNisen) {}
+
+    const CommandLine& commandLine;
+    batch::Batch batch;
+    std::unique_ptr<RowSpool> rows;
+    std::vector<std::string> inputNames; // as messages name them
+    std::vector<std::string> nameTitles;
+    std::int64_t badLines = 0;
+    bool overflowed = false;
+
+    CashRule rule; // the rule of every row without its own
+    // With a stock: rows are paid from what remains of it, in list order; the
+    // planner fetches what it lacks.
+    std::optional<StockLedger> ledger;
+    std::optional<BankOrderPlanner> planner;
+    std::int64_t rowsShortOfStock = 0;
+    std::optional<FeeProfile> feeProfile;
+};
+
+// The whole of a small text file given to an option, or nothing with `error` set.
+std::optional<std::string> readOptionFile(const std::string& path, std::string& error)
 {
-    printLine(bad, "");
+    std::FILE* file = openForReading(path, error);
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file);
+    if (failed)
+        error = std::strerror(errno);
+    std::fclose(file);
+    return failed ? std::nullopt : std::optional<std::string>(std::move(text));
 }
 
-void printSkippedHeader(const batch::BadLine& header)
+// Loads the rule, the stock and the fee profile the options name; an exit
+// status other than kOk when one of them is wrong.
+int prepare(Run& run)
 {
-    printLine(header, "として読み飛ばしました (--header=no で金額として読みます)");
-}
-
-// Reads every input into the batch; the status of the first that fails.
-int readInputs(const std::vector<std::string>& inputs, batch::Batch& batch)
-{
-    for (const std::string& name : inputs) {
-        const bool standardInput = name == "-";
-        std::FILE* input = standardInput ? stdin : std::fopen(name.c_str(), "rb");
-        if (!input) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", name.c_str(), std::strerror(errno));
+    const CommandLine& c = run.commandLine;
+    run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    std::string error;
+    if (!c.stockPath.empty()) {
+        const std::optional<std::string> text = readOptionFile(c.stockPath, error);
+        if (!text) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(), error.c_str());
             return kUnreadableInput;
         }
-        std::string error;
-        const bool ok = batch::readInput(input, standardInput ? "(stdin)" : name, batch, error);
-        if (!standardInput)
+        const StockReading stock = readStockText(*text);
+        if (!stock.ok()) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(),
+                         stock.error->message().c_str());
+            return kUsage;
+        }
+        run.ledger.emplace(stock.stock);
+        run.planner.emplace(stock.stock);
+    }
+    if (!c.feeProfilePath.empty()) {
+        const std::optional<std::string> text = readOptionFile(c.feeProfilePath, error);
+        if (!text) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.feeProfilePath.c_str(), error.c_str());
+            return kUnreadableInput;
+        }
+        const FeeProfileReading profile = readFeeProfile(*text);
+        if (!profile.ok()) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.feeProfilePath.c_str(),
+                         profile.error->message().c_str());
+            return kUsage;
+        }
+        run.feeProfile = profile.profile;
+    }
+    return kOk;
+}
+
+// The pieces a row is paid with, by its rule and from the stock; nothing when
+// its rule cannot pay it (told as a bad line).
+std::optional<Payment> payRow(Run& run, const std::string& input, const batch::PayrollRow& row)
+{
+    CashRule own;
+    const CashRule* rule = &run.rule;
+    if (run.commandLine.ruleColumn > 0 && !row.others.empty() &&
+        row.others[0].find_first_not_of(" \t") != std::string::npos) {
+        const RuleReading reading = readRuleText(row.others[0]);
+        if (!reading.ok()) {
+            ++run.badLines;
+            tell(input, row.line, "金種指定として読めない行 (" + reading.error->message() + ")",
+                 std::string(row.record));
+            return std::nullopt;
+        }
+        own = reading.rule;
+        rule = &own;
+    }
+    Payment payment;
+    if (run.ledger) {
+        const Payment fromStock = run.ledger->serve(row.amount, *rule);
+        payment = run.planner->serve(row.amount, *rule);
+        if (fromStock.failure == PaymentFailure::ShortOfStock) {
+            ++run.rowsShortOfStock;
+            tell(input, row.line, "残りの在庫では払えません: " + describeFailure(fromStock),
+                 std::string(row.record));
+        }
+    } else {
+        payment = solvePayment(row.amount, *rule);
+    }
+    if (!payment.paid()) {
+        ++run.badLines;
+        tell(input, row.line, "金種指定では払えない行: " + describeFailure(payment),
+             std::string(row.record));
+        return std::nullopt;
+    }
+    for (const LegalTenderWarning& warning : legalTenderWarnings(payment.pieces))
+        tell(input, row.line, "注意: " + describeLegalTender(warning), std::string(row.record));
+    return payment;
+}
+
+// A seekable stream over an input: itself when it is a file, else (a pipe,
+// standard input from another program) a temporary copy, since the reader
+// looks at all of an input before its rows. Closes `input` when it copies it.
+std::FILE* seekable(std::FILE* input, std::string& error)
+{
+    if (std::fseek(input, 0, SEEK_END) == 0 && std::ftell(input) >= 0) {
+        std::rewind(input);
+        return input;
+    }
+    std::FILE* copy = std::tmpfile();
+    if (!copy) {
+        error = std::string("a temporary file for the input: ") + std::strerror(errno);
+        if (input != stdin)
             std::fclose(input);
-        if (!ok) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", name.c_str(), error.c_str());
-            return kUnreadableInput;
+        return nullptr;
+    }
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (std::size_t got; ok && (got = std::fread(buffer.data(), 1, buffer.size(), input)) > 0;) {
+        if (std::fwrite(buffer.data(), 1, got, copy) != got) {
+            error = std::string("the temporary copy of the input: ") + std::strerror(errno);
+            ok = false;
         }
+    }
+    if (ok && std::ferror(input)) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    if (input != stdin)
+        std::fclose(input);
+    if (!ok) {
+        std::fclose(copy);
+        return nullptr;
+    }
+    std::rewind(copy);
+    return copy;
+}
+
+// Reads one input into the run; an exit status other than kOk when it fails.
+int readOne(Run& run, std::size_t index, const std::string& name)
+{
+    const bool standardInput = name == "-";
+    const std::string& shownName = run.inputNames[index];
+    std::string error;
+    std::FILE* input = standardInput ? stdin : openForReading(name, error);
+    if (input)
+        input = seekable(input, error);
+    if (!input) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
+        return kUnreadableInput;
+    }
+
+    batch::ReadEvents events;
+    events.row = [&](const batch::PayrollRow& row) {
+        if (run.overflowed)
+            return;
+        const std::optional<Payment> payment = payRow(run, shownName, row);
+        if (!payment)
+            return;
+        if (!run.batch.add(row.amount, payment->pieces)) {
+            run.overflowed = true;
+            tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
+                 std::string(row.amountText));
+            return;
+        }
+        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount,
+                                                    payment->pieces, payment->fromBank}))
+            run.overflowed = true; // told below, from the spool's error
+    };
+    events.badLine = [&](const batch::ReadProblem& bad) {
+        ++run.badLines;
+        tell(shownName, bad.line, bad.reason, bad.text);
+    };
+    events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
+        tell(shownName, line.line, skipMessage(reason), line.text);
+    };
+    const batch::ReadResult result = batch::readPayroll(input, run.commandLine.reading, events);
+    if (input != stdin)
+        std::fclose(input);
+
+    switch (result.status) {
+    case batch::ReadStatus::Done:
+        break;
+    case batch::ReadStatus::Cancelled:
+    case batch::ReadStatus::Unreadable:
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        return kUnreadableInput;
+    case batch::ReadStatus::Refused:
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        return kUsage;
+    }
+    if (run.rows && !run.rows->error().empty()) {
+        std::fprintf(stderr, "tallivo-cli: %s\n", run.rows->error().c_str());
+        return kOutputFailed;
+    }
+    // The report names its name columns as the first input's header does.
+    if (index == 0) {
+        const batch::InputShape& shape = result.shape;
+        for (std::size_t i = 0; i < shape.nameColumns.size(); ++i) {
+            const int column = shape.nameColumns[i];
+            const bool titled =
+                column <= int(shape.headerCells.size()) && !shape.headerCells[column - 1].empty();
+            run.nameTitles.push_back(titled && shape.nameColumns.size() > 1
+                                         ? shape.headerCells[column - 1]
+                                     : i == 0 ? std::string("氏名")
+                                              : "氏名" + std::to_string(i + 1));
+        }
+    }
+    return kOk;
+}
+
+std::string groupedYen(std::int64_t value)
+{
+    return batch::KinshuTable::grouped(value);
+}
+
+// The checks the user asked for; kOk when they hold.
+int checkExpectations(const Run& run)
+{
+    const CommandLine& c = run.commandLine;
+    const std::int64_t total = run.batch.tally().totalAmount();
+    if (c.expectTotal && *c.expectTotal != total) {
+        std::fprintf(
+            stderr,
+            "tallivo-cli: 合計金額 %s 円が --expect-total の %s 円と違います。表は書きません。\n",
+            groupedYen(total).c_str(), groupedYen(*c.expectTotal).c_str());
+        return kNotExpected;
+    }
+    if (c.expectCount && *c.expectCount != run.batch.rowCount()) {
+        std::fprintf(stderr,
+                     "tallivo-cli: 人数 %s が --expect-count の %s と違います。表は書きません。\n",
+                     groupedYen(run.batch.rowCount()).c_str(), groupedYen(*c.expectCount).c_str());
+        return kNotExpected;
+    }
+    return kOk;
+}
+
+int writeOut(Run& run)
+{
+    const CommandLine& c = run.commandLine;
+    ReportData data;
+    data.rows = run.rows.get();
+    data.totals = &run.batch;
+    data.nameTitles = run.nameTitles;
+    if (c.skipBad)
+        data.skippedLines = run.badLines;
+    data.nisenColumn = c.ruleColumn > 0 || run.rule.allows(kNisenSlot);
+    const BankOrder order = run.planner ? run.planner->order() : BankOrder(run.batch.tally());
+    data.bankOrder = &order;
+    data.withStock = run.ledger.has_value();
+    data.rowsShortOfStock = run.rowsShortOfStock;
+    if (run.feeProfile) {
+        data.fee = run.feeProfile->feeFor(order);
+        data.feeProfileName = run.feeProfile->name();
+        if (!data.fee)
+            std::fprintf(stderr, "tallivo-cli: %s: %s 枚の手数料の段階がありません\n",
+                         c.feeProfilePath.c_str(), groupedYen(order.totalPieces()).c_str());
+    }
+
+    OutputFile file;
+    std::string error;
+    std::FILE* out = c.outputPath.empty() ? stdout : file.open(c.outputPath, error);
+    if (!out) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
+        return kOutputFailed;
+    }
+    Sink sink(out, c.report.encoding, run.inputNames);
+    const bool written = writeReport(sink, data, c.report);
+    const std::string& failure = !sink.error().empty() ? sink.error()
+                                 : run.rows            ? run.rows->error()
+                                                       : sink.error();
+    if (!written || !failure.empty()) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n",
+                     c.outputPath.empty() ? "standard output" : c.outputPath.c_str(),
+                     failure.empty() ? "could not be written" : failure.c_str());
+        return kOutputFailed;
+    }
+    if (c.outputPath.empty()) {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
+            return kOutputFailed;
+        }
+    } else if (!file.commit(error)) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
+        return kOutputFailed;
     }
     return kOk;
 }
@@ -76,27 +415,36 @@ int main(int argc, char* argv[])
     std::fputs(parsed.error.c_str(), stderr);
     if (!parsed.commandLine) {
         std::fputs(parsed.output.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? parsed.exitStatus : kOutputFailed;
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        return written ? parsed.exitStatus : kOutputFailed;
     }
     const CommandLine& commandLine = *parsed.commandLine;
 
-    batch::Batch batch(commandLine.reading);
-    batch.onBadLine = printBadLine;
-    batch.onHeaderSkipped = printSkippedHeader;
-    if (const int status = readInputs(commandLine.inputs, batch); status != kOk)
+    Run run(commandLine);
+    if (const int status = prepare(run); status != kOk)
         return status;
+    if (!commandLine.report.totalsOnly)
+        run.rows = std::make_unique<RowSpool>();
+    for (const std::string& name : commandLine.inputs)
+        run.inputNames.push_back(name == "-" ? "(stdin)" : name);
+    for (std::size_t i = 0; i < commandLine.inputs.size(); ++i) {
+        if (const int status = readOne(run, i, commandLine.inputs[i]); status != kOk)
+            return status;
+    }
 
-    if (batch.badLineCount() > 0 && !commandLine.skipBad) {
+    if (run.overflowed) {
+        std::fprintf(stderr,
+                     "tallivo-cli: 合計が大きすぎて正しく数えられません。表は書きません。\n");
+        return kBadLines;
+    }
+    if (run.badLines > 0 && !commandLine.skipBad) {
         std::fprintf(stderr,
                      "tallivo-cli: %lld 行が金額として読めません。表は書きません "
                      "(--skip-bad で読めない行を除いて書けます)。\n",
-                     static_cast<long long>(batch.badLineCount()));
+                     static_cast<long long>(run.badLines));
         return kBadLines;
     }
-    writeReport(stdout, batch, commandLine.report);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
-        return kOutputFailed;
-    }
-    return kOk;
+    if (const int status = checkExpectations(run); status != kOk)
+        return status;
+    return writeOut(run);
 }

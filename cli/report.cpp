@@ -2,156 +2,142 @@
 
 #include "csv.h"
 #include "display_width.h"
+#include "kinshu_table.h"
 #include "text_encoding.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <cstdio>
 
 namespace tallivo::cli {
-
-using batch::Batch;
-using batch::Row;
 namespace {
 
-std::string plain(std::int64_t value)
+using batch::KinshuTable;
+
+enum class RowKind { Header, Amount, Totals, Footer };
+
+// Hands the table to `visit` a row at a time: the header, a row per amount
+// (unless totals only), the totals, the bank order and the footer. Nothing is
+// kept, so a long table needs no more memory than a row. False when reading
+// the rows or a visit fails.
+template <typename Visit>
+bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTable::Number number,
+                bool footer, Visit visit)
 {
-    return std::to_string(value);
-}
-
-std::string grouped(std::int64_t value)
-{
-    const std::string text = formatAmount(value, kDisplayPattern);
-    return text.empty() ? std::string("0") : text;
-}
-
-bool nisenOff(const Batch& batch, int slot)
-{
-    return kDenominations[slot].optional && !batch.options().includeNisen;
-}
-
-std::int64_t rolls(const Batch& batch, int slot)
-{
-    return batch.tally().count(slot) / batch::kCoinsPerRoll;
-}
-
-std::int64_t loose(const Batch& batch, int slot)
-{
-    return batch.tally().count(slot) % batch::kCoinsPerRoll;
-}
-
-enum class RowKind { Header, Amount, FirstTotal, Total };
-
-// Hands the table to `visit` one row at a time (the header, one row per
-// amount unless totals only, then the totals), with figures written by
-// `number`: nothing is kept, so a long table needs no more memory than a row.
-template <typename Number, typename Visit>
-void forEachRow(const Batch& batch, const ReportOptions& options, Number number, Visit visit)
-{
-    std::vector<std::string> cells{"氏名", "金額"};
-    for (const Denomination& d : kDenominations)
-        cells.emplace_back(d.name);
-    cells.emplace_back("枚数");
-    visit(cells, RowKind::Header);
-
-    if (!options.totalsOnly) {
-        for (const Row& row : batch.rows()) {
-            cells.clear();
-            cells.push_back(row.name);
-            cells.push_back(number(row.amount));
-            std::int64_t pieces = 0;
-            for (int slot = 0; slot < kSlotCount; ++slot) {
-                cells.push_back(nisenOff(batch, slot) ? "-" : number(row.breakdown.count(slot)));
-                pieces += row.breakdown.count(slot);
-            }
-            cells.push_back(number(pieces));
-            visit(cells, RowKind::Amount);
+    KinshuTable table(data.nameTitles, data.nisenColumn, number);
+    if (!visit(table.header(), RowKind::Header, nullptr))
+        return false;
+    if (!options.totalsOnly && data.rows) {
+        if (!data.rows->rewind())
+            return false;
+        ReportRow row;
+        while (data.rows->next(row)) {
+            if (!visit(table.row(row.names, row.amount, row.pieces), RowKind::Amount, &row))
+                return false;
         }
     }
-
-    const WideTally& tally = batch.tally();
-    cells = {"合計枚数", ""};
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        cells.push_back(nisenOff(batch, slot) ? "-" : number(tally.count(slot)));
-    cells.push_back(number(tally.totalCount()));
-    visit(cells, RowKind::FirstTotal);
-
-    cells = {"合計金額", number(tally.totalAmount())};
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        cells.push_back(nisenOff(batch, slot) ? "-" : number(tally.slotValue(slot)));
-    cells.emplace_back();
-    visit(cells, RowKind::Total);
-
+    const WideTally& tally = data.totals->tally();
+    if (!visit(table.countTotals(tally), RowKind::Totals, nullptr) ||
+        !visit(table.valueTotals(tally), RowKind::Totals, nullptr))
+        return false;
+    const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(tally);
     if (options.bankOrder) {
-        for (const bool rollsRow : {true, false}) {
-            cells = {rollsRow ? "棒金(50枚)" : "バラ", ""};
-            for (int slot = 0; slot < kSlotCount; ++slot) {
-                const bool coin = kDenominations[slot].kind == DenominationKind::Coin;
-                const std::int64_t figure = rollsRow ? rolls(batch, slot) : loose(batch, slot);
-                cells.push_back(coin ? number(figure) : "");
-            }
-            cells.emplace_back();
-            visit(cells, RowKind::Total);
-        }
+        if (!visit(table.bankPacks(order), RowKind::Totals, nullptr) ||
+            !visit(table.bankLoose(order), RowKind::Totals, nullptr))
+            return false;
     }
+    if (!footer)
+        return true;
+    std::vector<std::string> cells(std::size_t(table.nameColumnCount()));
+    auto line = [&](const char* caption, std::int64_t figure) {
+        cells[0] = caption;
+        cells.resize(std::size_t(table.nameColumnCount()));
+        cells.push_back(number(figure));
+        return visit(cells, RowKind::Footer, nullptr);
+    };
+    if (!line("人数", data.totals->rowCount()))
+        return false;
+    if (data.skippedLines && !line("読み飛ばした行", *data.skippedLines))
+        return false;
+    if (data.withStock && !line("在庫で払えない行", data.rowsShortOfStock))
+        return false;
+    if (options.bankOrder && data.fee && !line("手数料", *data.fee))
+        return false;
+    return true;
 }
 
-void put(std::FILE* out, std::string_view text)
+bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& options)
 {
-    std::fwrite(text.data(), 1, text.size(), out);
-}
-
-void writeText(std::FILE* out, const Batch& batch, const ReportOptions& options)
-{
+    const std::size_t names = std::max<std::size_t>(1, data.nameTitles.size());
     // Two passes: the column widths first, then the lines.
     std::vector<int> widths;
-    forEachRow(batch, options, grouped, [&](const std::vector<std::string>& cells, RowKind) {
-        widths.resize(std::max(widths.size(), cells.size()), 0);
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            widths[c] = std::max(widths[c], batch::displayWidth(cells[c]));
-    });
+    const bool measured =
+        forEachRow(data, options, KinshuTable::grouped, true,
+                   [&](const std::vector<std::string>& cells, RowKind, const ReportRow*) {
+                       widths.resize(std::max(widths.size(), cells.size()), 0);
+                       for (std::size_t c = 0; c < cells.size(); ++c) {
+                           const std::string shown = c < names ? terminalText(cells[c]) : cells[c];
+                           widths[c] = std::max(widths[c], batch::displayWidth(shown));
+                       }
+                       return true;
+                   });
+    if (!measured)
+        return false;
     int ruleWidth = -2;
     for (int w : widths)
         ruleWidth += w + 2;
-    const std::string rule = std::string(std::size_t(ruleWidth), '-') + "\n";
+    const std::string rule = std::string(std::size_t(std::max(ruleWidth, 0)), '-') + "\n";
 
     std::string line;
     RowKind previous = RowKind::Header;
-    forEachRow(batch, options, grouped, [&](const std::vector<std::string>& cells, RowKind kind) {
-        // One rule under the header and one over the totals, unless they meet.
-        if (kind == RowKind::FirstTotal && previous != RowKind::Header)
-            put(out, rule);
-        previous = kind;
-        line.clear();
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const std::string& cell = cells[c];
-            const std::string pad(std::size_t(widths[c] - batch::displayWidth(cell)), ' ');
-            if (c > 0)
-                line += "  ";
-            // Names to the left, figures to the right.
-            line += c == 0 ? cell + pad : pad + cell;
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        put(out, line + "\n");
-        if (kind == RowKind::Header)
-            put(out, rule);
-    });
+    return forEachRow(
+        data, options, KinshuTable::grouped, true,
+        [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
+            // One rule under the header and one over the totals, unless they meet.
+            if (kind == RowKind::Totals && previous == RowKind::Amount && !out.write(rule, nullptr))
+                return false;
+            previous = kind;
+            line.clear();
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                const std::string cell = c < names ? terminalText(cells[c]) : cells[c];
+                const std::string pad(std::size_t(widths[c] - batch::displayWidth(cell)), ' ');
+                if (c > 0)
+                    line += "  ";
+                // Names to the left, figures to the right.
+                line += c < names ? cell + pad : pad + cell;
+            }
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            line += '\n';
+            if (!out.write(line, row))
+                return false;
+            return kind != RowKind::Header || out.write(rule, nullptr);
+        });
 }
 
-void writeCsv(std::FILE* out, const Batch& batch, const ReportOptions& options)
+bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& options)
 {
-    put(out, batch::kUtf8Bom);
+    // A byte order mark tells spreadsheets the file is UTF-8; CP932 has none.
+    if (options.encoding != batch::Encoding::Cp932 && !out.write(batch::kUtf8Bom, nullptr))
+        return false;
+    const std::size_t names = std::max<std::size_t>(1, data.nameTitles.size());
     std::string line;
-    forEachRow(batch, options, plain, [&](const std::vector<std::string>& cells, RowKind) {
-        line.clear();
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c > 0)
-                line += ',';
-            line += batch::quoteCsvCell(cells[c]);
-        }
-        put(out, line + "\r\n");
-    });
+    const bool written =
+        forEachRow(data, options, KinshuTable::plain, false,
+                   [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
+                       line.clear();
+                       for (std::size_t c = 0; c < cells.size(); ++c) {
+                           if (c > 0)
+                               line += ',';
+                           line += kind == RowKind::Amount && c < names
+                                       ? csvNameCell(cells[c])
+                                       : batch::quoteCsvCell(cells[c]);
+                       }
+                       line += "\r\n";
+                       return out.write(line, row);
+                   });
+    if (!written || !data.skippedLines)
+        return written;
+    return out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr);
 }
 
 std::string jsonString(std::string_view text)
@@ -184,60 +170,142 @@ template <typename Value> std::string jsonArray(Value value)
     return out + "]";
 }
 
-void writeJson(std::FILE* out, const Batch& batch, const ReportOptions& options)
+std::string jsonNames(const std::vector<std::string>& names)
 {
-    const WideTally& tally = batch.tally();
-    put(out, "{\n  \"denominations\": " + jsonArray([](int slot) {
-                 return plain(kDenominations[slot].faceValue);
-             }) + ",\n  \"includeNisen\": " +
-                 (batch.options().includeNisen ? "true" : "false") + ",\n");
+    std::string out = "[";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i > 0 ? ", " : "") + jsonString(names[i]);
+    return out + "]";
+}
+
+bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& options)
+{
+    using batch::KinshuTable;
+    const auto plain = KinshuTable::plain;
+    const batch::Batch& totals = *data.totals;
+    const WideTally& tally = totals.tally();
+    const bool severalNames = data.nameTitles.size() > 1;
+    if (!out.write("{\n  \"denominations\": " + jsonArray([](int slot) {
+                       return KinshuTable::plain(kDenominations[slot].faceValue);
+                   }) +
+                       ",\n  \"includeNisen\": " + (data.nisenColumn ? "true" : "false") + ",\n",
+                   nullptr))
+        return false;
     if (!options.totalsOnly) {
-        put(out, "  \"rows\": [");
+        if (!out.write("  \"rows\": [", nullptr))
+            return false;
         bool firstRow = true;
-        for (const Row& row : batch.rows()) {
-            put(out,
-                std::string(firstRow ? "\n" : ",\n") + "    {\"name\": " + jsonString(row.name) +
-                    ", \"amount\": " + plain(row.amount) + ", \"counts\": " +
-                    jsonArray([&](int slot) { return plain(row.breakdown.count(slot)); }) + "}");
-            firstRow = false;
+        if (data.rows) {
+            if (!data.rows->rewind())
+                return false;
+            ReportRow row;
+            while (data.rows->next(row)) {
+                const AmountBreakdown& b = row.pieces;
+                const std::string name = row.names.empty() ? std::string() : row.names[0];
+                std::string text =
+                    std::string(firstRow ? "\n" : ",\n") + "    {\"name\": " + jsonString(name);
+                if (severalNames)
+                    text += ", \"names\": " + jsonNames(row.names);
+                text += ", \"amount\": " + plain(row.amount) + ", \"counts\": " +
+                        jsonArray([&](int slot) { return plain(b.count(slot)); });
+                if (row.fromBank != AmountBreakdown{})
+                    text += ", \"fromBank\": " +
+                            jsonArray([&](int slot) { return plain(row.fromBank.count(slot)); });
+                text += "}";
+                if (!out.write(text, &row))
+                    return false;
+                firstRow = false;
+            }
         }
-        put(out, firstRow ? "],\n" : "\n  ],\n");
+        if (!out.write(firstRow ? "],\n" : "\n  ],\n", nullptr))
+            return false;
     }
-    put(out,
-        "  \"totals\": {\"rows\": " + plain(batch.rowCount()) +
-            ", \"counts\": " + jsonArray([&](int slot) { return plain(tally.count(slot)); }) +
-            ", \"values\": " + jsonArray([&](int slot) { return plain(tally.slotValue(slot)); }) +
-            ", \"pieces\": " + plain(tally.totalCount()) +
-            ", \"amount\": " + plain(tally.totalAmount()) + "}");
+    std::string text =
+        "  \"totals\": {\"rows\": " + plain(totals.rowCount()) +
+        ", \"counts\": " + jsonArray([&](int slot) { return plain(tally.count(slot)); }) +
+        ", \"values\": " + jsonArray([&](int slot) { return plain(tally.slotValue(slot)); }) +
+        ", \"pieces\": " + plain(tally.totalCount()) +
+        ", \"amount\": " + plain(tally.totalAmount());
+    if (data.skippedLines)
+        text += ", \"skippedLines\": " + plain(*data.skippedLines);
+    if (data.withStock)
+        text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock);
+    text += "}";
     if (options.bankOrder) {
-        auto coinsOnly = [&](auto value) {
+        const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(tally);
+        auto only = [&](DenominationKind kind) {
             return jsonArray([&](int slot) {
-                return kDenominations[slot].kind == DenominationKind::Coin ? plain(value(slot))
-                                                                           : std::string("null");
+                return kDenominations[slot].kind == kind ? plain(order.bundles(slot))
+                                                         : std::string("null");
             });
         };
-        put(out, ",\n  \"bankOrder\": {\"coinsPerRoll\": " + plain(batch::kCoinsPerRoll) +
-                     ", \"rolls\": " + coinsOnly([&](int s) { return rolls(batch, s); }) +
-                     ", \"loose\": " + coinsOnly([&](int s) { return loose(batch, s); }) + "}");
+        text += ",\n  \"bankOrder\": {\"notesPerBundle\": " + plain(kNotesPerBundle) +
+                ", \"coinsPerRoll\": " + plain(kCoinsPerRoll) +
+                ", \"bundles\": " + only(DenominationKind::Note) +
+                ", \"rolls\": " + only(DenominationKind::Coin) +
+                ", \"loose\": " + jsonArray([&](int slot) { return plain(order.loose(slot)); }) +
+                ", \"pieces\": " + plain(order.totalPieces());
+        if (data.fee)
+            text += ", \"fee\": " + plain(*data.fee) +
+                    ", \"feeProfile\": " + jsonString(data.feeProfileName);
+        text += "}";
     }
-    put(out, "\n}\n");
+    return out.write(text + "\n}\n", nullptr);
 }
 
 } // namespace
 
-void writeReport(std::FILE* out, const Batch& batch, const ReportOptions& options)
+std::string csvNameCell(std::string_view name)
+{
+    if (!name.empty() && (name[0] == '=' || name[0] == '+' || name[0] == '-' || name[0] == '@' ||
+                          name[0] == '\t' || name[0] == '\r'))
+        return batch::quoteCsvCell("'" + std::string(name));
+    return batch::quoteCsvCell(name);
+}
+
+std::string terminalText(std::string_view text, bool keepTabs)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const batch::DecodedCharacter c = batch::decodeUtf8(text.substr(i));
+        char escape[12];
+        if (c.length == 0) { // not UTF-8: the byte, escaped
+            std::snprintf(escape, sizeof escape, "\\x%02X",
+                          unsigned(static_cast<unsigned char>(text[i])));
+            out += escape;
+            ++i;
+            continue;
+        }
+        const std::uint32_t cp = c.codePoint;
+        const bool control = (cp < 0x20 && !(keepTabs && cp == '\t')) || (cp >= 0x7F && cp <= 0x9F);
+        const bool reordering = (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) ||
+                                cp == 0x200E || cp == 0x200F || cp == 0x061C;
+        if (control && cp < 0x100) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(cp));
+            out += escape;
+        } else if (reordering) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", unsigned(cp));
+            out += escape;
+        } else {
+            out.append(text.substr(i, c.length));
+        }
+        i += c.length;
+    }
+    return out;
+}
+
+bool writeReport(OutputSink& out, const ReportData& data, const ReportOptions& options)
 {
     switch (options.format) {
     case Format::Text:
-        writeText(out, batch, options);
-        break;
+        return writeText(out, data, options);
     case Format::Csv:
-        writeCsv(out, batch, options);
-        break;
+        return writeCsv(out, data, options);
     case Format::Json:
-        writeJson(out, batch, options);
-        break;
+        return writeJson(out, data, options);
     }
+    return false;
 }
 
 } // namespace tallivo::cli

@@ -1,8 +1,17 @@
 #pragma once
 
-#include "batch.h"
+// The 金種表 the command writes: text for people, CSV for spreadsheets, JSON
+// for programs.
 
-#include <cstdio>
+#include "bank_order.h"
+#include "batch.h"
+#include "payroll_reader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tallivo::cli {
 
@@ -11,12 +20,63 @@ enum class Format { Text, Csv, Json };
 struct ReportOptions {
     Format format = Format::Text;
     bool totalsOnly = false;
-    bool bankOrder = false; // each coin's total as rolls of fifty plus loose coins
+    bool bankOrder = false; // bundles of notes, rolls of coins, loose pieces
+    batch::Encoding encoding = batch::Encoding::Utf8;
 };
 
-// Writes the 金種表: one row per amount (unless totals only) and the totals.
-// Text is an aligned table; CSV is UTF-8 with a BOM and CRLF line ends, as
-// Japanese spreadsheets open it; JSON is one object.
-void writeReport(std::FILE* out, const batch::Batch& batch, const ReportOptions& options);
+struct ReportRow {
+    std::size_t input = 0; // which input it came from
+    long line = 0;
+    std::vector<std::string> names;
+    Amount amount = 0;
+    AmountBreakdown pieces;   // as the row is paid
+    AmountBreakdown fromBank; // the part of them fetched for it (with a stock)
+};
+
+// The rows of a report, read from the start once per pass.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual bool rewind() = 0;
+    virtual bool next(ReportRow& row) = 0;
+};
+
+struct ReportData {
+    RowSource* rows = nullptr; // nothing for the totals only
+    const batch::Batch* totals = nullptr;
+    // Whether the 2,000 yen column is in use (else it shows "-").
+    bool nisenColumn = true;
+    // The bank order for --bank: what a stock lacks, or all the pieces.
+    const BankOrder* bankOrder = nullptr;
+    // The fee of the bank order, and the profile it comes from.
+    std::optional<std::int64_t> fee;
+    std::string feeProfileName;
+    std::int64_t rowsShortOfStock = 0; // told when a stock was given
+    bool withStock = false;
+    std::vector<std::string> nameTitles;
+    // How many lines were left out on request (--skip-bad); nothing when none
+    // could be.
+    std::optional<std::int64_t> skippedLines;
+};
+
+// Where the report goes. `row` names the row a text belongs to, so a failure
+// can say which.
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    virtual bool write(std::string_view text, const ReportRow* row) = 0;
+};
+
+// Writes the whole report; false at the first write that fails.
+bool writeReport(OutputSink& out, const ReportData& data, const ReportOptions& options);
+
+// A name as a CSV cell: a leading = + - @ (or tab, CR) gets an apostrophe so
+// that a spreadsheet shows text instead of running a formula; then quoted.
+std::string csvNameCell(std::string_view name);
+
+// A name for a terminal: control characters (and the marks that reorder
+// text) shown as escapes, so a name cannot move the cursor or hide itself.
+// Tabs are kept when `keepTabs` (a line of a TSV file in a message).
+std::string terminalText(std::string_view text, bool keepTabs = false);
 
 } // namespace tallivo::cli

@@ -5,14 +5,23 @@
 namespace tallivo {
 namespace {
 
+// Byte loops rather than string comparisons: the affixes are a few bytes, and
+// every cell of a long payroll file is read through here.
 constexpr bool startsWith(std::string_view text, std::string_view prefix)
 {
-    return text.substr(0, prefix.size()) == prefix;
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (text[i] != prefix[i])
+            return false;
+    }
+    return true;
 }
 
 constexpr bool endsWith(std::string_view text, std::string_view suffix)
 {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+    return text.size() >= suffix.size() &&
+           startsWith(text.substr(text.size() - suffix.size()), suffix);
 }
 
 constexpr std::string_view kIdeographicSpace = "\u3000";
@@ -133,11 +142,52 @@ std::string formatAmount(Amount value, std::string_view pattern)
     return formatAmount(static_cast<std::int64_t>(value), pattern);
 }
 
-AmountReading readAmountText(std::string_view text)
+// The text as most cells and entries hold it: ASCII digits, and commas that
+// group thousands or none. Nothing when it holds anything else, for the full
+// reading to judge.
+std::optional<AmountReading> readPlainDigits(std::string_view text, Commas commas)
+{
+    char significant[16]; // room past the eight an entry holds, for the compiler's sake
+    int count = 0;
+    int groupDigits = 0;
+    bool sawComma = false;
+    bool sawDigit = false;
+    for (char c : text) {
+        if (c == ',') {
+            if (commas == Commas::Grouping &&
+                !(sawComma ? groupDigits == 3 : groupDigits >= 1 && groupDigits <= 3))
+                return AmountReading{AmountReading::Status::Unreadable, 0, {}};
+            sawComma = true;
+            groupDigits = 0;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        sawDigit = true;
+        ++groupDigits;
+        if (count == 0 && c == '0')
+            continue;
+        if (count == kMaxEntryDigits)
+            return std::nullopt; // too large: the full reading keeps its digits
+        significant[count++] = c;
+    }
+    if (!sawDigit || (commas == Commas::Grouping && sawComma && groupDigits != 3))
+        return AmountReading{AmountReading::Status::Unreadable, 0, {}};
+    AmountReading reading;
+    reading.status = AmountReading::Status::Amount;
+    reading.digits.assign(significant, std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        reading.amount = reading.amount * 10 + (significant[i] - '0');
+    return reading;
+}
+
+AmountReading readAmountText(std::string_view text, Commas commas)
 {
     AmountReading reading;
     if (text.empty())
         return reading;
+    if (std::optional<AmountReading> plain = readPlainDigits(text, commas))
+        return std::move(*plain);
 
     std::string_view body = trimSpaces(text);
     for (std::string_view sign : kYenSigns) {
@@ -151,6 +201,17 @@ AmountReading readAmountText(std::string_view text)
 
     reading.status = AmountReading::Status::Unreadable;
     bool sawDigit = false;
+    // For grouping commas: digits since the last comma, and whether one was met.
+    int groupDigits = 0;
+    bool sawComma = false;
+    auto commaHere = [&] {
+        if (commas == Commas::Anywhere)
+            return true;
+        const bool fits = sawComma ? groupDigits == 3 : groupDigits >= 1 && groupDigits <= 3;
+        sawComma = true;
+        groupDigits = 0;
+        return fits;
+    };
     std::size_t i = 0;
     while (i < body.size()) {
         const auto c = static_cast<unsigned char>(body[i]);
@@ -160,21 +221,26 @@ AmountReading readAmountText(std::string_view text)
             i += 1;
         } else if (c == ',') {
             i += 1;
+            if (!commaHere())
+                return AmountReading{AmountReading::Status::Unreadable, 0, {}};
             continue;
         } else if (const char wide = fullWidthDigitAt(body.substr(i))) {
             digit = wide;
             i += 3;
         } else if (startsWith(body.substr(i), kFullWidthComma)) {
             i += kFullWidthComma.size();
+            if (!commaHere())
+                return AmountReading{AmountReading::Status::Unreadable, 0, {}};
             continue;
         } else {
             return AmountReading{AmountReading::Status::Unreadable, 0, {}};
         }
+        ++groupDigits;
         sawDigit = true;
         if (digit != '0' || !reading.digits.empty())
             reading.digits.push_back(digit);
     }
-    if (!sawDigit)
+    if (!sawDigit || (commas == Commas::Grouping && sawComma && groupDigits != 3))
         return AmountReading{AmountReading::Status::Unreadable, 0, {}};
 
     // Count the digits before accumulating them, so nothing overflows.

@@ -56,7 +56,14 @@ struct AmountReading {
     std::string digits; // the significant digits (ASCII), for Amount and TooLarge
 };
 
-AmountReading readAmountText(std::string_view text);
+// Where grouping commas may stand. An entry regrouping itself as the user types
+// tolerates them anywhere ("1,0005" is the text after a digit typed at the end
+// of "1,000"). Text that arrives whole (a file's cell, a pasted text) is read
+// strictly: commas only where thousands are grouped, so that "1,0005", ",5"
+// and "1,,0,0,0" are no amounts rather than some other amount.
+enum class Commas { Anywhere, Grouping };
+
+AmountReading readAmountText(std::string_view text, Commas commas = Commas::Anywhere);
 
 // Regroups the text of an entry. The empty text stays empty; a readable text is
 // written as its number by the pattern (so "0" becomes empty, "1,0005" becomes

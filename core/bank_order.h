@@ -5,7 +5,6 @@
 
 #include "denominations.h"
 
-#include <array>
 #include <cstdint>
 
 namespace tallivo {
@@ -13,29 +12,39 @@ namespace tallivo {
 inline constexpr int kNotesPerBundle = 100;
 inline constexpr int kCoinsPerRoll = 50;
 
-constexpr int packSize(int slot)
+constexpr int piecesPerBundle(int slot)
 {
     return kDenominations[slot].kind == DenominationKind::Note ? kNotesPerBundle : kCoinsPerRoll;
 }
 
-struct BankOrder {
-    std::array<std::int64_t, kSlotCount> packs{}; // bundles of notes, rolls of coins
-    std::array<std::int64_t, kSlotCount> loose{};
-    std::int64_t pieces = 0;
-    std::int64_t amount = 0;
-};
+// Pieces per denomination, as bundles or rolls and loose pieces.
+class BankOrder {
+public:
+    BankOrder() = default;
+    // The order for all the pieces of a tally.
+    explicit BankOrder(const WideTally& pieces) : m_pieces(pieces) {}
 
-template <typename Count> BankOrder bankOrderFor(const BasicTally<Count>& tally)
-{
-    BankOrder order;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        const std::int64_t count = tally.count(slot);
-        order.packs[slot] = count / packSize(slot);
-        order.loose[slot] = count % packSize(slot);
-        order.pieces += count;
-        order.amount += count * kDenominations[slot].faceValue;
+    void add(const AmountBreakdown& pieces) { m_pieces.add(pieces); }
+
+    std::int64_t count(int slot) const { return m_pieces.count(slot); }
+    // Whole bundles (notes) or rolls (coins), and the loose pieces beside them.
+    std::int64_t bundles(int slot) const { return count(slot) / piecesPerBundle(slot); }
+    std::int64_t loose(int slot) const { return count(slot) % piecesPerBundle(slot); }
+    std::int64_t totalPieces() const { return m_pieces.totalCount(); }
+    std::int64_t totalAmount() const { return m_pieces.totalAmount(); }
+    bool empty() const { return totalPieces() == 0; }
+
+    friend bool operator==(const BankOrder& a, const BankOrder& b)
+    {
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (a.count(slot) != b.count(slot))
+                return false;
+        }
+        return true;
     }
-    return order;
-}
+
+private:
+    WideTally m_pieces;
+};
 
 } // namespace tallivo

@@ -127,6 +127,13 @@ public:
             m_counts[slot] += breakdown.counts[slot];
     }
 
+    // The same, `times` over.
+    void add(const AmountBreakdown& breakdown, Count times)
+    {
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            m_counts[slot] += breakdown.counts[slot] * times;
+    }
+
     Count count(int slot) const { return m_counts[slot]; }
     Count slotValue(int slot) const { return m_counts[slot] * kDenominations[slot].faceValue; }
 

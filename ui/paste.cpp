@@ -8,9 +8,19 @@
 namespace tallivo {
 namespace {
 
+// A text that arrives whole is read with commas only where thousands are
+// grouped: "1,0005" or ",5" copied from somewhere is no amount.
+std::optional<Amount> pastedAmount(const QString& text)
+{
+    const AmountReading reading = readAmountText(toStdString(text), Commas::Grouping);
+    if (reading.status != AmountReading::Status::Amount)
+        return std::nullopt;
+    return reading.amount;
+}
+
 std::optional<QString> groupedAmount(const QString& text)
 {
-    const std::optional<Amount> amount = parseAmount(toStdString(text));
+    const std::optional<Amount> amount = pastedAmount(text);
     if (!amount)
         return std::nullopt;
     return toQString(formatAmount(*amount, kEntryPattern));
@@ -31,6 +41,10 @@ std::optional<QStringList> planPaste(const QString& clipboardText, const PasteTa
         return QStringList{};
 
     if (lines.size() == 1) {
+        // The pasted text is judged on its own first; joined to what the entry
+        // holds, it is read as the entry reads its typed text.
+        if (!pastedAmount(lines.first()))
+            return std::nullopt;
         QString text = target.text;
         int at = target.cursor;
         if (target.selectionStart >= 0 && target.selectionLength > 0) {
@@ -38,10 +52,10 @@ std::optional<QStringList> planPaste(const QString& clipboardText, const PasteTa
             at = target.selectionStart;
         }
         text.insert(std::clamp(at, 0, int(text.size())), lines.first());
-        const std::optional<QString> grouped = groupedAmount(text);
-        if (!grouped)
+        const std::optional<Amount> joined = parseAmount(toStdString(text));
+        if (!joined)
             return std::nullopt;
-        return QStringList{*grouped};
+        return QStringList{toQString(formatAmount(*joined, kEntryPattern))};
     }
 
     if (lines.size() > target.entriesLeft)

@@ -18,20 +18,44 @@ TEST(CommandLine, OptionsInEveryFormTheToolsAccept)
 {
     // Short and long, joined and separate values, bundled flags, shortened
     // long names, options after the files, and -- before a file named like one.
-    const ParsedCommandLine parsed =
-        parse({"-tb", "-fcsv", "--enc", "cp932", "a.csv", "--header=no", "--no-nisen",
-               "--amount-column", "3", "--name-column=2", "-k", "--", "-odd.csv", "-"});
+    const ParsedCommandLine parsed = parse({"-tb",
+                                            "-fcsv",
+                                            "--enc",
+                                            "cp932",
+                                            "a.csv",
+                                            "--header=no",
+                                            "--no-nisen",
+                                            "--amount-column",
+                                            "3",
+                                            "--name-column=1,2",
+                                            "-k",
+                                            "--skip-lines=2",
+                                            "--skip-total-rows",
+                                            "-o",
+                                            "out.csv",
+                                            "--output-encoding=cp932",
+                                            "--expect-total=1,234,567",
+                                            "--expect-count",
+                                            "12",
+                                            "--",
+                                            "-odd.csv",
+                                            "-"});
     ASSERT_TRUE(parsed.commandLine) << parsed.error;
     const CommandLine& c = *parsed.commandLine;
     EXPECT_TRUE(c.report.totalsOnly);
-    EXPECT_FALSE(c.reading.keepRows);
     EXPECT_TRUE(c.report.bankOrder);
     EXPECT_EQ(c.report.format, Format::Csv);
     EXPECT_EQ(c.reading.encoding, Encoding::Cp932);
     EXPECT_EQ(c.reading.header, Header::No);
-    EXPECT_FALSE(c.reading.includeNisen);
+    EXPECT_FALSE(c.includeNisen);
     EXPECT_EQ(c.reading.amountColumn, 3);
-    EXPECT_EQ(c.reading.nameColumn, 2);
+    EXPECT_EQ(c.reading.nameColumns, (std::vector<int>{1, 2}));
+    EXPECT_EQ(c.reading.skipLines, 2);
+    EXPECT_TRUE(c.reading.skipTotalRows);
+    EXPECT_EQ(c.outputPath, "out.csv");
+    EXPECT_EQ(c.report.encoding, Encoding::Cp932);
+    EXPECT_EQ(c.expectTotal, std::int64_t{1234567});
+    EXPECT_EQ(c.expectCount, std::int64_t{12});
     EXPECT_TRUE(c.skipBad);
     EXPECT_EQ(c.inputs, (std::vector<std::string>{"a.csv", "-odd.csv", "-"}));
 }
@@ -41,7 +65,7 @@ TEST(CommandLine, NoFileMeansStandardInput)
     const ParsedCommandLine parsed = parse({});
     ASSERT_TRUE(parsed.commandLine);
     EXPECT_EQ(parsed.commandLine->inputs, std::vector<std::string>{"-"});
-    EXPECT_TRUE(parsed.commandLine->reading.keepRows);
+    EXPECT_TRUE(parsed.commandLine->outputPath.empty());
 }
 
 struct WrongCase {
@@ -69,18 +93,25 @@ TEST_P(WrongCommandLine, IsRefusedWithTheReason)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, WrongCommandLine,
-    testing::Values(WrongCase{"UnknownLong", {"--frobnicate"}, "unknown option '--frobnicate'"},
-                    WrongCase{"UnknownShort", {"-tz"}, "unknown option '-z'"},
-                    WrongCase{"Ambiguous", {"--n"}, "ambiguous option '--n'"},
-                    WrongCase{"MissingValue", {"--format"}, "missing value for '--format'"},
-                    WrongCase{"MissingShortValue", {"-f"}, "missing value for '-f'"},
-                    WrongCase{"ValueForAFlag", {"--bank=yes"}, "'--bank' takes no value"},
-                    WrongCase{"UnknownFormat", {"--format=xls"}, "unknown format 'xls'"},
-                    WrongCase{"UnknownEncoding", {"-e", "latin1"}, "unknown encoding 'latin1'"},
-                    WrongCase{"HeaderChoice", {"--header=maybe"}, "auto, yes or no, not 'maybe'"},
-                    WrongCase{"ColumnZero", {"--amount-column=0"}, "not a column number: '0'"},
-                    WrongCase{
-                        "ColumnNotANumber", {"--name-column=2a"}, "not a column number: '2a'"}),
+    testing::Values(
+        WrongCase{"UnknownLong", {"--frobnicate"}, "unknown option '--frobnicate'"},
+        WrongCase{"UnknownShort", {"-tz"}, "unknown option '-z'"},
+        WrongCase{"Ambiguous", {"--n"}, "ambiguous option '--n'"},
+        WrongCase{"MissingValue", {"--format"}, "missing value for '--format'"},
+        WrongCase{"MissingShortValue", {"-f"}, "missing value for '-f'"},
+        WrongCase{"ValueForAFlag", {"--bank=yes"}, "'--bank' takes no value"},
+        WrongCase{"UnknownFormat", {"--format=xls"}, "unknown format 'xls'"},
+        WrongCase{"UnknownEncoding", {"-e", "latin1"}, "unknown encoding 'latin1'"},
+        WrongCase{"HeaderChoice", {"--header=maybe"}, "auto, yes or no, not 'maybe'"},
+        WrongCase{"ColumnZero", {"--amount-column=0"}, "not a column number: '0'"},
+        WrongCase{"ColumnNotANumber", {"--amount-column=2a"}, "not a column number: '2a'"},
+        WrongCase{"NameColumnTwice", {"--name-column=1,1"}, "different column numbers: '1,1'"},
+        WrongCase{"NameColumnIsTheAmountColumn",
+                  {"--name-column=2", "--amount-column=2"},
+                  "the amount column 2 cannot also be a name column"},
+        WrongCase{"ExpectedTotalBadlyGrouped", {"--expect-total=1,0000"}, "not an amount of yen"},
+        WrongCase{"NegativeSkip", {"--skip-lines=-1"}, "not a number of lines: '-1'"},
+        WrongCase{"JsonInCp932", {"-f", "json", "--output-encoding=cp932"}, "JSON is always"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)
@@ -92,7 +123,8 @@ TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)
     // Every option is listed, with its help aligned in one column.
     for (const char* option : {"  -f, --format=FORMAT     text", "      --no-nisen          make",
                                "      --amount-column=N   the column of the amounts",
-                               "  4  the output could not be written"})
+                               "      --name-column=N[,N]...\n                          the",
+                               "  4  the output could not be written", "  5  the total"})
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
 
     const ParsedCommandLine version = parse({"-V"});

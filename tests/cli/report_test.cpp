@@ -1,6 +1,6 @@
 #include "batch.h"
+#include "payroll_reader.h"
 #include "report.h"
-#include "temp_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@
 namespace tallivo::cli {
 namespace {
 
-using namespace tallivo::batch;
-
 std::string slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -21,22 +19,58 @@ std::string slurp(const std::string& path)
     return out.str();
 }
 
-// Reads the inputs into a batch; every line must be an amount.
-void readAll(Batch& batch, const std::vector<std::string>& files)
+class Rows final : public RowSource {
+public:
+    bool rewind() override
+    {
+        m_next = 0;
+        return true;
+    }
+    bool next(ReportRow& row) override
+    {
+        if (m_next == rows.size())
+            return false;
+        row = rows[m_next++];
+        return true;
+    }
+    std::vector<ReportRow> rows;
+
+private:
+    std::size_t m_next = 0;
+};
+
+class Text final : public OutputSink {
+public:
+    bool write(std::string_view text, const ReportRow*) override
+    {
+        written.append(text);
+        return true;
+    }
+    std::string written;
+};
+
+// Reads the inputs as the command does; every line must be read.
+void readAll(batch::Batch& batch, Rows& rows, const std::vector<std::string>& files)
 {
-    batch.onBadLine = [](const BadLine& bad) { ADD_FAILURE() << bad.file << ":" << bad.line; };
-    for (const std::string& name : files) {
-        std::FILE* in = std::fopen((std::string(TALLIVO_FIXTURES) + "/" + name).c_str(), "rb");
-        ASSERT_NE(in, nullptr) << name;
-        std::string error;
-        EXPECT_TRUE(readInput(in, name, batch, error)) << error;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::FILE* in = std::fopen((std::string(TALLIVO_FIXTURES) + "/" + files[i]).c_str(), "rb");
+        ASSERT_NE(in, nullptr) << files[i];
+        batch::ReadEvents events;
+        events.row = [&](const batch::PayrollRow& row) {
+            EXPECT_TRUE(batch.add(row.amount));
+            rows.rows.push_back({i,
+                                 row.line,
+                                 row.names,
+                                 row.amount,
+                                 breakDownAmount(row.amount, batch.includeNisen()),
+                                 {}});
+        };
+        events.badLine = [&](const batch::ReadProblem& bad) {
+            ADD_FAILURE() << files[i] << ":" << bad.line << " " << bad.reason;
+        };
+        EXPECT_EQ(batch::readPayroll(in, {}, events).status, batch::ReadStatus::Done);
         std::fclose(in);
     }
-}
-
-std::string render(const Batch& batch, const ReportOptions& report)
-{
-    return test::captured([&](std::FILE* out) { writeReport(out, batch, report); });
 }
 
 struct GoldenCase {
@@ -57,12 +91,16 @@ class Golden : public testing::TestWithParam<GoldenCase> {};
 TEST_P(Golden, ReportMatches)
 {
     const GoldenCase& c = GetParam();
-    Options options;
-    options.includeNisen = c.includeNisen;
-    options.keepRows = !c.report.totalsOnly;
-    Batch batch(options);
-    readAll(batch, c.inputs);
-    EXPECT_EQ(render(batch, c.report), slurp(std::string(TALLIVO_GOLDEN) + "/" + c.golden));
+    batch::Batch batch(c.includeNisen);
+    Rows rows;
+    readAll(batch, rows, c.inputs);
+    ReportData data;
+    data.rows = &rows;
+    data.totals = &batch;
+    data.nisenColumn = c.includeNisen;
+    Text out;
+    ASSERT_TRUE(writeReport(out, data, c.report));
+    EXPECT_EQ(out.written, slurp(std::string(TALLIVO_GOLDEN) + "/" + c.golden));
 }
 
 // payroll.csv is UTF-8 with a BOM and CRLF, a header row, Japanese names,
@@ -71,14 +109,10 @@ TEST_P(Golden, ReportMatches)
 INSTANTIATE_TEST_SUITE_P(
     Formats, Golden,
     testing::Values(
-        GoldenCase{"Text", {"payroll.csv"}, true, {Format::Text, false, false}, "payroll.txt"},
-        GoldenCase{"TextFromCp932",
-                   {"payroll-cp932.csv"},
-                   true,
-                   {Format::Text, false, false},
-                   "payroll.txt"},
-        GoldenCase{"Csv", {"payroll.csv"}, true, {Format::Csv, false, false}, "payroll.out.csv"},
-        GoldenCase{"Json", {"payroll.csv"}, true, {Format::Json, false, false}, "payroll.json"},
+        GoldenCase{"Text", {"payroll.csv"}, true, {Format::Text}, "payroll.txt"},
+        GoldenCase{"TextFromCp932", {"payroll-cp932.csv"}, true, {Format::Text}, "payroll.txt"},
+        GoldenCase{"Csv", {"payroll.csv"}, true, {Format::Csv}, "payroll.out.csv"},
+        GoldenCase{"Json", {"payroll.csv"}, true, {Format::Json}, "payroll.json"},
         GoldenCase{"TotalsBankNoNisenTwoFiles",
                    {"payroll.csv", "amounts.txt"},
                    false,
@@ -86,16 +120,62 @@ INSTANTIATE_TEST_SUITE_P(
                    "totals-bank-no-nisen.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Report, EmptyInputGivesZeroTotals)
+TEST(Report, LeftOutLinesAreCountedInEveryFormat)
 {
-    Batch batch(Options{});
-    std::FILE* in = test::streamOf("");
-    std::string error;
-    EXPECT_TRUE(readInput(in, "(test)", batch, error));
-    std::fclose(in);
-    const std::string json = render(batch, {Format::Json, false, false});
-    EXPECT_NE(json.find("\"rows\": [],"), std::string::npos);
-    EXPECT_NE(json.find("\"amount\": 0}"), std::string::npos);
+    batch::Batch batch;
+    Rows rows;
+    ReportData data;
+    data.rows = &rows;
+    data.totals = &batch;
+    data.skippedLines = 3;
+    for (const auto& [format, told] : {std::pair{Format::Text, "読み飛ばした行     3\n"},
+                                       std::pair{Format::Csv, "読み飛ばした行,3\r\n"},
+                                       std::pair{Format::Json, "\"skippedLines\": 3}"}}) {
+        Text out;
+        ASSERT_TRUE(writeReport(out, data, {format}));
+        EXPECT_NE(out.written.find(told), std::string::npos) << out.written;
+    }
+}
+
+TEST(Report, NamesCannotRunFormulasOrMoveTheCursor)
+{
+    EXPECT_EQ(csvNameCell("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\"");
+    EXPECT_EQ(csvNameCell("+81-3-1234"), "'+81-3-1234");
+    EXPECT_EQ(csvNameCell("-1"), "'-1");
+    EXPECT_EQ(csvNameCell("@SUM(A1)"), "'@SUM(A1)");
+    EXPECT_EQ(csvNameCell("山田 =1"), "山田 =1");
+    EXPECT_EQ(terminalText("\x1b[31m赤\x1b[0m"), "\\x1B[31m赤\\x1B[0m");
+    EXPECT_EQ(terminalText(std::string("a\0b", 3)), "a\\x00b");
+    EXPECT_EQ(terminalText("\u202Eabc"), "\\u202Eabc");
+    EXPECT_EQ(terminalText("名\t前"), "名\\x09前");
+    EXPECT_EQ(terminalText("名\t前", true), "名\t前");
+}
+
+TEST(Report, AFailedWriteStopsTheReport)
+{
+    class Failing final : public OutputSink {
+    public:
+        bool write(std::string_view, const ReportRow*) override
+        {
+            ++writes;
+            return false;
+        }
+        int writes = 0;
+    };
+    batch::Batch batch;
+    Rows rows;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(batch.add(1000));
+        rows.rows.push_back({0, i + 1, {"名"}, 1000, breakDownAmount(1000, true), {}});
+    }
+    ReportData data;
+    data.rows = &rows;
+    data.totals = &batch;
+    for (Format format : {Format::Text, Format::Csv, Format::Json}) {
+        Failing out;
+        EXPECT_FALSE(writeReport(out, data, {format}));
+        EXPECT_EQ(out.writes, 1);
+    }
 }
 
 } // namespace

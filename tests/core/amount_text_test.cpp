@@ -125,6 +125,38 @@ TEST(AmountReading, TellsTooLargeFromUnreadable)
     EXPECT_EQ(ok.amount, 99999999);
 }
 
+struct GroupingCase {
+    const char* text;
+    std::optional<Amount> strict; // read with commas only where thousands are grouped
+};
+
+class StrictGrouping : public testing::TestWithParam<GroupingCase> {};
+
+TEST_P(StrictGrouping, CommasStandOnlyBetweenGroupsOfThousands)
+{
+    const AmountReading reading = readAmountText(GetParam().text, Commas::Grouping);
+    if (GetParam().strict) {
+        EXPECT_EQ(reading.status, AmountReading::Status::Amount);
+        EXPECT_EQ(reading.amount, *GetParam().strict);
+    } else {
+        EXPECT_EQ(reading.status, AmountReading::Status::Unreadable);
+    }
+    // Text that reads strictly reads the same when commas may stand anywhere.
+    if (GetParam().strict) {
+        EXPECT_EQ(readAmountText(GetParam().text).amount, *GetParam().strict);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AmountReading, StrictGrouping,
+    testing::Values(GroupingCase{"1,000", 1000}, GroupingCase{"99,999,999", 99999999},
+                    GroupingCase{"12345", 12345}, GroupingCase{"１，０００円", 1000},
+                    GroupingCase{"¥1,234,567", 1234567}, GroupingCase{"1,0005", std::nullopt},
+                    GroupingCase{",5", std::nullopt}, GroupingCase{"1,,0,0,0", std::nullopt},
+                    GroupingCase{"1,00", std::nullopt}, GroupingCase{"1234,567", std::nullopt},
+                    GroupingCase{"1,000,", std::nullopt},
+                    GroupingCase{"１，００００", std::nullopt}));
+
 TEST(AmountReading, MegabyteOfDigitsIsTooLargeNotOverflowed)
 {
     const std::string digits(1 << 20, '9');

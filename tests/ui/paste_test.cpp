@@ -61,6 +61,12 @@ private slots:
         QTest::newRow("decimal refused") << ""
                                          << "12.50"
                                          << "" << 1;
+        QTest::newRow("misplaced grouping comma refused") << ""
+                                                          << "1,0005"
+                                                          << "" << 1;
+        QTest::newRow("a lone leading comma refused") << "12"
+                                                      << ",5"
+                                                      << "12" << 1;
         QTest::newRow("empty clipboard does nothing") << "88"
                                                       << ""
                                                       << "88" << 0;
@@ -147,6 +153,7 @@ private slots:
         QTest::newRow("an unreadable line") << 1 << "100\n200\nabc\n400";
         QTest::newRow("more lines than entries left") << 19 << "1\n2\n3";
         QTest::newRow("a line too large") << 1 << "100\n123456789";
+        QTest::newRow("a line with stray commas") << 1 << "100\n1,,0,0,0";
     }
 
     void columnRefusedWhole()

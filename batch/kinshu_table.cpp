@@ -1,0 +1,107 @@
+#include "kinshu_table.h"
+
+#include "amount_text.h"
+
+namespace tallivo::batch {
+
+std::string KinshuTable::plain(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string KinshuTable::grouped(std::int64_t value)
+{
+    const std::string text = formatAmount(value, kDisplayPattern);
+    return text.empty() ? std::string("0") : text;
+}
+
+KinshuTable::KinshuTable(std::vector<std::string> nameTitles, bool includeNisen, Number number)
+    : m_nameTitles(std::move(nameTitles)), m_includeNisen(includeNisen), m_number(number)
+{
+    if (m_nameTitles.empty())
+        m_nameTitles.emplace_back("氏名");
+}
+
+void KinshuTable::startRow(const std::string& caption)
+{
+    // A totals row names itself in the first column and leaves the other
+    // name columns empty.
+    m_cells.clear();
+    m_cells.push_back(caption);
+    m_cells.resize(m_nameTitles.size());
+}
+
+void KinshuTable::pushCount(int slot, std::int64_t count)
+{
+    // Without the 2,000 yen note its column says so rather than 0.
+    const bool off = kDenominations[slot].optional && !m_includeNisen;
+    m_cells.push_back(off ? std::string("-") : m_number(count));
+}
+
+const KinshuTable::Cells& KinshuTable::header()
+{
+    m_cells = m_nameTitles;
+    m_cells.emplace_back("金額");
+    for (const Denomination& d : kDenominations)
+        m_cells.emplace_back(d.name);
+    m_cells.emplace_back("枚数");
+    return m_cells;
+}
+
+const KinshuTable::Cells& KinshuTable::row(const std::vector<std::string>& names, Amount amount,
+                                           const AmountBreakdown& breakdown)
+{
+    m_cells.clear();
+    for (std::size_t c = 0; c < m_nameTitles.size(); ++c)
+        m_cells.push_back(c < names.size() ? names[c] : std::string());
+    m_cells.push_back(m_number(amount));
+    std::int64_t pieces = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        pushCount(slot, breakdown.count(slot));
+        pieces += breakdown.count(slot);
+    }
+    m_cells.push_back(m_number(pieces));
+    return m_cells;
+}
+
+const KinshuTable::Cells& KinshuTable::countTotals(const WideTally& tally)
+{
+    startRow("合計枚数");
+    m_cells.emplace_back();
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        pushCount(slot, tally.count(slot));
+    m_cells.push_back(m_number(tally.totalCount()));
+    return m_cells;
+}
+
+const KinshuTable::Cells& KinshuTable::valueTotals(const WideTally& tally)
+{
+    startRow("合計金額");
+    m_cells.push_back(m_number(tally.totalAmount()));
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        pushCount(slot, tally.slotValue(slot));
+    m_cells.emplace_back();
+    return m_cells;
+}
+
+const KinshuTable::Cells& KinshuTable::bankPacks(const BankOrder& order)
+{
+    startRow("帯封・棒金");
+    m_cells.emplace_back();
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        pushCount(slot, order.bundles(slot));
+    m_cells.emplace_back();
+    return m_cells;
+}
+
+const KinshuTable::Cells& KinshuTable::bankLoose(const BankOrder& order)
+{
+    startRow("バラ");
+    m_cells.emplace_back();
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        pushCount(slot, order.loose(slot));
+    m_cells.push_back(m_number(order.totalPieces()));
+    return m_cells;
+}
+
+} // namespace tallivo::batch

@@ -1,0 +1,91 @@
+#include "row_spool.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace tallivo::cli {
+namespace {
+
+// Rows are written as they are held: fixed-width numbers and length-prefixed
+// names, in this machine's byte order (the file never leaves this run).
+template <typename T> bool put(std::FILE* file, const T& value)
+{
+    return std::fwrite(&value, sizeof value, 1, file) == 1;
+}
+
+template <typename T> bool get(std::FILE* file, T& value)
+{
+    return std::fread(&value, sizeof value, 1, file) == 1;
+}
+
+} // namespace
+
+RowSpool::RowSpool() : m_file(std::tmpfile())
+{
+    if (!m_file)
+        m_error = std::string("a temporary file for the rows: ") + std::strerror(errno);
+}
+
+RowSpool::~RowSpool()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+bool RowSpool::fail()
+{
+    if (m_error.empty())
+        m_error = std::string("the temporary file of the rows: ") + std::strerror(errno);
+    return false;
+}
+
+bool RowSpool::append(const ReportRow& row)
+{
+    if (!m_file)
+        return false;
+    bool ok = put(m_file, std::uint64_t(row.input)) && put(m_file, std::int64_t(row.line)) &&
+              put(m_file, std::int32_t(row.amount)) && put(m_file, std::uint32_t(row.names.size()));
+    for (const std::string& name : row.names) {
+        ok = ok && put(m_file, std::uint32_t(name.size())) &&
+             std::fwrite(name.data(), 1, name.size(), m_file) == name.size();
+    }
+    ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts);
+    return ok || fail();
+}
+
+bool RowSpool::rewind()
+{
+    if (!m_file || std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0)
+        return fail();
+    return true;
+}
+
+bool RowSpool::next(ReportRow& row)
+{
+    std::uint64_t input = 0;
+    std::int64_t line = 0;
+    std::int32_t amount = 0;
+    std::uint32_t names = 0;
+    if (!m_file || !get(m_file, input))
+        return false; // the end
+    if (!get(m_file, line) || !get(m_file, amount) || !get(m_file, names))
+        return fail();
+    row.input = std::size_t(input);
+    row.line = long(line);
+    row.amount = amount;
+    row.names.resize(names);
+    for (std::string& name : row.names) {
+        std::uint32_t size = 0;
+        if (!get(m_file, size))
+            return fail();
+        name.resize(size);
+        if (std::fread(name.data(), 1, size, m_file) != size)
+            return fail();
+    }
+    if (!get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts))
+        return fail();
+    return true;
+}
+
+} // namespace tallivo::cli

@@ -1,0 +1,61 @@
+#include "csv.h"
+#include "display_width.h"
+
+#include <gtest/gtest.h>
+
+namespace tallivo::batch {
+namespace {
+
+struct FieldsCase {
+    const char* name;
+    const char* line;
+    std::vector<std::string> fields;
+};
+
+void PrintTo(const FieldsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Fields : public testing::TestWithParam<FieldsCase> {};
+
+TEST_P(Fields, Split)
+{
+    EXPECT_EQ(splitFields(GetParam().line), GetParam().fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, Fields,
+    testing::Values(FieldsCase{"Plain", "a,b", {"a", "b"}},
+                    FieldsCase{"QuotedComma", "山田,\"12,345\"", {"山田", "12,345"}},
+                    FieldsCase{"EscapedQuote", "\"a \"\"b\"\"\",1", {"a \"b\"", "1"}},
+                    FieldsCase{"TabsWin", "a,b\t1,000", {"a,b", "1,000"}},
+                    FieldsCase{"EmptyFields", ",,", {"", "", ""}},
+                    FieldsCase{"UnclosedQuote", "\"abc", {"abc"}},
+                    FieldsCase{"QuoteInsideAFieldIsText", "a\"b,1", {"a\"b", "1"}},
+                    FieldsCase{"LineBreakInQuotes", "\"a\nb\",1", {"a\nb", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DisplayWidth, WideCharactersTakeTwoColumns)
+{
+    EXPECT_EQ(displayWidth("abc"), 3);
+    EXPECT_EQ(displayWidth("山田"), 4);
+    EXPECT_EQ(displayWidth("１２"), 4);
+    EXPECT_EQ(displayWidth("ﾔﾏﾀﾞ"), 4); // half-width katakana stay narrow
+    EXPECT_EQ(displayWidth("\xff"), 1);
+}
+
+TEST(Csv, CellsAreQuotedOnlyWhenTheyMustBe)
+{
+    EXPECT_EQ(quoteCsvCell("山田"), "山田");
+    EXPECT_EQ(quoteCsvCell("鈴木, 一郎"), "\"鈴木, 一郎\"");
+    EXPECT_EQ(quoteCsvCell("a \"b\""), "\"a \"\"b\"\"\"");
+    EXPECT_EQ(quoteCsvCell("a\nb"), "\"a\nb\"");
+    // Read back, each is the cell it was.
+    for (const char* cell : {"山田", "鈴木, 一郎", "a \"b\"", "a\nb", ""})
+        EXPECT_EQ(splitFields(quoteCsvCell(cell) + ",1", ','),
+                  (std::vector<std::string>{cell, "1"}));
+}
+
+} // namespace
+} // namespace tallivo::batch

@@ -1,0 +1,423 @@
+#include "batch.h"
+#include "calculation.h"
+#include "payroll_reader.h"
+#include "temp_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace tallivo::batch {
+namespace {
+
+struct Expected {
+    long line;
+    std::vector<std::string> names;
+    Amount amount;
+};
+
+struct Outcome {
+    ReadResult result;
+    std::vector<Expected> rows;
+    std::vector<std::pair<long, std::string>> bad; // line, reason
+    std::vector<std::pair<long, SkipReason>> skipped;
+};
+
+Outcome readStream(std::FILE* in, const ReadOptions& options)
+{
+    Outcome outcome;
+    ReadEvents events;
+    events.row = [&](const PayrollRow& row) {
+        outcome.rows.push_back({row.line, row.names, row.amount});
+    };
+    events.badLine = [&](const ReadProblem& bad) {
+        outcome.bad.emplace_back(bad.line, bad.reason);
+    };
+    events.skipped = [&](SkipReason why, const ReadProblem& line) {
+        outcome.skipped.emplace_back(line.line, why);
+    };
+    outcome.result = readPayroll(in, options, events);
+    return outcome;
+}
+
+Outcome readFixture(const std::string& name, const ReadOptions& options)
+{
+    std::FILE* in = std::fopen((std::string(TALLIVO_FIXTURES) + "/reading/" + name).c_str(), "rb");
+    if (!in)
+        return {};
+    Outcome outcome = readStream(in, options);
+    std::fclose(in);
+    return outcome;
+}
+
+Outcome readText(std::string_view text, const ReadOptions& options = {})
+{
+    std::FILE* in = test::streamOf(text);
+    Outcome outcome = readStream(in, options);
+    std::fclose(in);
+    return outcome;
+}
+
+bool operator==(const Expected& a, const Expected& b)
+{
+    return a.line == b.line && a.names == b.names && a.amount == b.amount;
+}
+
+void PrintTo(const Expected& e, std::ostream* os)
+{
+    *os << "line " << e.line << " " << testing::PrintToString(e.names) << " " << e.amount;
+}
+
+ReadOptions withAmountColumn(int column)
+{
+    ReadOptions options;
+    options.amountColumn = column;
+    return options;
+}
+
+ReadOptions withNameColumns(std::vector<int> columns)
+{
+    ReadOptions options;
+    options.nameColumns = std::move(columns);
+    return options;
+}
+
+ReadOptions skippingTotals()
+{
+    ReadOptions options;
+    options.skipTotalRows = true;
+    return options;
+}
+
+ReadOptions skippingLines(int lines)
+{
+    ReadOptions options;
+    options.skipLines = lines;
+    return options;
+}
+
+struct FileCase {
+    const char* name;
+    const char* fixture;
+    ReadOptions options;
+    Encoding encoding;
+    std::vector<Expected> rows;
+    std::vector<long> badLines;
+    std::vector<std::pair<long, SkipReason>> skipped;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PayrollFiles : public testing::TestWithParam<FileCase> {};
+
+TEST_P(PayrollFiles, ReadAsTheirShapeSays)
+{
+    const FileCase& c = GetParam();
+    const Outcome outcome = readFixture(c.fixture, c.options);
+    ASSERT_EQ(outcome.result.status, ReadStatus::Done) << outcome.result.error;
+    EXPECT_EQ(outcome.result.shape.encoding, c.encoding);
+    EXPECT_EQ(outcome.rows, c.rows);
+    std::vector<long> bad;
+    for (const auto& [line, reason] : outcome.bad)
+        bad.push_back(line);
+    EXPECT_EQ(bad, c.badLines);
+    EXPECT_EQ(outcome.skipped, c.skipped);
+}
+
+constexpr auto kHeader = SkipReason::Header;
+constexpr auto kTitle = SkipReason::Title;
+
+// One fixture per way a payroll file has been read wrong.
+INSTANTIATE_TEST_SUITE_P(
+    Reader, PayrollFiles,
+    testing::Values(FileCase{"NumericFirstColumnIsAName",
+                             "numeric-first-column.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{2, {"101"}, 5000}, {3, {"102"}, 12345}},
+                             {},
+                             {{1, kHeader}}},
+                    FileCase{"UnquotedGroupingIsABadLineNeverOneYen",
+                             "unquoted-grouping.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{3, {"鈴木"}, 2000}},
+                             {2},
+                             {{1, kHeader}}},
+                    FileCase{"UnquotedGroupingOnEveryLine",
+                             "unquoted-grouping-throughout.csv",
+                             {},
+                             Encoding::Utf8,
+                             {},
+                             {1, 2},
+                             {}},
+                    FileCase{"EmptyFieldsKeepTheirColumns",
+                             "empty-field.csv",
+                             withAmountColumn(3),
+                             Encoding::Utf8,
+                             {{1, {"12"}, 3400}},
+                             {},
+                             {}},
+                    FileCase{"AFirstLineWithoutATitleIsNoHeader",
+                             "unreadable-first-line.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{2, {"鈴木"}, 3000}},
+                             {1},
+                             {}},
+                    FileCase{"TotalRowRefused",
+                             "total-row.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{2, {"田中"}, 3000}},
+                             {3},
+                             {{1, kHeader}}},
+                    FileCase{"TotalRowPassedOverOnRequest",
+                             "total-row.csv",
+                             skippingTotals(),
+                             Encoding::Utf8,
+                             {{2, {"田中"}, 3000}},
+                             {},
+                             {{1, kHeader}, {3, SkipReason::TotalRow}}},
+                    FileCase{"AStrayByteSpoilsItsLineOnly",
+                             "utf8-stray-byte.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{2, {"山田 1"}, 1001},
+                              {3, {"山田 2"}, 1002},
+                              {5, {"山田 4"}, 1004},
+                              {6, {"山田 5"}, 1005}},
+                             {4},
+                             {{1, kHeader}}},
+                    FileCase{"Cp932NamesEndingIn5C",
+                             "cp932-names.csv",
+                             {},
+                             Encoding::Cp932,
+                             {{2, {"ソ野 表子"}, 1000}, {3, {"能登 太郎"}, 2000}},
+                             {},
+                             {{1, kHeader}}},
+                    FileCase{"UnicodeTextLittleEndian",
+                             "unicode-text-utf16le.txt",
+                             {},
+                             Encoding::Utf16Le,
+                             {{2, {"山田 太郎"}, 1000}, {3, {"佐藤 花子"}, 2500}},
+                             {},
+                             {{1, kHeader}}},
+                    FileCase{"UnicodeTextBigEndian",
+                             "unicode-text-utf16be.txt",
+                             {},
+                             Encoding::Utf16Be,
+                             {{2, {"山田 太郎"}, 1000}},
+                             {},
+                             {{1, kHeader}}},
+                    FileCase{"QuotedLineBreakIsOneRecord",
+                             "quoted-line-break.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{2, {"山田\n太郎"}, 5000}, {6, {"佐藤"}, 100}},
+                             {4},
+                             {{1, kHeader}}},
+                    FileCase{"CarriageReturnsEndLines",
+                             "cr-line-ends.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{2, {"山田"}, 1000}, {3, {"鈴木"}, 2000}},
+                             {},
+                             {{1, kHeader}}},
+                    FileCase{"GroupingCommasOnlyBetweenThousands",
+                             "strict-grouping.txt",
+                             {},
+                             Encoding::Utf8,
+                             {{1, {}, 1000}, {5, {}, 12345}},
+                             {2, 3, 4},
+                             {}},
+                    FileCase{"SeveralNameColumns",
+                             "several-name-columns.csv",
+                             withNameColumns({1, 2}),
+                             Encoding::Utf8,
+                             {{2, {"101", "山田"}, 5000}, {3, {"102", "佐藤"}, 1000}},
+                             {},
+                             {{1, kHeader}}},
+                    FileCase{"NameColumnFromTheHeader",
+                             "several-name-columns.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{2, {"山田"}, 5000}, {3, {"佐藤"}, 1000}},
+                             {},
+                             {{1, kHeader}}},
+                    FileCase{"TitleLinesAboveTheHeader",
+                             "title-lines.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{4, {"山田"}, 5000}},
+                             {},
+                             {{1, kTitle}, {2, kTitle}, {3, kHeader}}},
+                    FileCase{"SpreadsheetTitleWithEmptyCells",
+                             "spreadsheet-title.csv",
+                             {},
+                             Encoding::Utf8,
+                             {{4, {"山田"}, 5000}},
+                             {},
+                             {{1, kTitle}, {3, kHeader}}},
+                    FileCase{"SkipLinesAsked",
+                             "title-lines.csv",
+                             skippingLines(2),
+                             Encoding::Utf8,
+                             {{4, {"山田"}, 5000}},
+                             {},
+                             {{3, kHeader}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reader, TheEncodingIsDecidedFromAllOfTheInput)
+{
+    // More than a mebibyte of ASCII, then CP932 names: all of it is CP932.
+    std::vector<Expected> last;
+    ReadEvents events;
+    long rows = 0;
+    events.row = [&](const PayrollRow& row) {
+        ++rows;
+        if (row.line > 140000)
+            last.push_back({row.line, row.names, row.amount});
+    };
+    std::FILE* in = std::fopen(
+        (std::string(TALLIVO_FIXTURES) + "/reading/cp932-after-a-mebibyte.csv").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    const ReadResult result = readPayroll(in, {}, events);
+    std::fclose(in);
+    EXPECT_EQ(result.shape.encoding, Encoding::Cp932);
+    EXPECT_EQ(rows, 140002);
+    EXPECT_EQ(last,
+              (std::vector<Expected>{{140001, {"ソ表能"}, 1000}, {140002, {"山田 太郎"}, 2000}}));
+}
+
+TEST(Reader, ANameColumnThatIsTheAmountColumnIsRefused)
+{
+    ReadOptions options = withAmountColumn(2);
+    options.nameColumns = {2};
+    const Outcome outcome = readText("a,1000\n", options);
+    EXPECT_EQ(outcome.result.status, ReadStatus::Refused);
+    EXPECT_TRUE(outcome.rows.empty());
+}
+
+TEST(Reader, EncodingAskedForIsKeptAndItsBadLinesNamed)
+{
+    ReadOptions options;
+    options.encoding = Encoding::Cp932;
+    const Outcome outcome = readText("\x8E\x52\x93\x63,1000\n\xFF,2000\n", options);
+    EXPECT_EQ(outcome.rows, (std::vector<Expected>{{1, {"山田"}, 1000}}));
+    ASSERT_EQ(outcome.bad.size(), 1u);
+    EXPECT_EQ(outcome.bad[0].first, 2);
+}
+
+TEST(Reader, RecordsAcrossReadChunksAreWhole)
+{
+    // Quoted names with line breaks, CRLF and CR, and CP932 characters cut by
+    // the 1 MiB reads at every offset the lines happen to fall on.
+    std::string input = "氏名,支給額\r\n";
+    std::vector<Expected> expected;
+    long line = 2;
+    for (int i = 0; input.size() < (3u << 20); ++i) {
+        const Amount amount = Amount((std::int64_t{i} * 7919) % 99'999'999);
+        const std::string name =
+            i % 7 == 0 ? "\"名\r\n" + std::to_string(i) + "\"" : "名" + std::to_string(i);
+        input +=
+            name + ",\"" + formatAmount(amount, kDisplayPattern) + (amount == 0 ? "0" : "") + "\"";
+        input += i % 3 == 0 ? "\r" : "\r\n";
+        expected.push_back(
+            {line, {i % 7 == 0 ? "名\n" + std::to_string(i) : "名" + std::to_string(i)}, amount});
+        line += i % 7 == 0 ? 2 : 1;
+    }
+    const Outcome outcome = readText(input);
+    EXPECT_TRUE(outcome.bad.empty());
+    EXPECT_EQ(outcome.rows.size(), expected.size());
+    EXPECT_EQ(outcome.rows, expected);
+}
+
+TEST(Reader, ProgressCoversBothPassesAndCancels)
+{
+    std::string input;
+    for (int i = 0; i < 200000; ++i)
+        input += "名前,1000\n";
+    std::FILE* in = test::streamOf(input);
+    std::uint64_t last = 0;
+    std::uint64_t total = 0;
+    ReadEvents events;
+    long rows = 0;
+    events.row = [&](const PayrollRow&) { ++rows; };
+    events.progress = [&](std::uint64_t done, std::uint64_t of) {
+        EXPECT_GE(done, last);
+        last = done;
+        total = of;
+        return true;
+    };
+    EXPECT_EQ(readPayroll(in, {}, events).status, ReadStatus::Done);
+    EXPECT_EQ(rows, 200000);
+    EXPECT_EQ(total, 2 * input.size());
+    EXPECT_EQ(last, total);
+
+    events.progress = [](std::uint64_t done, std::uint64_t of) { return done < of / 2; };
+    rows = 0;
+    EXPECT_EQ(readPayroll(in, {}, events).status, ReadStatus::Cancelled);
+    EXPECT_LT(rows, 200000);
+    std::fclose(in);
+}
+
+TEST(Reader, InspectionFindsTheShapeForAPreview)
+{
+    std::FILE* in = test::streamOf("社員番号,所属,氏名,支給額\n101,総務,山田,5000\n");
+    const ReadResult result = inspectPayroll(in, {});
+    std::fclose(in);
+    EXPECT_EQ(result.shape.fieldCount, 4);
+    EXPECT_EQ(result.shape.headerLine, 1);
+    EXPECT_EQ(result.shape.amountColumn, 4);
+    EXPECT_EQ(result.shape.nameColumns, std::vector<int>{3});
+    EXPECT_TRUE(result.shape.columnsFromHeader);
+    ASSERT_EQ(result.shape.preview.size(), 2u);
+    EXPECT_EQ(result.shape.preview[1][2], "山田");
+}
+
+TEST(Batch, TotalsPastSixtyFourBitsAreRefusedNotWrapped)
+{
+    Batch batch;
+    EXPECT_TRUE(batch.add(99'999'999, 1'000'000));
+    // 92,233,720,368 amounts of 99,999,999 would pass 2^63 yen.
+    EXPECT_FALSE(batch.add(99'999'999, 92'233'720'368));
+    EXPECT_EQ(batch.rowCount(), 1'000'000);
+    EXPECT_EQ(batch.tally().totalAmount(), std::int64_t{99'999'999} * 1'000'000);
+    // Four one-yen coins, 2^62 times over: the count of coins passes 64 bits too.
+    EXPECT_FALSE(batch.add(4, std::int64_t{1} << 62));
+    EXPECT_TRUE(batch.add(4, 1));
+}
+
+TEST(Batch, TwentyAmountsMatchTheWindowsCalculation)
+{
+    const EntryTexts entries{"215,400", "198,750", "243,120", "187,300",    "305,000",
+                             "176,480", "221,905", "199,999", "264,010",    "158,230",
+                             "230,000", "189,640", "3,500",   "12,345",     "870",
+                             "4,000",   "9,000",   "1",       "99,999,999", "5"};
+    for (bool includeNisen : {true, false}) {
+        std::string input;
+        for (const std::string& e : entries)
+            input += "\"" + e + "\"\n";
+        Batch batch(includeNisen);
+        ReadEvents events;
+        events.row = [&](const PayrollRow& row) { EXPECT_TRUE(batch.add(row.amount)); };
+        std::FILE* in = test::streamOf(input);
+        EXPECT_EQ(readPayroll(in, {}, events).status, ReadStatus::Done);
+        std::fclose(in);
+        const ResultView window = runCalculation(entries, includeNisen).view;
+        const WideTally& tally = batch.tally();
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            EXPECT_EQ(formatAmount(tally.count(slot), kDisplayPattern), window.countText[slot]);
+            EXPECT_EQ(formatAmount(tally.slotValue(slot), kDisplayPattern),
+                      window.amountText[slot]);
+        }
+        EXPECT_EQ(formatAmount(tally.totalAmount(), kDisplayPattern), window.totalAmountText);
+    }
+}
+
+} // namespace
+} // namespace tallivo::batch
