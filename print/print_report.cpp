@@ -11,13 +11,28 @@ namespace tallivo::print {
 
 void Report::addRow(long number, std::vector<std::string> names, Amount amount)
 {
+    addRow(number, std::move(names), amount, breakDownAmount(amount, m_includeNisen));
+}
+
+bool Report::addRow(long number, std::vector<std::string> names, Amount amount,
+                    const AmountBreakdown& pieces)
+{
+    std::int64_t value = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (pieces.count(slot) < 0)
+            return false;
+        value += std::int64_t(pieces.count(slot)) * kDenominations[slot].faceValue;
+    }
+    if (value != std::max<std::int64_t>(amount, 0))
+        return false;
     ReportRow row;
     row.number = number;
     row.names = std::move(names);
     row.amount = amount;
-    row.breakdown = breakDownAmount(amount, m_includeNisen);
+    row.breakdown = pieces;
     m_totals.add(row.breakdown);
     m_rows.push_back(std::move(row));
+    return true;
 }
 
 Report reportFromEntries(const EntryTexts& entries, bool includeNisen,

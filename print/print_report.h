@@ -4,6 +4,7 @@
 // with their breakdowns and totals, the pay date, and how the pages are set
 // up. Plain C++, so the command fills it without loading a toolkit.
 
+#include "bank_order.h"
 #include "calculation.h"
 #include "denominations.h"
 
@@ -30,9 +31,17 @@ public:
 
     std::string title;                     // what is paid, e.g. "1月分 給与"; may be empty
     std::chrono::year_month_day payDate{}; // 支給日
+    // What to fetch from the bank, when that is not all the pieces (a stock
+    // pays part of them); else the pieces of the totals.
+    std::optional<BankOrder> bankOrder;
     bool includeNisen() const { return m_includeNisen; }
 
+    // Breaks the amount down largest piece first (the 2,000 yen note as set).
     void addRow(long number, std::vector<std::string> names, Amount amount);
+    // A row paid some other way (a rule, a stock). False, and nothing added,
+    // when the pieces do not make up the amount.
+    bool addRow(long number, std::vector<std::string> names, Amount amount,
+                const AmountBreakdown& pieces);
     void reserve(std::size_t rows) { m_rows.reserve(rows); }
 
     const std::vector<ReportRow>& rows() const { return m_rows; }

@@ -260,7 +260,7 @@ private:
     {
         top += kGapMm;
         const WideTally& totals = m_report.totals();
-        const BankOrder order = bankOrderFor(totals);
+        const BankOrder order = m_report.bankOrder ? *m_report.bankOrder : BankOrder(totals);
         RowTable summary;
         const TextStyle figures{Face::Gothic, 9};
         summary.setColumns({{QStringLiteral("金種"), 20, Qt::AlignLeft, {Face::PGothic, 9}},
@@ -272,7 +272,10 @@ private:
         const qreal width = 20 + 24 + 36 + 24 + 18;
         const qreal left = canvas.sizeMm().width() - width;
         canvas.translate(QPointF(left, 0), [&] {
-            canvas.fittedLine(QRectF(0, top, width, kSummaryRowMm), QStringLiteral("金種別集計"),
+            canvas.fittedLine(QRectF(0, top, width, kSummaryRowMm),
+                              m_report.bankOrder
+                                  ? QStringLiteral("金種別集計（帯封・棒金とバラは銀行に頼む分）")
+                                  : QStringLiteral("金種別集計"),
                               {Face::PGothic, 9, true}, Qt::AlignLeft);
             qreal y = top + kSummaryRowMm;
             const qreal tableTop = y;
@@ -286,18 +289,18 @@ private:
                     cells << QStringLiteral("使用しない");
                 } else {
                     cells << figure(totals.count(slot)) << figure(totals.slotValue(slot))
-                          << QStringLiteral("%1%2").arg(figure(order.packs[slot]),
+                          << QStringLiteral("%1%2").arg(figure(order.bundles(slot)),
                                                         d.kind == DenominationKind::Note
                                                             ? QStringLiteral("束")
                                                             : QStringLiteral("本"))
-                          << figure(order.loose[slot]);
+                          << figure(order.loose(slot));
                 }
                 summary.drawCells(canvas, y, kSummaryRowMm, cells, false);
                 y += kSummaryRowMm;
             }
             summary.drawCells(canvas, y, kSummaryRowMm,
-                              {QStringLiteral("合計"), figure(order.pieces), figure(order.amount),
-                               QString(), QString()},
+                              {QStringLiteral("合計"), figure(totals.totalCount()),
+                               figure(totals.totalAmount()), QString(), QString()},
                               true);
             y += kSummaryRowMm;
             summary.drawRules(canvas, tableTop, y);

@@ -1,8 +1,9 @@
 // The 金種表 as a PDF file against the same rows written as the command's CSV,
 // in the same run: 300 rows (a payroll) and 10,000 (a large one). Both write
-// a real file; the PDF through its temporary file and rename.
+// a real file through a temporary file and a rename.
 
 #include "batch.h"
+#include "output_file.h"
 #include "print_pdf.h"
 #include "print_report.h"
 #include "report.h"
@@ -68,20 +69,67 @@ void BM_Pdf(benchmark::State& state, print::Layout layout)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The command's rows, from memory, and its output to a file.
+class Rows final : public cli::RowSource {
+public:
+    bool rewind() override
+    {
+        m_next = 0;
+        return true;
+    }
+    bool next(cli::ReportRow& row) override
+    {
+        if (m_next == rows.size())
+            return false;
+        row = rows[m_next++];
+        return true;
+    }
+    std::vector<cli::ReportRow> rows;
+
+private:
+    std::size_t m_next = 0;
+};
+
+class FileSink final : public cli::OutputSink {
+public:
+    explicit FileSink(std::FILE* file) : m_file(file) {}
+    bool write(std::string_view text, const cli::ReportRow*) override
+    {
+        return std::fwrite(text.data(), 1, text.size(), m_file) == text.size();
+    }
+
+private:
+    std::FILE* m_file;
+};
+
 void BM_Csv(benchmark::State& state)
 {
     const std::vector<Line> lines = payroll(int(state.range(0)));
-    batch::Batch rows(batch::Options{});
+    batch::Batch totals;
+    Rows rows;
     long number = 0;
-    for (const Line& line : lines)
-        rows.addLine("bench", ++number, line.name + "," + std::to_string(line.amount), false);
-    const std::string path = workDir().filePath(QStringLiteral("bench.csv")).toStdString();
+    for (const Line& line : lines) {
+        const AmountBreakdown pieces = breakDownAmount(line.amount, true);
+        totals.add(line.amount, pieces);
+        rows.rows.push_back({0, ++number, {line.name}, line.amount, pieces, {}});
+    }
+    cli::ReportData data;
+    data.rows = &rows;
+    data.totals = &totals;
+    data.nameTitles = {"氏名"};
+    const BankOrder order(totals.tally());
+    data.bankOrder = &order;
     cli::ReportOptions options;
     options.format = cli::Format::Csv;
+    const std::string path = workDir().filePath(QStringLiteral("bench.csv")).toStdString();
     for (auto _ : state) {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        cli::writeReport(out, rows, options);
-        std::fclose(out);
+        // As the command writes -o FILE: a temporary file renamed over it.
+        cli::OutputFile file;
+        std::string error;
+        std::FILE* out = file.open(path, error);
+        FileSink sink(out);
+        if (!out || !cli::writeReport(sink, data, options) || !file.commit(error))
+            state.SkipWithError("the CSV was not written");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
