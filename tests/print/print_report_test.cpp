@@ -63,6 +63,28 @@ TEST(PrintReport, RowsAreBrokenDownAndTotalled)
     }
 }
 
+// A row paid by a rule or from a stock keeps its own pieces, but only pieces
+// that make up its amount: a report never prints a wrong figure.
+TEST(PrintReport, GivenPiecesMustMakeTheAmount)
+{
+    Report report;
+    AmountBreakdown threeThousands;
+    threeThousands.counts[3] = 3;
+    EXPECT_TRUE(report.addRow(1, {"青木 葵"}, 3'000, threeThousands));
+    EXPECT_EQ(report.rows()[0].breakdown, threeThousands);
+    EXPECT_EQ(report.totals().count(3), 3);
+
+    AmountBreakdown tooFew;
+    tooFew.counts[3] = 2;
+    AmountBreakdown negative = threeThousands;
+    negative.counts[8] = 1;  // a 5 yen coin
+    negative.counts[9] = -5; // and minus five 1 yen coins: 3,000 in value, but no pieces
+    EXPECT_FALSE(report.addRow(2, {"石川 隆"}, 3'000, tooFew));
+    EXPECT_FALSE(report.addRow(3, {"上野 誠"}, 3'000, negative));
+    EXPECT_EQ(report.rows().size(), 1u);
+    EXPECT_EQ(report.totals().totalAmount(), 3'000);
+}
+
 // The main window's Ctrl+P prints what Execute would show: the same totals,
 // one row per entry that holds an amount, numbered by its entry.
 TEST(PrintReport, EntriesGiveTheSameTotalsAsExecute)
