@@ -147,8 +147,8 @@ qreal RowTable::drawHeader(PageCanvas& canvas, qreal top, qreal heightMm) const
 {
     canvas.fill(QRectF(0, top, m_width, heightMm), QColor(230, 230, 230));
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
-        canvas.fittedLine(cellBox(c, top, heightMm), m_columns[c].title, {Face::PGothic, 7.5, true},
-                          Qt::AlignHCenter);
+        canvas.fittedLine(cellBox(c, top, heightMm), m_columns[c].title,
+                          {Face::PGothic, m_headerPoints, true}, Qt::AlignHCenter);
     }
     canvas.line(QPointF(0, top), QPointF(m_width, top), 0.3);
     canvas.line(QPointF(0, top + heightMm), QPointF(m_width, top + heightMm), 0.3);

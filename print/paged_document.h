@@ -82,6 +82,7 @@ public:
     const std::vector<Span>& pages() const { return m_pages; }
     bool subtotals() const { return m_pages.size() > 1; }
 
+    void setHeaderPoints(qreal points) { m_headerPoints = points; }
     qreal drawHeader(PageCanvas& canvas, qreal top, qreal heightMm) const;
     // One row of cells; a column whose cell is a FittedText wraps, the others shrink.
     void drawCells(PageCanvas& canvas, qreal top, qreal height, const QStringList& cells,
@@ -97,6 +98,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<qreal> m_lefts;
     qreal m_width = 0;
+    qreal m_headerPoints = 7.5;
     std::vector<Span> m_pages;
 };
 

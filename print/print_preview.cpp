@@ -112,14 +112,11 @@ PreviewDialog::PreviewDialog(Report report, PrintDesk& desk, Layout layout, QWid
         if (Layout(m_layout->itemData(i).toInt()) == layout)
             m_layout->setCurrentIndex(i);
     }
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("status"));
-
     auto* column = new QVBoxLayout(this);
-    column->addWidget(m_preview, 1);
-    column->addWidget(m_status);
     if (auto* bar = findChild<QWidget*>(QStringLiteral("toolBar")))
-        column->insertWidget(0, bar);
+        column->addWidget(bar);
+    column->addWidget(m_preview, 1);
+    column->addWidget(buildCommands());
 
     m_printer->setPageLayout(pageLayoutFor(pageSetup()));
     m_preview->fitInView();
@@ -213,22 +210,33 @@ void PreviewDialog::buildToolBar()
     addTool("nextPage", QStringLiteral("次へ"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
             [this] { goToPage(m_preview->currentPage() + 1); });
     row->addStretch(1);
+}
 
+QWidget* PreviewDialog::buildCommands()
+{
+    // What to do with the pages, under them, beside what was last done.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("commands"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_status = new QLabel(bar);
+    m_status->setObjectName(QStringLiteral("status"));
+    row->addWidget(m_status, 1);
     m_save = new QPushButton(QStringLiteral("PDF に保存…"), bar);
     m_save->setObjectName(QStringLiteral("savePdf"));
-    m_save->setAutoDefault(false);
     connect(m_save, &QPushButton::clicked, this, &PreviewDialog::savePdf);
-    row->addWidget(m_save);
     m_print = new QPushButton(QStringLiteral("印刷…"), bar);
     m_print->setObjectName(QStringLiteral("print"));
-    m_print->setAutoDefault(false);
     connect(m_print, &QPushButton::clicked, this, &PreviewDialog::printPages);
-    row->addWidget(m_print);
     auto* close = new QPushButton(QStringLiteral("閉じる"), bar);
     close->setObjectName(QStringLiteral("close"));
-    close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    row->addWidget(close);
+    for (QPushButton* button : {m_save, m_print, close}) {
+        // Enter in the date or the page field must not save or print.
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    return bar;
 }
 
 Layout PreviewDialog::layout() const

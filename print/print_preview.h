@@ -57,6 +57,7 @@ signals:
 
 private:
     void buildToolBar();
+    QWidget* buildCommands();
     void paintPages(QPrinter* printer);
     void relayOut();
     void showPageNumber();

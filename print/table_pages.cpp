@@ -63,6 +63,7 @@ public:
     int layOut(const PageCanvas& canvas) override
     {
         m_table.setColumns(columns(), canvas.sizeMm().width());
+        m_table.setHeaderPoints(headerPoints());
         const std::vector<Column>& laid = m_table.columns();
         m_nameWidth = laid[kNameColumn].widthMm - 2 * RowTable::kPaddingMm;
         m_bodyMm = canvas.sizeMm().height() - kHeadingMm - kColumnHeaderMm - PageCanvas::kFooterMm;
@@ -121,6 +122,7 @@ protected:
 
     virtual std::vector<Column> columns() const = 0;
     virtual TextStyle nameStyle() const = 0;
+    virtual qreal headerPoints() const { return 7.5; }
     virtual qreal rowMm() const = 0;
     virtual qreal footRowMm() const = 0;
     virtual QString detail() const = 0;
@@ -331,6 +333,7 @@ private:
     }
 
     TextStyle nameStyle() const override { return {Face::PGothic, 11, false, 7}; }
+    qreal headerPoints() const override { return 9; }
     qreal rowMm() const override { return kStampBoxMm + 2; }
     qreal footRowMm() const override { return 8; }
 
