@@ -1,5 +1,6 @@
 #include "about_box.h"
 #include "main_window.h"
+#include "main_window_printing.h"
 #include "platform.h"
 #include "toolkit.h"
 #include "version.h"
@@ -36,9 +37,11 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTranslations);
 
     tallivo::SystemDesktop desktop;
+    tallivo::print::SystemPrintDesk printDesk;
     tallivo::MainWindow window(desktop);
     tallivo::SystemUrlOpener opener;
     tallivo::AboutBox about(window, opener);
+    new tallivo::print::MainWindowPrinting(window, printDesk); // owned by the window
 
     // Centred on the screen that shows it.
     if (const QScreen* screen = window.screen()) {

@@ -9,6 +9,7 @@
 #include "kinshu_table.h"
 #include "output_file.h"
 #include "payroll_reader.h"
+#include "pdf_output.h"
 #include "report.h"
 #include "row_spool.h"
 #include "stock_plan.h"
@@ -354,6 +355,33 @@ int checkExpectations(const Run& run)
     return kOk;
 }
 
+// -f pdf: the rows as the run paid them, on pages.
+int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
+{
+    const CommandLine& c = run.commandLine;
+    print::Report report(nisenColumn);
+    report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
+    if (run.planner)
+        report.bankOrder = order; // what the stock lacks, not all the pieces
+    ReportRow row;
+    long number = 0;
+    bool paidInFull = run.rows->rewind();
+    while (paidInFull && run.rows->next(row))
+        paidInFull = report.addRow(++number, row.names, row.amount, row.pieces);
+    if (!paidInFull || !run.rows->error().empty()) {
+        std::fprintf(stderr, "tallivo-cli: the rows could not be read back for the PDF: %s\n",
+                     run.rows->error().empty() ? "a row's pieces do not make its amount"
+                                               : run.rows->error().c_str());
+        return kOutputFailed;
+    }
+    std::string error;
+    if (!writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup}, error)) {
+        std::fprintf(stderr, "tallivo-cli: %s\n", error.c_str());
+        return kOutputFailed;
+    }
+    return kOk;
+}
+
 int writeOut(Run& run)
 {
     const CommandLine& c = run.commandLine;
@@ -375,6 +403,9 @@ int writeOut(Run& run)
             std::fprintf(stderr, "tallivo-cli: %s: %s 枚の手数料の段階がありません\n",
                          c.feeProfilePath.c_str(), groupedYen(order.totalPieces()).c_str());
     }
+
+    if (c.pdf.wanted)
+        return writePdfReport(run, order, data.nisenColumn);
 
     OutputFile file;
     std::string error;
