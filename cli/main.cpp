@@ -110,6 +110,7 @@ struct Run {
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
+    std::int64_t unwritableNames = 0; // in the output encoding
     bool overflowed = false;
 
     CashRule rule; // the rule of every row without its own
@@ -277,6 +278,19 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         const std::optional<Payment> payment = payRow(run, shownName, row);
         if (!payment)
             return;
+        // Names the output encoding cannot hold are found before anything is
+        // written, as bad lines are.
+        if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
+            std::string encoded;
+            for (const std::string& name : row.names) {
+                encoded.clear();
+                if (batch::encodeCp932(name, encoded)) {
+                    ++run.unwritableNames;
+                    tell(shownName, row.line, "CP932 で書けない文字を含む名前", name);
+                    break;
+                }
+            }
+        }
         if (!run.batch.add(row.amount, payment->pieces)) {
             run.overflowed = true;
             tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
@@ -474,6 +488,13 @@ int main(int argc, char* argv[])
                      "(--skip-bad で読めない行を除いて書けます)。\n",
                      static_cast<long long>(run.badLines));
         return kBadLines;
+    }
+    if (run.unwritableNames > 0) {
+        std::fprintf(stderr,
+                     "tallivo-cli: %lld 行の名前が CP932 で書けません。表は書きません "
+                     "(--output-encoding=utf-8 なら書けます)。\n",
+                     static_cast<long long>(run.unwritableNames));
+        return kOutputFailed;
     }
     if (const int status = checkExpectations(run); status != kOk)
         return status;
