@@ -1,5 +1,6 @@
 #include "about_box.h"
 #include "main_window.h"
+#include "main_window_printing.h"
 #include "platform.h"
 #include "sheet_prompts.h"
 #include "sheet_windows.h"
@@ -76,9 +77,11 @@ int main(int argc, char* argv[])
     tallivo::SystemPrompts prompts;
     tallivo::SheetWindows sheets(prompts);
     ProgramDesktop desktop(sheets);
+    tallivo::print::SystemPrintDesk printDesk;
     tallivo::MainWindow window(desktop);
     tallivo::SystemUrlOpener opener;
     tallivo::AboutBox about(window, opener);
+    new tallivo::print::MainWindowPrinting(window, printDesk); // owned by the window
     sheets.attach(window);
 
     // Centred on the screen that shows it.

@@ -5,7 +5,7 @@ Usage: make-payroll-fixture.py ROWS [SEED] > FILE.csv
 
 The same rows and seed always give the same bytes: UTF-8 with a BOM, CRLF,
 the header 氏名,支給額 and amounts with grouping commas, as a spreadsheet
-exports them. tests/fixtures/payroll-300.csv is `make-payroll-fixture.py 300`.
+exports them. The sheet's memory benchmark reads `make-payroll-fixture.py 100000`.
 """
 import random
 import sys

@@ -32,6 +32,8 @@ public:
     QAction* infoAction() const { return m_info; }
     // The menu item beside it that opens the payroll sheet, attached likewise.
     QAction* sheetAction() const { return m_sheet; }
+    // Ctrl+P, with no menu item of its own; the printing attaches itself to it.
+    QAction* printAction() const { return m_print; }
 
     EntryTexts entryTexts() const;
     bool includeNisen() const;
@@ -59,6 +61,7 @@ private:
     Desktop& m_desktop;
     QAction* m_info = nullptr;
     QAction* m_sheet = nullptr;
+    QAction* m_print = nullptr;
     std::array<QFrame*, 5> m_panels{};
     std::array<AmountEntry*, kEntryCount> m_entries{};
 
