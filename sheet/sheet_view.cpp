@@ -121,6 +121,13 @@ OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model, QWidget* pa
 
 void OverlayView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // The keyboard goes back to the body, not to this view, which never
+    // holds it. The delegate would take the editor's losing it for a second
+    // commit: it no longer watches the editor by then.
+    if (editor && editor->hasFocus()) {
+        editor->removeEventFilter(itemDelegate());
+        m_body.setFocus(Qt::OtherFocusReason);
+    }
     if (!m_body.handleCommitKey(editor, hint))
         QTableView::closeEditor(editor, hint);
 }
@@ -143,16 +150,11 @@ void OverlayView::paintEvent(QPaintEvent* event)
     painter.drawLine(0, 1, viewport()->width(), 1);
 }
 
-void OverlayView::focusInEvent(QFocusEvent* event)
-{
-    // The keyboard belongs to the body: a click here, or an editor closing
-    // here, hands it straight on (a focus proxy would make screen readers hear
-    // every overlay as focused too).
-    m_body.setFocus(event->reason());
-}
-
 void OverlayView::mousePressEvent(QMouseEvent* event)
 {
+    // The keyboard belongs to the body: a click here gives it the focus. (A
+    // focus proxy would make screen readers hear every overlay as focused.)
+    m_body.setFocus(Qt::MouseFocusReason);
     QTableView::mousePressEvent(event);
     if (!(event->modifiers() & Qt::ShiftModifier) && currentIndex().isValid())
         m_body.setSelectionAnchor(currentIndex());
@@ -234,7 +236,7 @@ void SheetView::setSelectionAnchor(const QModelIndex& index)
 
 void SheetView::setUpOverlay(OverlayView* view, bool header)
 {
-    view->setFocusPolicy(Qt::ClickFocus);
+    view->setFocusPolicy(Qt::NoFocus);
     view->setFrameShape(QFrame::NoFrame);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
