@@ -190,8 +190,11 @@ void ColumnDialog::showChoice()
     m_problem->setVisible(!problem.isEmpty());
     okButton()->setEnabled(problem.isEmpty() && chosen.amountColumn > 0);
 
-    const QColor amountColor = palette().color(QPalette::Highlight).lighter(170);
-    const QColor nameColor = palette().color(QPalette::AlternateBase).darker(108);
+    // The theme's selection colour, strong for the amount, faint for the names.
+    QColor amountColor = palette().color(QPalette::Highlight);
+    amountColor.setAlpha(120);
+    QColor nameColor = amountColor;
+    nameColor.setAlpha(45);
     for (int r = 0; r < m_preview->rowCount(); ++r) {
         for (int c = 0; c < m_preview->columnCount(); ++c) {
             QTableWidgetItem* item = m_preview->item(r, c);
