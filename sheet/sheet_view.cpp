@@ -253,6 +253,12 @@ void SheetView::setUpOverlay(OverlayView* view, bool header)
     view->horizontalHeader()->setHighlightSections(false);
     if (!header)
         view->horizontalHeader()->hide();
+    // A right click here asks for the body's menu.
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+        emit customContextMenuRequested(
+            viewport()->mapFromGlobal(view->viewport()->mapToGlobal(at)));
+    });
     view->show();
 }
 

@@ -207,6 +207,16 @@ void SheetWindow::buildActions()
         m_table->addAction(action);
     }
 
+    // The right-click menu on the table: the cell and row commands.
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addActions({m_cut, m_copy, m_paste, m_clear});
+        menu.addSeparator();
+        menu.addActions({m_insertRows, m_removeRows, m_moveUp, m_moveDown});
+        menu.exec(m_table->viewport()->mapToGlobal(at));
+    });
+
     connect(m_new, &QAction::triggered, this, [this] {
         if (isSignalConnected(QMetaMethod::fromSignal(&SheetWindow::newSheetWanted))) {
             emit newSheetWanted();
