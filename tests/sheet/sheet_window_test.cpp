@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <csignal>
@@ -497,6 +499,36 @@ private slots:
         QTRY_COMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}).size(), 1);
         SheetFixture::key(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(QDir(folder).entryList({QStringLiteral("*.csv")}).isEmpty());
+    }
+
+    void aRightClickOffersTheCellAndRowCommands()
+    {
+        QStringList offered;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* item : menu->actions()) {
+                    if (!item->isSeparator())
+                        offered << item->objectName();
+                }
+                menu->close();
+            }
+        });
+        closer.start(20);
+        const QStringList commands{"cut",        "copy",       "paste",  "clearCells",
+                                   "insertRows", "removeRows", "moveUp", "moveDown"};
+        sheet().typeInto(0, kName, QStringLiteral("山田")); // the current cell is now below
+        // A right click over the frozen columns, which lie over the body: the
+        // window system sends the press and then the menu's event.
+        QTableView* frozen = sheet().table()->frozenView();
+        const QPoint cell = frozen->visualRect(frozen->model()->index(0, kName)).center();
+        QTest::mousePress(frozen->viewport(), Qt::RightButton, {}, cell);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, cell,
+                                    frozen->viewport()->mapToGlobal(cell));
+        QApplication::sendEvent(frozen->viewport(), &menuEvent);
+        QTRY_COMPARE(offered, commands);
+        QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(0, kName));
+        QVERIFY(sheet().table()->hasFocus());
     }
 
     void headerAndFirstColumnsStayInView()
