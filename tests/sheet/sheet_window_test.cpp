@@ -336,6 +336,30 @@ private slots:
         QCOMPARE(sheet().entries(), (Entries{{"高橋", 1000}, {"田中", 2000}}));
     }
 
+    void theBankOrderBundlesNotesAndRollsCoins()
+    {
+        // 150 people at 10,550 yen: 150 ten-thousands, 150 five-hundreds, 150 fifties.
+        QGuiApplication::clipboard()->setText(QStringLiteral("10550\n").repeated(150));
+        sheet().click(0, kAmount);
+        SheetFixture::key(Qt::Key_V, Qt::ControlModifier);
+        const QAbstractItemModel* bank = sheet().window.bankPanel()->model();
+        auto cell = [&](int row, int slot) { return bank->index(row, slot).data().toString(); };
+        QCOMPARE(cell(BankOrderModel::Bundles, 0), QStringLiteral("1")); // 帯封 of 100
+        QCOMPARE(cell(BankOrderModel::Loose, 0), QStringLiteral("50"));
+        QCOMPARE(cell(BankOrderModel::Rolls, 0), QString());           // notes come in bundles
+        QCOMPARE(cell(BankOrderModel::Rolls, 4), QStringLiteral("3")); // 棒金 of 50
+        QCOMPARE(cell(BankOrderModel::Loose, 4), QStringLiteral("0"));
+        QCOMPARE(cell(BankOrderModel::Rolls, 6), QStringLiteral("3"));
+        QCOMPARE(cell(BankOrderModel::Pieces, kSlotCount), QStringLiteral("450"));
+        QCOMPARE(cell(BankOrderModel::Value, kSlotCount), QStringLiteral("1,582,500"));
+        // And after an edit, at once.
+        sheet().typeInto(0, kAmount, QStringLiteral("0"));
+        QCOMPARE(cell(BankOrderModel::Bundles, 0), QStringLiteral("1"));
+        QCOMPARE(cell(BankOrderModel::Loose, 0), QStringLiteral("49"));
+        QCOMPARE(cell(BankOrderModel::Rolls, 4), QStringLiteral("2"));
+        QCOMPARE(cell(BankOrderModel::Loose, 4), QStringLiteral("49"));
+    }
+
     void copiesGiveTabSeparatedCells()
     {
         typeRows({{"山田", 12345}, {"佐藤 \"ハナ\"", 2000}});
