@@ -2,6 +2,7 @@
 
 #include "batch.h"
 #include "command_line.h"
+#include "count_command.h"
 #include "kinshu_table.h"
 #include "output_file.h"
 #include "payroll_reader.h"
@@ -271,6 +272,8 @@ int writeOut(Run& run)
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "count") == 0)
+        return runCountCommand(std::vector<std::string>(argv + 2, argv + argc));
     const ParsedCommandLine parsed =
         parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(parsed.error.c_str(), stderr);
