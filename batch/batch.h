@@ -19,6 +19,13 @@ public:
     // checking that one is enough.
     bool add(Amount amount, std::int64_t times = 1)
     {
+        return add(amount, breakDownAmount(amount, m_includeNisen), times);
+    }
+
+    // The same with the pieces given (a breakdown by a rule, or from a stock);
+    // they must make the amount.
+    bool add(Amount amount, const AmountBreakdown& pieces, std::int64_t times = 1)
+    {
         std::int64_t added = 0;
         std::int64_t total = 0;
         std::int64_t rows = 0;
@@ -27,7 +34,7 @@ public:
             __builtin_add_overflow(m_totalAmount, added, &total) ||
             __builtin_add_overflow(m_rowCount, times, &rows))
             return false;
-        m_tally.add(breakDownAmount(amount, m_includeNisen), times);
+        m_tally.add(pieces, times);
         m_totalAmount = total;
         m_rowCount = rows;
         return true;

@@ -683,6 +683,13 @@ Layout layOut(const Survey& survey, const ReadOptions& options)
         shape.nameColumns.end())
         layout.refusal = "the amount column " + std::to_string(shape.amountColumn) +
                          " cannot also be a name column";
+    for (int column : options.otherColumns) {
+        if (column == shape.amountColumn ||
+            std::find(shape.nameColumns.begin(), shape.nameColumns.end(), column) !=
+                shape.nameColumns.end())
+            layout.refusal = "column " + std::to_string(column) +
+                             " cannot be both the names' or the amount's and another";
+    }
     return layout;
 }
 
@@ -732,6 +739,7 @@ public:
 
         PayrollRow& row = m_row;
         row.names.clear();
+        row.others.clear();
         row.line = line;
         row.record = text;
         if (shape.oneAmountPerLine) {
@@ -792,6 +800,9 @@ public:
         }
         for (int column : shape.nameColumns)
             row.names.push_back(column <= int(fields.size()) ? fields[column - 1] : std::string());
+        row.others.clear();
+        for (int column : m_options.otherColumns)
+            row.others.push_back(column <= int(fields.size()) ? fields[column - 1] : std::string());
         row.amountText = amountCell;
         readAmount(row, text);
     }

@@ -39,6 +39,8 @@ struct ReadOptions {
     // the amount in column 2 and the name in column 1 (one column: no name).
     std::vector<int> nameColumns;
     int amountColumn = 0;
+    // Further columns handed out with each row as they are (a rule column).
+    std::vector<int> otherColumns;
     // Lines above the table (a sheet title, a date) to pass over. Without it,
     // records before the first one of the file's shape are passed over too, and
     // named as such.
@@ -71,6 +73,7 @@ struct InputShape {
 struct PayrollRow {
     long line = 0; // where the record starts
     std::vector<std::string> names;
+    std::vector<std::string> others; // the cells of ReadOptions::otherColumns
     Amount amount = 0;
     // As the file has them, decoded; valid during the call only.
     std::string_view amountText; // the cell

@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "cash_rule.h"
 #include "version.h"
 
 #include <algorithm>
@@ -141,6 +142,25 @@ Applied setCount(std::optional<std::int64_t>& field, std::string_view value, con
     return {};
 }
 
+// One item of the rule's text form ("exclude=10000,2000"), added to the rule.
+Applied addRuleItem(CommandLine& c, const char* key, std::string_view value)
+{
+    if (value.empty())
+        return wrongValue("no denominations given:", value);
+    if (!c.ruleText.empty())
+        c.ruleText += ' ';
+    c.ruleText += std::string(key) + "=" + std::string(value);
+    return {};
+}
+
+Applied setPath(std::string& field, std::string_view value)
+{
+    if (value.empty())
+        return wrongValue("not a file name:", value);
+    field = std::string(value);
+    return {};
+}
+
 Applied setSkipLines(int& field, std::string_view value)
 {
     int lines = 0;
@@ -240,6 +260,30 @@ constexpr OptionSpec kOptions[] = {
      "the column of the amounts (default: from the\n"
      "header, else 2)",
      [](CommandLine& c, std::string_view v) { return setColumn(c.reading.amountColumn, v); }},
+    {"exclude", 0, "F[,F]...",
+     "do not use these denominations (金種指定), e.g.\n"
+     "--exclude=10000,2000",
+     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "exclude", v); }},
+    {"min", 0, "F:N[,F:N]...",
+     "at least N pieces of F in every amount, e.g.\n"
+     "--min=1000:5",
+     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "min", v); }},
+    {"max", 0, "F:N[,F:N]...", "at most N pieces of F in every amount",
+     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "max", v); }},
+    {"rule-column", 0, "N",
+     "a column holding each row's own rule, in the form\n"
+     "\"exclude=10000 min=1000:5\"; an empty cell takes\n"
+     "the rule of the options above",
+     [](CommandLine& c, std::string_view v) { return setColumn(c.ruleColumn, v); }},
+    {"stock", 0, "FILE",
+     "pay the rows in list order from the notes and\n"
+     "coins in FILE (lines \"face,count\"); with --bank,\n"
+     "the order is what the stock lacks",
+     [](CommandLine& c, std::string_view v) { return setPath(c.stockPath, v); }},
+    {"fee-profile", 0, "FILE",
+     "the bank's fee tiers (\"11-500 = 550\"), for the\n"
+     "fee of the bank order",
+     [](CommandLine& c, std::string_view v) { return setPath(c.feeProfilePath, v); }},
     {"expect-total", 0, "YEN", "fail unless the amounts add up to YEN",
      [](CommandLine& c, std::string_view v) {
          return setCount(c.expectTotal, v, "not an amount of yen:");
@@ -279,8 +323,10 @@ text output, control characters in names are shown as escapes (\x1B).
 constexpr const char* kUsageTail = R"(
 Exit status:
   0  the table was written
-  1  some lines are not amounts; nothing was written to standard output
-  2  the command line is wrong
+  1  some lines are not amounts (or their rules cannot pay them);
+     nothing was written to standard output
+  2  the command line is wrong, or a --stock or --fee-profile file
+     holds a bad line
   3  an input could not be read
   4  the output could not be written (a full disk, a closed pipe)
   5  the total or the number of rows is not what --expect-total or
@@ -434,6 +480,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         }
     }
 
+    if (!commandLine.includeNisen)
+        commandLine.ruleText += commandLine.ruleText.empty() ? "exclude=2000" : " exclude=2000";
+    if (const RuleReading rule = readRuleText(commandLine.ruleText); !rule.ok())
+        return usageError("the denominations asked for: " + rule.error->message());
+    if (commandLine.ruleColumn > 0)
+        commandLine.reading.otherColumns = {commandLine.ruleColumn};
     const std::vector<int>& names = commandLine.reading.nameColumns;
     if (std::find(names.begin(), names.end(), commandLine.reading.amountColumn) != names.end())
         return usageError("the amount column " + std::to_string(commandLine.reading.amountColumn) +

@@ -25,6 +25,12 @@ enum ExitStatus {
 struct CommandLine {
     batch::ReadOptions reading;
     bool includeNisen = true;
+    // The rule every row is paid by (金種指定) unless its rule column says
+    // otherwise, in the rule's text form; and that column (0: none).
+    std::string ruleText;
+    int ruleColumn = 0;
+    std::string stockPath;      // the safe's counts; rows are paid from it in list order
+    std::string feeProfilePath; // the bank's fee tiers for the bank order
     ReportOptions report;
     bool skipBad = false;
     std::string outputPath; // empty: standard output

@@ -7,11 +7,11 @@
 #include "display_width.h"
 #include "kinshu_table.h"
 #include "output_file.h"
+#include "text_error.h"
 #include "text_encoding.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -214,20 +214,7 @@ struct OptionSpec {
 // Whole yen, grouped by thousands or not, at most kMaxCountYen.
 std::optional<std::int64_t> readYen(std::string_view value)
 {
-    std::string digits;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c >= '0' && c <= '9')
-            digits.push_back(c);
-        else if (!(c == ',' && !digits.empty() && (value.size() - i - 1) % 4 == 3))
-            return std::nullopt;
-    }
-    std::int64_t number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-        number > kMaxCountYen)
-        return std::nullopt;
-    return number;
+    return readWholeNumber(value, kMaxCountYen, true);
 }
 
 std::string setYen(std::int64_t& field, std::string_view value, const char* option)

@@ -1,19 +1,25 @@
 // tallivo-cli: the 金種表 of a list of amounts, for payroll and cash orders.
 
 #include "batch.h"
+#include "cash_rule.h"
+#include "cash_solver.h"
+#include "cash_stock.h"
 #include "command_line.h"
 #include "count_command.h"
+#include "fee_profile.h"
 #include "kinshu_table.h"
 #include "output_file.h"
 #include "payroll_reader.h"
 #include "report.h"
 #include "row_spool.h"
+#include "stock_plan.h"
 #include "text_encoding.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +102,8 @@ private:
 };
 
 struct Run {
+    explicit Run(const CommandLine& c) : commandLine(c), batch(c.includeNisen) {}
+
     const CommandLine& commandLine;
     batch::Batch batch;
     std::unique_ptr<RowSpool> rows;
@@ -103,31 +111,144 @@ struct Run {
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
     bool overflowed = false;
+
+    CashRule rule; // the rule of every row without its own
+    // With a stock: rows are paid from what remains of it, in list order; the
+    // planner fetches what it lacks.
+    std::optional<StockLedger> ledger;
+    std::optional<BankOrderPlanner> planner;
+    std::int64_t rowsShortOfStock = 0;
+    std::optional<FeeProfile> feeProfile;
 };
 
-// A seekable stream over standard input: itself when it is a file, else a
-// temporary copy, since the reader looks at all of an input before its rows.
-std::FILE* seekableStandardInput(std::string& error)
+// The whole of a small text file given to an option, or nothing with `error` set.
+std::optional<std::string> readOptionFile(const std::string& path, std::string& error)
 {
-    if (std::fseek(stdin, 0, SEEK_END) == 0 && std::ftell(stdin) >= 0) {
-        std::rewind(stdin);
-        return stdin;
+    std::FILE* file = openForReading(path, error);
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file);
+    if (failed)
+        error = std::strerror(errno);
+    std::fclose(file);
+    return failed ? std::nullopt : std::optional<std::string>(std::move(text));
+}
+
+// Loads the rule, the stock and the fee profile the options name; an exit
+// status other than kOk when one of them is wrong.
+int prepare(Run& run)
+{
+    const CommandLine& c = run.commandLine;
+    run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    std::string error;
+    if (!c.stockPath.empty()) {
+        const std::optional<std::string> text = readOptionFile(c.stockPath, error);
+        if (!text) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(), error.c_str());
+            return kUnreadableInput;
+        }
+        const StockReading stock = readStockText(*text);
+        if (!stock.ok()) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(),
+                         stock.error->message().c_str());
+            return kUsage;
+        }
+        run.ledger.emplace(stock.stock);
+        run.planner.emplace(stock.stock);
+    }
+    if (!c.feeProfilePath.empty()) {
+        const std::optional<std::string> text = readOptionFile(c.feeProfilePath, error);
+        if (!text) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.feeProfilePath.c_str(), error.c_str());
+            return kUnreadableInput;
+        }
+        const FeeProfileReading profile = readFeeProfile(*text);
+        if (!profile.ok()) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.feeProfilePath.c_str(),
+                         profile.error->message().c_str());
+            return kUsage;
+        }
+        run.feeProfile = profile.profile;
+    }
+    return kOk;
+}
+
+// The pieces a row is paid with, by its rule and from the stock; nothing when
+// its rule cannot pay it (told as a bad line).
+std::optional<Payment> payRow(Run& run, const std::string& input, const batch::PayrollRow& row)
+{
+    CashRule own;
+    const CashRule* rule = &run.rule;
+    if (run.commandLine.ruleColumn > 0 && !row.others.empty() &&
+        row.others[0].find_first_not_of(" \t") != std::string::npos) {
+        const RuleReading reading = readRuleText(row.others[0]);
+        if (!reading.ok()) {
+            ++run.badLines;
+            tell(input, row.line, "金種指定として読めない行 (" + reading.error->message() + ")",
+                 std::string(row.record));
+            return std::nullopt;
+        }
+        own = reading.rule;
+        rule = &own;
+    }
+    Payment payment;
+    if (run.ledger) {
+        const Payment fromStock = run.ledger->serve(row.amount, *rule);
+        payment = run.planner->serve(row.amount, *rule);
+        if (fromStock.failure == PaymentFailure::ShortOfStock) {
+            ++run.rowsShortOfStock;
+            tell(input, row.line, "残りの在庫では払えません: " + describeFailure(fromStock),
+                 std::string(row.record));
+        }
+    } else {
+        payment = solvePayment(row.amount, *rule);
+    }
+    if (!payment.paid()) {
+        ++run.badLines;
+        tell(input, row.line, "金種指定では払えない行: " + describeFailure(payment),
+             std::string(row.record));
+        return std::nullopt;
+    }
+    for (const LegalTenderWarning& warning : legalTenderWarnings(payment.pieces))
+        tell(input, row.line, "注意: " + describeLegalTender(warning), std::string(row.record));
+    return payment;
+}
+
+// A seekable stream over an input: itself when it is a file, else (a pipe,
+// standard input from another program) a temporary copy, since the reader
+// looks at all of an input before its rows. Closes `input` when it copies it.
+std::FILE* seekable(std::FILE* input, std::string& error)
+{
+    if (std::fseek(input, 0, SEEK_END) == 0 && std::ftell(input) >= 0) {
+        std::rewind(input);
+        return input;
     }
     std::FILE* copy = std::tmpfile();
     if (!copy) {
-        error = std::string("a temporary file for standard input: ") + std::strerror(errno);
+        error = std::string("a temporary file for the input: ") + std::strerror(errno);
+        if (input != stdin)
+            std::fclose(input);
         return nullptr;
     }
     std::vector<char> buffer(1 << 20);
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), stdin)) > 0;) {
+    bool ok = true;
+    for (std::size_t got; ok && (got = std::fread(buffer.data(), 1, buffer.size(), input)) > 0;) {
         if (std::fwrite(buffer.data(), 1, got, copy) != got) {
-            error = std::string("the temporary copy of standard input: ") + std::strerror(errno);
-            std::fclose(copy);
-            return nullptr;
+            error = std::string("the temporary copy of the input: ") + std::strerror(errno);
+            ok = false;
         }
     }
-    if (std::ferror(stdin)) {
+    if (ok && std::ferror(input)) {
         error = std::strerror(errno);
+        ok = false;
+    }
+    if (input != stdin)
+        std::fclose(input);
+    if (!ok) {
         std::fclose(copy);
         return nullptr;
     }
@@ -141,7 +262,9 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     const bool standardInput = name == "-";
     const std::string& shownName = run.inputNames[index];
     std::string error;
-    std::FILE* input = standardInput ? seekableStandardInput(error) : openForReading(name, error);
+    std::FILE* input = standardInput ? stdin : openForReading(name, error);
+    if (input)
+        input = seekable(input, error);
     if (!input) {
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
         return kUnreadableInput;
@@ -151,13 +274,17 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     events.row = [&](const batch::PayrollRow& row) {
         if (run.overflowed)
             return;
-        if (!run.batch.add(row.amount)) {
+        const std::optional<Payment> payment = payRow(run, shownName, row);
+        if (!payment)
+            return;
+        if (!run.batch.add(row.amount, payment->pieces)) {
             run.overflowed = true;
             tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
                  std::string(row.amountText));
             return;
         }
-        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount}))
+        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount,
+                                                    payment->pieces, payment->fromBank}))
             run.overflowed = true; // told below, from the spool's error
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
@@ -237,6 +364,18 @@ int writeOut(Run& run)
     data.nameTitles = run.nameTitles;
     if (c.skipBad)
         data.skippedLines = run.badLines;
+    data.nisenColumn = c.ruleColumn > 0 || run.rule.allows(kNisenSlot);
+    const BankOrder order = run.planner ? run.planner->order() : BankOrder(run.batch.tally());
+    data.bankOrder = &order;
+    data.withStock = run.ledger.has_value();
+    data.rowsShortOfStock = run.rowsShortOfStock;
+    if (run.feeProfile) {
+        data.fee = run.feeProfile->feeFor(order);
+        data.feeProfileName = run.feeProfile->name();
+        if (!data.fee)
+            std::fprintf(stderr, "tallivo-cli: %s: %s 枚の手数料の段階がありません\n",
+                         c.feeProfilePath.c_str(), groupedYen(order.totalPieces()).c_str());
+    }
 
     OutputFile file;
     std::string error;
@@ -279,11 +418,14 @@ int main(int argc, char* argv[])
     std::fputs(parsed.error.c_str(), stderr);
     if (!parsed.commandLine) {
         std::fputs(parsed.output.c_str(), stdout);
-        return std::fflush(stdout) == 0 ? parsed.exitStatus : kOutputFailed;
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        return written ? parsed.exitStatus : kOutputFailed;
     }
     const CommandLine& commandLine = *parsed.commandLine;
 
-    Run run{commandLine, batch::Batch(commandLine.includeNisen), nullptr, {}, {}, 0, false};
+    Run run(commandLine);
+    if (const int status = prepare(run); status != kOk)
+        return status;
     if (!commandLine.report.totalsOnly)
         run.rows = std::make_unique<RowSpool>();
     for (const std::string& name : commandLine.inputs)

@@ -23,7 +23,7 @@ template <typename Visit>
 bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTable::Number number,
                 bool footer, Visit visit)
 {
-    KinshuTable table(data.nameTitles, data.totals->includeNisen(), number);
+    KinshuTable table(data.nameTitles, data.nisenColumn, number);
     if (!visit(table.header(), RowKind::Header, nullptr))
         return false;
     if (!options.totalsOnly && data.rows) {
@@ -31,9 +31,7 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
             return false;
         ReportRow row;
         while (data.rows->next(row)) {
-            const AmountBreakdown breakdown =
-                breakDownAmount(row.amount, data.totals->includeNisen());
-            if (!visit(table.row(row.names, row.amount, breakdown), RowKind::Amount, &row))
+            if (!visit(table.row(row.names, row.amount, row.pieces), RowKind::Amount, &row))
                 return false;
         }
     }
@@ -41,8 +39,8 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
     if (!visit(table.countTotals(tally), RowKind::Totals, nullptr) ||
         !visit(table.valueTotals(tally), RowKind::Totals, nullptr))
         return false;
+    const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(tally);
     if (options.bankOrder) {
-        const BankOrder order(tally);
         if (!visit(table.bankPacks(order), RowKind::Totals, nullptr) ||
             !visit(table.bankLoose(order), RowKind::Totals, nullptr))
             return false;
@@ -50,16 +48,20 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
     if (!footer)
         return true;
     std::vector<std::string> cells(std::size_t(table.nameColumnCount()));
-    cells[0] = "人数";
-    cells.push_back(number(data.totals->rowCount()));
-    if (!visit(cells, RowKind::Footer, nullptr))
+    auto line = [&](const char* caption, std::int64_t figure) {
+        cells[0] = caption;
+        cells.resize(std::size_t(table.nameColumnCount()));
+        cells.push_back(number(figure));
+        return visit(cells, RowKind::Footer, nullptr);
+    };
+    if (!line("人数", data.totals->rowCount()))
         return false;
-    if (data.skippedLines) {
-        cells[0] = "読み飛ばした行";
-        cells.back() = number(*data.skippedLines);
-        if (!visit(cells, RowKind::Footer, nullptr))
-            return false;
-    }
+    if (data.skippedLines && !line("読み飛ばした行", *data.skippedLines))
+        return false;
+    if (data.withStock && !line("在庫で払えない行", data.rowsShortOfStock))
+        return false;
+    if (options.bankOrder && data.fee && !line("手数料", *data.fee))
+        return false;
     return true;
 }
 
@@ -185,8 +187,8 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
     const bool severalNames = data.nameTitles.size() > 1;
     if (!out.write("{\n  \"denominations\": " + jsonArray([](int slot) {
                        return KinshuTable::plain(kDenominations[slot].faceValue);
-                   }) + ",\n  \"includeNisen\": " +
-                       (totals.includeNisen() ? "true" : "false") + ",\n",
+                   }) +
+                       ",\n  \"includeNisen\": " + (data.nisenColumn ? "true" : "false") + ",\n",
                    nullptr))
         return false;
     if (!options.totalsOnly) {
@@ -198,14 +200,18 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 return false;
             ReportRow row;
             while (data.rows->next(row)) {
-                const AmountBreakdown b = breakDownAmount(row.amount, totals.includeNisen());
+                const AmountBreakdown& b = row.pieces;
                 const std::string name = row.names.empty() ? std::string() : row.names[0];
                 std::string text =
                     std::string(firstRow ? "\n" : ",\n") + "    {\"name\": " + jsonString(name);
                 if (severalNames)
                     text += ", \"names\": " + jsonNames(row.names);
                 text += ", \"amount\": " + plain(row.amount) + ", \"counts\": " +
-                        jsonArray([&](int slot) { return plain(b.count(slot)); }) + "}";
+                        jsonArray([&](int slot) { return plain(b.count(slot)); });
+                if (row.fromBank != AmountBreakdown{})
+                    text += ", \"fromBank\": " +
+                            jsonArray([&](int slot) { return plain(row.fromBank.count(slot)); });
+                text += "}";
                 if (!out.write(text, &row))
                     return false;
                 firstRow = false;
@@ -222,9 +228,11 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         ", \"amount\": " + plain(tally.totalAmount());
     if (data.skippedLines)
         text += ", \"skippedLines\": " + plain(*data.skippedLines);
+    if (data.withStock)
+        text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock);
     text += "}";
     if (options.bankOrder) {
-        const BankOrder order(tally);
+        const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(tally);
         auto only = [&](DenominationKind kind) {
             return jsonArray([&](int slot) {
                 return kDenominations[slot].kind == kind ? plain(order.bundles(slot))
@@ -236,7 +244,11 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 ", \"bundles\": " + only(DenominationKind::Note) +
                 ", \"rolls\": " + only(DenominationKind::Coin) +
                 ", \"loose\": " + jsonArray([&](int slot) { return plain(order.loose(slot)); }) +
-                ", \"pieces\": " + plain(order.totalPieces()) + "}";
+                ", \"pieces\": " + plain(order.totalPieces());
+        if (data.fee)
+            text += ", \"fee\": " + plain(*data.fee) +
+                    ", \"feeProfile\": " + jsonString(data.feeProfileName);
+        text += "}";
     }
     return out.write(text + "\n}\n", nullptr);
 }

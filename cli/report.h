@@ -3,6 +3,7 @@
 // The 金種表 the command writes: text for people, CSV for spreadsheets, JSON
 // for programs.
 
+#include "bank_order.h"
 #include "batch.h"
 #include "payroll_reader.h"
 
@@ -28,6 +29,8 @@ struct ReportRow {
     long line = 0;
     std::vector<std::string> names;
     Amount amount = 0;
+    AmountBreakdown pieces;   // as the row is paid
+    AmountBreakdown fromBank; // the part of them fetched for it (with a stock)
 };
 
 // The rows of a report, read from the start once per pass.
@@ -41,6 +44,15 @@ public:
 struct ReportData {
     RowSource* rows = nullptr; // nothing for the totals only
     const batch::Batch* totals = nullptr;
+    // Whether the 2,000 yen column is in use (else it shows "-").
+    bool nisenColumn = true;
+    // The bank order for --bank: what a stock lacks, or all the pieces.
+    const BankOrder* bankOrder = nullptr;
+    // The fee of the bank order, and the profile it comes from.
+    std::optional<std::int64_t> fee;
+    std::string feeProfileName;
+    std::int64_t rowsShortOfStock = 0; // told when a stock was given
+    bool withStock = false;
     std::vector<std::string> nameTitles;
     // How many lines were left out on request (--skip-bad); nothing when none
     // could be.

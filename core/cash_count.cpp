@@ -70,7 +70,9 @@ Discrepancy compareWithExpected(std::int64_t counted, std::int64_t expected)
 {
     Discrepancy d;
     d.difference = counted - expected;
-    d.balance = d.difference > 0 ? Balance::Over : d.difference < 0 ? Balance::Short : Balance::Even;
+    d.balance = d.difference > 0   ? Balance::Over
+                : d.difference < 0 ? Balance::Short
+                                   : Balance::Even;
     return d;
 }
 
@@ -134,9 +136,9 @@ FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target)
     }
     static_assert(9 * kMaxFloatAmount <= kMaxEntryAmount);
     const CashRule anyPieces;
-    const Payment deposit =
-        usableAmount >= target ? solvePayment(Amount(usableAmount - target), anyPieces, usable)
-                               : Payment{};
+    const Payment deposit = usableAmount >= target
+                                ? solvePayment(Amount(usableAmount - target), anyPieces, usable)
+                                : Payment{};
     if (usableAmount < target || !deposit.paid()) {
         plan = FloatPlan{};
         plan.status = FloatStatus::Short;

@@ -104,9 +104,9 @@ std::string describeDiscrepancy(const Discrepancy& discrepancy);
 
 // The float to keep and the deposit that leaves it.
 enum class FloatStatus {
-    Kept,        // the float stays; `deposit` is what to take out
-    Short,       // the drawer cannot leave the float; `shortfall` says what it lacks
-    OutOfRange,  // a target beyond what a float may be (see below)
+    Kept,       // the float stays; `deposit` is what to take out
+    Short,      // the drawer cannot leave the float; `shortfall` says what it lacks
+    OutOfRange, // a target beyond what a float may be (see below)
 };
 
 struct FloatPlan {

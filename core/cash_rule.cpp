@@ -129,23 +129,6 @@ std::vector<Token> splitList(const Token& list)
     return elements;
 }
 
-// Digits only, at most `maxValue`; nothing for anything else. Digits are
-// counted, never accumulated past the limit.
-std::optional<std::int64_t> readNumber(std::string_view text, std::int64_t maxValue)
-{
-    if (text.empty())
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > maxValue)
-            return std::nullopt;
-    }
-    return value;
-}
-
 class RuleReader {
 public:
     RuleReading read(std::string_view text)
@@ -183,7 +166,7 @@ private:
 
     std::optional<int> readFace(const Token& token)
     {
-        if (const std::optional<std::int64_t> face = readNumber(token.text, 10000))
+        if (const std::optional<std::int64_t> face = readWholeNumber(token.text, 10000))
             return slotOfFace(*face);
         return std::nullopt;
     }
@@ -220,7 +203,7 @@ private:
             if (!slot)
                 return fail(faceText, kNotAFace);
             const std::optional<std::int64_t> count =
-                readNumber(countText.text, CashRule::kMaxCount);
+                readWholeNumber(countText.text, CashRule::kMaxCount);
             if (!count)
                 return fail(countText, kNotACount);
             std::optional<Token>& seen = isMin ? m_minToken[*slot] : m_maxToken[*slot];

@@ -62,21 +62,6 @@ std::string_view trimSpaces(std::string_view text, std::size_t& offset)
     return text;
 }
 
-std::optional<std::int64_t> readDigits(std::string_view text, std::int64_t maxValue)
-{
-    if (text.empty())
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > maxValue)
-            return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
 
 StockReading readStockText(std::string_view text)
@@ -116,7 +101,7 @@ StockReading readStockText(std::string_view text)
         const std::string_view count = trimSpaces(content.substr(split + 1), countOffset);
 
         std::optional<int> slot;
-        if (const std::optional<std::int64_t> value = readDigits(face, 10000))
+        if (const std::optional<std::int64_t> value = readWholeNumber(face, 10000))
             slot = slotOfFace(*value);
         if (!slot)
             return fail(face, faceOffset,
@@ -129,7 +114,7 @@ StockReading readStockText(std::string_view text)
             reading.stock.setUnlimited(*slot);
             continue;
         }
-        const std::optional<std::int64_t> value = readDigits(count, CashStock::kMaxCount);
+        const std::optional<std::int64_t> value = readWholeNumber(count, CashStock::kMaxCount);
         if (!value)
             return fail(count, countOffset,
                         "枚数は 0 から 999999999999 までの半角数字か、無制限の * です");

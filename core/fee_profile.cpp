@@ -37,24 +37,6 @@ Piece sub(const Piece& p, std::size_t from, std::size_t length = std::string_vie
     return trim({p.text.substr(from, length), p.offset + from});
 }
 
-// Digits with optional grouping commas.
-std::optional<std::int64_t> readNumber(std::string_view text)
-{
-    std::int64_t value = 0;
-    bool digit = false;
-    for (char c : text) {
-        if (c == ',')
-            continue;
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        digit = true;
-        if (value > kMaxNumber)
-            return std::nullopt;
-    }
-    return digit ? std::optional(value) : std::nullopt;
-}
-
 constexpr const char* kNotANumber = "0 から 999,999,999,999 までの半角数字で書いてください";
 
 } // namespace
@@ -127,12 +109,12 @@ FeeProfileReading readFeeProfile(std::string_view text)
         const Piece fromText = sub(key, 0, dash);
         const Piece toText = sub(key, dash + 1);
         FeeTier tier;
-        const std::optional<std::int64_t> from = readNumber(fromText.text);
+        const std::optional<std::int64_t> from = readWholeNumber(fromText.text, kMaxNumber, true);
         if (!from)
             return fail(fromText, kNotANumber);
         tier.from = *from;
         if (!toText.text.empty()) {
-            const std::optional<std::int64_t> to = readNumber(toText.text);
+            const std::optional<std::int64_t> to = readWholeNumber(toText.text, kMaxNumber, true);
             if (!to)
                 return fail(toText, kNotANumber);
             if (*to < *from)
@@ -151,7 +133,7 @@ FeeProfileReading readFeeProfile(std::string_view text)
         // "FEE" or, on an open tier, "FEE + STEP per EVERY".
         const std::size_t plus = value.text.find('+');
         const Piece feeText = sub(value, 0, plus);
-        const std::optional<std::int64_t> fee = readNumber(feeText.text);
+        const std::optional<std::int64_t> fee = readWholeNumber(feeText.text, kMaxNumber, true);
         if (!fee)
             return fail(feeText, kNotANumber);
         tier.fee = *fee;
@@ -164,10 +146,12 @@ FeeProfileReading readFeeProfile(std::string_view text)
                 return fail(step, "「+ 550 per 500」のように書いてください");
             const Piece stepFeeText = sub(step, 0, per);
             const Piece everyText = sub(step, per + 3);
-            const std::optional<std::int64_t> stepFee = readNumber(stepFeeText.text);
+            const std::optional<std::int64_t> stepFee =
+                readWholeNumber(stepFeeText.text, kMaxNumber, true);
             if (!stepFee)
                 return fail(stepFeeText, kNotANumber);
-            const std::optional<std::int64_t> every = readNumber(everyText.text);
+            const std::optional<std::int64_t> every =
+                readWholeNumber(everyText.text, kMaxNumber, true);
             if (!every || *every == 0)
                 return fail(everyText, "1 から 999,999,999,999 までの半角数字で書いてください");
             tier.stepFee = *stepFee;

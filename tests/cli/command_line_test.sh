@@ -104,7 +104,34 @@ printf '氏名,支給額\n김,1000\n' > "$work/hangul.csv"
 check "a name CP932 cannot hold" 4 "$cli" --output-encoding=cp932 "$work/hangul.csv"
 err_has 'hangul.csv:2: CP932 で書けない文字があります'
 
-# The output file is replaced only by a run that succeeds.
+# Denomination wishes and a limited stock.
+printf '6000\n' > "$work/six-thousand.txt"
+printf '5000,1\n2000,3\n' > "$work/safe.txt"
+check "a stock without 1,000s pays 6,000 in 2,000s" 0 "$cli" -f csv --stock="$work/safe.txt" "$work/six-thousand.txt"
+out_has ',6000,0,0,3,0,0,0,0,0,0,0,3'
+printf '8000\n' > "$work/eight-thousand.txt"
+check "without 1,000s and 500s, 8,000 is four 2,000s" 0 "$cli" -f csv --exclude=1000,500 "$work/eight-thousand.txt"
+out_has ',8000,0,0,4,0,0,0,0,0,0,0,4'
+printf '氏名,支給額,金種指定\n山田,8000,"exclude=1000,500"\n佐藤,5000,\n' > "$work/rules.csv"
+check "each row's own rule" 0 "$cli" -f csv --rule-column=3 "$work/rules.csv"
+out_has '山田,8000,0,0,4,'
+out_has '佐藤,5000,0,1,'
+printf '氏名,支給額,金種指定\n鈴木,3000,exclude=9999\n' > "$work/bad-rule.csv"
+check "a rule cell that is no rule" 1 "$cli" --rule-column=3 "$work/bad-rule.csv"
+err_has 'bad-rule.csv:2: 金種指定として読めない行'
+out_empty
+check "a rule option that is no rule" 2 "$cli" --exclude=7 "$work/six-thousand.txt"
+printf '10000,x\n' > "$work/bad-stock.txt"
+check "a stock file with a bad line" 2 "$cli" --stock="$work/bad-stock.txt" "$work/six-thousand.txt"
+err_has 'bad-stock.txt: 1 行目'
+printf '5000\n5000\n5000\n' > "$work/three-fives.txt"
+printf '5000,1\n1000,3\n' > "$work/small-safe.txt"
+printf '1-10 = 0\n11- = 550\n' > "$work/fees.txt"
+check "a stock that runs short: the bank order is what it lacks" 0 "$cli" -t -b -f json --stock="$work/small-safe.txt" --fee-profile="$work/fees.txt" "$work/three-fives.txt"
+out_has '"rowsShortOfStock": 2'
+out_has '"pieces": 2, "fee": 0'
+err_has 'three-fives.txt:3: 残りの在庫では払えません: 在庫が足りません: 五千円 1 枚'
+
 echo "the old report" > "$work/report.csv"
 check "a failed run leaves the output file alone" 1 "$cli" -o "$work/report.csv" "$fixtures/bad.tsv"
 [ "$(cat "$work/report.csv")" = "the old report" ] || fail "the old output file was touched"

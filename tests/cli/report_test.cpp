@@ -58,7 +58,12 @@ void readAll(batch::Batch& batch, Rows& rows, const std::vector<std::string>& fi
         batch::ReadEvents events;
         events.row = [&](const batch::PayrollRow& row) {
             EXPECT_TRUE(batch.add(row.amount));
-            rows.rows.push_back({i, row.line, row.names, row.amount});
+            rows.rows.push_back({i,
+                                 row.line,
+                                 row.names,
+                                 row.amount,
+                                 breakDownAmount(row.amount, batch.includeNisen()),
+                                 {}});
         };
         events.badLine = [&](const batch::ReadProblem& bad) {
             ADD_FAILURE() << files[i] << ":" << bad.line << " " << bad.reason;
@@ -92,6 +97,7 @@ TEST_P(Golden, ReportMatches)
     ReportData data;
     data.rows = &rows;
     data.totals = &batch;
+    data.nisenColumn = c.includeNisen;
     Text out;
     ASSERT_TRUE(writeReport(out, data, c.report));
     EXPECT_EQ(out.written, slurp(std::string(TALLIVO_GOLDEN) + "/" + c.golden));
@@ -160,7 +166,7 @@ TEST(Report, AFailedWriteStopsTheReport)
     Rows rows;
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(batch.add(1000));
-        rows.rows.push_back({0, i + 1, {"名"}, 1000});
+        rows.rows.push_back({0, i + 1, {"名"}, 1000, breakDownAmount(1000, true), {}});
     }
     ReportData data;
     data.rows = &rows;

@@ -53,27 +53,27 @@ TEST_P(CountTotals, PiecesAndValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CountTotals,
-    testing::Values(
-        TotalCase{"empty", {}, {}, {}, 0, 0},
-        TotalCase{"loose_only",
-                  {12, 6, 1, 25, 14, 63, 22, 48, 9, 37},
-                  {},
-                  {12, 6, 1, 25, 14, 63, 22, 48, 9, 37},
-                  237,
-                  120000 + 30000 + 2000 + 25000 + 7000 + 6300 + 1100 + 480 + 45 + 37},
-        // A roll is fifty coins, a bundle a hundred notes, whatever the face.
-        TotalCase{"rolls_and_bundles",
-                  {0, 0, 0, 3, 0, 7, 0, 0, 0, 0},
-                  {1, 0, 0, 2, 1, 2, 0, 1, 0, 3},
-                  {100, 0, 0, 203, 50, 107, 0, 50, 0, 150},
-                  660,
-                  1000000 + 203000 + 25000 + 10700 + 500 + 150},
-        TotalCase{"the_largest_count",
-                  {CashCount::kMaxPieces, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces},
-                  {},
-                  {CashCount::kMaxPieces, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces},
-                  2 * CashCount::kMaxPieces,
-                  CashCount::kMaxPieces * 10001}),
+    testing::Values(TotalCase{"empty", {}, {}, {}, 0, 0},
+                    TotalCase{"loose_only",
+                              {12, 6, 1, 25, 14, 63, 22, 48, 9, 37},
+                              {},
+                              {12, 6, 1, 25, 14, 63, 22, 48, 9, 37},
+                              237,
+                              120000 + 30000 + 2000 + 25000 + 7000 + 6300 + 1100 + 480 + 45 + 37},
+                    // A roll is fifty coins, a bundle a hundred notes, whatever the face.
+                    TotalCase{"rolls_and_bundles",
+                              {0, 0, 0, 3, 0, 7, 0, 0, 0, 0},
+                              {1, 0, 0, 2, 1, 2, 0, 1, 0, 3},
+                              {100, 0, 0, 203, 50, 107, 0, 50, 0, 150},
+                              660,
+                              1000000 + 203000 + 25000 + 10700 + 500 + 150},
+                    TotalCase{
+                        "the_largest_count",
+                        {CashCount::kMaxPieces, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces},
+                        {},
+                        {CashCount::kMaxPieces, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces},
+                        2 * CashCount::kMaxPieces,
+                        CashCount::kMaxPieces * 10001}),
     [](const testing::TestParamInfo<TotalCase>& info) { return info.param.name; });
 
 TEST(CashCount, RefusesWhatWouldPassTheLimitAndKeepsTheOldFigures)
@@ -115,8 +115,8 @@ TEST(Expected, FromItsParts)
     };
     for (const Case& c : cases) {
         const ExpectedReading reading = expectedAmount(c.parts);
-        EXPECT_EQ(reading.amount, c.amount) << c.parts.openingFund << " + " << c.parts.cashSales
-                                            << " - " << c.parts.payouts;
+        EXPECT_EQ(reading.amount, c.amount)
+            << c.parts.openingFund << " + " << c.parts.cashSales << " - " << c.parts.payouts;
         EXPECT_EQ(reading.error.empty(), c.amount.has_value());
     }
 }
@@ -202,8 +202,12 @@ INSTANTIATE_TEST_SUITE_P(
                    FloatStatus::Short,
                    {12, 4, 1, 15, 4, 23, 12, 8, 0, 0},
                    {0, 0, 0, 0, 0, 0, 0, 0, 11, 13}},
-        CountsCase{"negative_target", kDrawer, {0, 0, 0, 0, 0, 0, 0, 0, 0, -1},
-                   FloatStatus::OutOfRange, {}, {}},
+        CountsCase{"negative_target",
+                   kDrawer,
+                   {0, 0, 0, 0, 0, 0, 0, 0, 0, -1},
+                   FloatStatus::OutOfRange,
+                   {},
+                   {}},
         CountsCase{"target_beyond_any_count",
                    kDrawer,
                    {0, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces + 1},
@@ -304,8 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                    {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
         AmountCase{"negative", kDrawer, -1, FloatStatus::OutOfRange, {}, {}},
-        AmountCase{"above_the_largest_float", kDrawer, kMaxFloatAmount + 1,
-                   FloatStatus::OutOfRange, {}, {}}),
+        AmountCase{"above_the_largest_float",
+                   kDrawer,
+                   kMaxFloatAmount + 1,
+                   FloatStatus::OutOfRange,
+                   {},
+                   {}}),
     [](const testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
 
 TEST(FloatByAmount, HugeCountsAndTheLargestFloat)
