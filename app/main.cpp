@@ -1,4 +1,5 @@
 #include "about_box.h"
+#include "count_launcher.h"
 #include "main_window.h"
 #include "platform.h"
 #include "toolkit.h"
@@ -39,6 +40,14 @@ int main(int argc, char* argv[])
     tallivo::MainWindow window(desktop);
     tallivo::SystemUrlOpener opener;
     tallivo::AboutBox about(window, opener);
+    tallivo::SystemCountDesk countDesk;
+    tallivo::CountLauncher count(countDesk, tallivo::defaultCountStorage());
+    count.attach(window.countAction());
+    // `tallivo --count` opens the count window alone.
+    if (QApplication::arguments().contains(QStringLiteral("--count"))) {
+        count.open();
+        return app.exec();
+    }
 
     // Centred on the screen that shows it.
     if (const QScreen* screen = window.screen()) {

@@ -7,8 +7,8 @@
 #include "display_width.h"
 #include "kinshu_table.h"
 #include "output_file.h"
-#include "text_error.h"
 #include "text_encoding.h"
+#include "text_error.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +28,7 @@ struct Table {
     std::size_t ruleAfter = 0; // a rule under the header and over the totals
 };
 
-std::vector<std::string> headerCells(const CountReportData& data)
+std::vector<std::string> headerCells(const CountSheet& data)
 {
     std::vector<std::string> cells{"金種", "枚数", "金額"};
     if (data.floatPlan) {
@@ -39,22 +39,22 @@ std::vector<std::string> headerCells(const CountReportData& data)
 }
 
 template <typename Number>
-std::vector<std::vector<std::string>> tableRows(const CountReportData& data, Number number)
+std::vector<std::vector<std::string>> tableRows(const CountSheet& data, Number number)
 {
     std::vector<std::vector<std::string>> rows;
     rows.push_back(headerCells(data));
     for (int slot = 0; slot < kSlotCount; ++slot) {
         std::vector<std::string> cells{std::string(kDenominations[slot].name),
-                                       number(data.count.pieces(slot)),
-                                       number(data.count.value(slot))};
+                                       number(data.count().pieces(slot)),
+                                       number(data.count().value(slot))};
         if (data.floatPlan) {
             cells.push_back(number(data.floatPlan->kept[slot]));
             cells.push_back(number(data.floatPlan->deposit[slot]));
         }
         rows.push_back(std::move(cells));
     }
-    std::vector<std::string> totals{"合計", number(data.count.totalPieces()),
-                                    number(data.count.totalAmount())};
+    std::vector<std::string> totals{"合計", number(data.count().totalPieces()),
+                                    number(data.count().totalAmount())};
     if (data.floatPlan) {
         totals.push_back(number(totalPieces(data.floatPlan->kept)));
         totals.push_back(number(totalPieces(data.floatPlan->deposit)));
@@ -94,19 +94,12 @@ std::string alignedLines(const std::vector<std::vector<std::string>>& rows,
     return out;
 }
 
-std::optional<Discrepancy> discrepancyOf(const CountReportData& data)
-{
-    if (!data.expected)
-        return std::nullopt;
-    return compareWithExpected(data.count.totalAmount(), *data.expected);
-}
-
-std::string textReport(const CountReportData& data)
+std::string textReport(const CountSheet& data)
 {
     const auto rows = tableRows(data, KinshuTable::grouped);
     std::string out = alignedLines(rows, {1, rows.size() - 1});
     std::vector<std::vector<std::string>> summary;
-    if (const std::optional<Discrepancy> d = discrepancyOf(data)) {
+    if (const std::optional<Discrepancy> d = data.discrepancy) {
         summary.push_back({"予定額", KinshuTable::grouped(*data.expected) + " 円"});
         summary.push_back({"過不足", describeDiscrepancy(*d)});
     }
@@ -120,7 +113,7 @@ std::string textReport(const CountReportData& data)
     return out;
 }
 
-std::string csvReport(const CountReportData& data)
+std::string csvReport(const CountSheet& data)
 {
     std::string out(batch::kUtf8Bom);
     auto line = [&](const std::vector<std::string>& cells) {
@@ -130,7 +123,7 @@ std::string csvReport(const CountReportData& data)
     };
     for (const auto& cells : tableRows(data, KinshuTable::plain))
         line(cells);
-    if (const std::optional<Discrepancy> d = discrepancyOf(data)) {
+    if (const std::optional<Discrepancy> d = data.discrepancy) {
         line({"予定額", KinshuTable::plain(*data.expected)});
         line({"過不足", KinshuTable::plain(d->difference), std::string(balanceName(d->balance))});
     }
@@ -162,9 +155,9 @@ const char* balanceKey(Balance balance)
     return "even";
 }
 
-std::string jsonReport(const CountReportData& data)
+std::string jsonReport(const CountSheet& data)
 {
-    const CashCount& count = data.count;
+    const CashCount& count = data.count();
     std::string out =
         "{\n  \"denominations\": " +
         jsonArray([](int slot) { return std::int64_t{kDenominations[slot].faceValue}; }) +
@@ -172,7 +165,7 @@ std::string jsonReport(const CountReportData& data)
         ",\n  \"values\": " + jsonArray([&](int slot) { return count.value(slot); }) +
         ",\n  \"pieces\": " + KinshuTable::plain(count.totalPieces()) +
         ",\n  \"amount\": " + KinshuTable::plain(count.totalAmount());
-    if (const std::optional<Discrepancy> d = discrepancyOf(data)) {
+    if (const std::optional<Discrepancy> d = data.discrepancy) {
         out += ",\n  \"expected\": " + KinshuTable::plain(*data.expected) +
                ",\n  \"difference\": " + KinshuTable::plain(d->difference) +
                ",\n  \"balance\": \"" + balanceKey(d->balance) + "\"";
@@ -507,7 +500,7 @@ int writeOut(const std::string& report, const std::string& path)
 
 } // namespace
 
-std::string formatCountReport(const CountReportData& data, Format format)
+std::string formatCountReport(const CountSheet& data, Format format)
 {
     switch (format) {
     case Format::Text:
@@ -559,7 +552,7 @@ int runCountCommand(const std::vector<std::string>& arguments)
         return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
     }
 
-    CountReportData data;
+    CountInputs inputs;
     PieceCounts pieces{};
     if (!options.items.empty()) {
         std::string joined;
@@ -576,23 +569,19 @@ int runCountCommand(const std::vector<std::string>& arguments)
             return kBadLines;
     }
     for (int slot = 0; slot < kSlotCount; ++slot)
-        data.count.set(slot, pieces[slot]); // a list's counts are far inside the limit
+        inputs.count.set(slot, pieces[slot]); // a list's counts are far inside the limit
 
-    if (options.expected) {
-        data.expected = options.expected;
-    } else if (options.fromParts) {
-        const ExpectedReading reading = expectedAmount(options.parts);
-        if (!reading.amount)
-            return usageError("予定額: " + reading.error);
-        data.expected = reading.amount;
-    }
+    if (options.expected)
+        inputs.expected = options.expected;
+    else if (options.fromParts)
+        inputs.expectedParts = options.parts;
 
     if (!options.floatValue.empty()) {
         if (const std::optional<std::int64_t> amount = readYen(options.floatValue)) {
             if (*amount > kMaxFloatAmount)
                 return usageError("the float is at most " + KinshuTable::grouped(kMaxFloatAmount) +
                                   " yen");
-            data.floatPlan = keepFloatAmount(data.count, *amount);
+            inputs.floatAmount = amount;
         } else {
             std::string bytes;
             if (!readInput(options.floatValue, bytes)) {
@@ -604,13 +593,17 @@ int runCountCommand(const std::vector<std::string>& arguments)
             PieceCounts targets{};
             if (!readList(bytes, options.floatValue, false, targets))
                 return kBadLines;
-            data.floatPlan = keepFloatCounts(data.count, targets);
+            inputs.floatCounts = targets;
         }
-        if (!data.floatPlan->feasible()) {
-            std::fprintf(stderr, "tallivo-cli: 準備金を残せません: %s。何も書きません。\n",
-                         shortfallText(*data.floatPlan).c_str());
-            return kNotExpected;
-        }
+    }
+
+    const CountSheet data = workOutCount(inputs);
+    if (!data.expectedError.empty())
+        return usageError("予定額: " + data.expectedError);
+    if (data.floatPlan && !data.floatPlan->feasible()) {
+        std::fprintf(stderr, "tallivo-cli: 準備金を残せません: %s。何も書きません。\n",
+                     shortfallText(*data.floatPlan).c_str());
+        return kNotExpected;
     }
     return writeOut(formatCountReport(data, options.format), options.outputPath);
 }

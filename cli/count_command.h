@@ -13,16 +13,9 @@
 
 namespace tallivo::cli {
 
-// What a count report holds.
-struct CountReportData {
-    CashCount count;
-    std::optional<std::int64_t> expected;
-    std::optional<FloatPlan> floatPlan;
-};
-
 // The report in a format: text (an aligned table), csv (UTF-8 with a byte
 // order mark, CRLF) or json.
-std::string formatCountReport(const CountReportData& data, Format format);
+std::string formatCountReport(const CountSheet& sheet, Format format);
 
 std::string countUsageText();
 

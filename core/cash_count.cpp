@@ -160,4 +160,27 @@ FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target)
     return plan;
 }
 
+CountSheet workOutCount(const CountInputs& inputs)
+{
+    CountSheet sheet;
+    sheet.inputs = inputs;
+    if (inputs.expectedParts) {
+        const ExpectedReading reading = expectedAmount(*inputs.expectedParts);
+        sheet.expected = reading.amount;
+        sheet.expectedError = reading.error;
+    } else if (inputs.expected) {
+        if (*inputs.expected >= 0 && *inputs.expected <= kMaxCountYen)
+            sheet.expected = inputs.expected;
+        else
+            sheet.expectedError = "金額が範囲を超えています";
+    }
+    if (sheet.expected)
+        sheet.discrepancy = compareWithExpected(inputs.count.totalAmount(), *sheet.expected);
+    if (inputs.floatCounts)
+        sheet.floatPlan = keepFloatCounts(inputs.count, *inputs.floatCounts);
+    else if (inputs.floatAmount)
+        sheet.floatPlan = keepFloatAmount(inputs.count, *inputs.floatAmount);
+    return sheet;
+}
+
 } // namespace tallivo

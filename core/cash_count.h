@@ -167,4 +167,30 @@ inline constexpr std::int64_t kMaxFloatAmount = 10'000'000;
 // A target below zero or above kMaxFloatAmount is OutOfRange.
 FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target);
 
+// A count and what is asked of it, as the window, the command and the
+// printed report hold it.
+struct CountInputs {
+    CashCount count;
+    // 予定額: from its parts, or as one figure; neither, and there is no 過不足.
+    std::optional<ExpectedCash> expectedParts;
+    std::optional<std::int64_t> expected;
+    // The float: per denomination, or as an amount; neither, and no deposit.
+    std::optional<PieceCounts> floatCounts;
+    std::optional<std::int64_t> floatAmount;
+};
+
+struct CountSheet {
+    CountInputs inputs;
+    std::optional<std::int64_t> expected; // the 予定額 in effect
+    std::string expectedError;            // why the parts give none, or empty
+    std::optional<Discrepancy> discrepancy;
+    std::optional<FloatPlan> floatPlan;
+
+    const CashCount& count() const { return inputs.count; }
+};
+
+// Works the sheet out: the parts (when given) win over the figure, and the
+// float per denomination over the amount.
+CountSheet workOutCount(const CountInputs& inputs);
+
 } // namespace tallivo

@@ -62,6 +62,8 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
 
     m_info = menuBar()->addAction(QString::fromUtf8(kInfoMenu));
     m_info->setObjectName(QStringLiteral("info"));
+    m_count = menuBar()->addAction(QStringLiteral("現金を数える"));
+    m_count->setObjectName(QStringLiteral("countCash"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -30,6 +30,8 @@ public:
 
     // The menu item "バージョン情報"; the About box attaches itself to it.
     QAction* infoAction() const { return m_info; }
+    // The menu item 「現金を数える」; the count window attaches itself to it.
+    QAction* countAction() const { return m_count; }
 
     EntryTexts entryTexts() const;
     bool includeNisen() const;
@@ -56,6 +58,7 @@ private:
 
     Desktop& m_desktop;
     QAction* m_info = nullptr;
+    QAction* m_count = nullptr;
     std::array<QFrame*, 5> m_panels{};
     std::array<AmountEntry*, kEntryCount> m_entries{};
 

@@ -143,6 +143,30 @@ TEST(Expected, DiscrepancySignAndText)
     }
 }
 
+TEST(Expected, TheSheetTakesThePartsOverTheFigure)
+{
+    CountInputs inputs;
+    inputs.count = countOf({0, 0, 0, 6, 0, 0, 0, 0, 0, 0}); // 6,000 yen
+    EXPECT_FALSE(workOutCount(inputs).discrepancy);         // nothing to compare with
+
+    inputs.expected = 6500;
+    EXPECT_EQ(workOutCount(inputs).discrepancy, (Discrepancy{-500, Balance::Short}));
+    inputs.expectedParts = ExpectedCash{3000, 4000, 2000};
+    const CountSheet fromParts = workOutCount(inputs);
+    EXPECT_EQ(fromParts.expected, 5000);
+    EXPECT_EQ(fromParts.discrepancy, (Discrepancy{1000, Balance::Over}));
+    inputs.expectedParts = ExpectedCash{3000, 0, 4000};
+    const CountSheet overspent = workOutCount(inputs);
+    EXPECT_FALSE(overspent.discrepancy);
+    EXPECT_FALSE(overspent.expectedError.empty());
+
+    EXPECT_FALSE(workOutCount(inputs).floatPlan);
+    inputs.floatAmount = 2000;
+    EXPECT_EQ(workOutCount(inputs).floatPlan->depositAmount(), 4000);
+    inputs.floatCounts = Pieces{0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(workOutCount(inputs).floatPlan->depositAmount(), 5000);
+}
+
 // ---------------------------------------------------------------- the float
 
 // An evening's drawer: 191,962 yen.
