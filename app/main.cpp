@@ -1,6 +1,7 @@
 #include "about_box.h"
 #include "count_launcher.h"
 #include "main_window.h"
+#include "main_window_printing.h"
 #include "platform.h"
 #include "toolkit.h"
 #include "version.h"
@@ -37,9 +38,11 @@ int main(int argc, char* argv[])
         QApplication::installTranslator(&qtTranslations);
 
     tallivo::SystemDesktop desktop;
+    tallivo::print::SystemPrintDesk printDesk;
     tallivo::MainWindow window(desktop);
     tallivo::SystemUrlOpener opener;
     tallivo::AboutBox about(window, opener);
+    new tallivo::print::MainWindowPrinting(window, printDesk); // owned by the window
     tallivo::SystemCountDesk countDesk;
     tallivo::CountLauncher count(countDesk, tallivo::defaultCountStorage());
     count.attach(window.countAction());

@@ -182,9 +182,38 @@ constexpr std::array<Named<Encoding>, 4> kOutputEncodings{{
 constexpr OptionSpec kOptions[] = {
     {"format", 'f', "FORMAT",
      "text (an aligned table, the default), csv (UTF-8\n"
-     "with BOM and CRLF, for spreadsheets) or json",
+     "with BOM and CRLF, for spreadsheets), json, or pdf\n"
+     "(pages to print, written with -o FILE)",
      [](CommandLine& c, std::string_view v) {
-         return choose(kFormats, c.report.format, v, "unknown format");
+         c.pdf.wanted = v == "pdf";
+         return c.pdf.wanted ? Applied{} : choose(kFormats, c.report.format, v, "unknown format");
+     }},
+    {"layout", 0, "LAYOUT",
+     "with -f pdf: table (the 金種表, the default),\n"
+     "receipt (a stamp box per row) or slips (one per\n"
+     "pay envelope, several to a page)",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = true;
+         const std::optional<print::Layout> layout = print::layoutFromOption(v);
+         if (!layout)
+             return wrongValue("unknown layout", v);
+         c.pdf.layout = *layout;
+         return Applied{};
+     }},
+    {"date", 0, "YYYY-MM-DD", "with -f pdf: the pay date printed (default today)",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = true;
+         c.pdf.payDate = print::parseIsoDate(v);
+         return c.pdf.payDate ? Applied{} : wrongValue("not a date (YYYY-MM-DD):", v);
+     }},
+    {"paper", 0, "SIZE", "with -f pdf: A4 (the default), B5 or A3",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = true;
+         const std::optional<print::Paper> paper = print::paperFromName(v);
+         if (!paper)
+             return wrongValue("unknown paper size", v);
+         c.pdf.pageSetup.paper = *paper;
+         return Applied{};
      }},
     {"output", 'o', "FILE",
      "write to FILE instead of standard output; FILE is\n"
@@ -493,6 +522,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (commandLine.report.encoding == Encoding::Cp932 && commandLine.report.format == Format::Json)
         return usageError("JSON is always written in UTF-8: --output-encoding=cp932 goes with "
                           "text or csv");
+    if (commandLine.pdf.wanted) {
+        if (commandLine.outputPath.empty())
+            return usageError("-f pdf writes a file: name it with -o FILE");
+        if (commandLine.report.totalsOnly)
+            return usageError("-f pdf prints every row: it does not go with --totals-only");
+    } else if (commandLine.pdf.pageOptionsGiven) {
+        return usageError("--layout, --date and --paper go with -f pdf");
+    }
     if (commandLine.inputs.empty())
         commandLine.inputs.emplace_back("-");
     ParsedCommandLine parsed;

@@ -3,6 +3,7 @@
 // The command line of tallivo-cli: what it accepts, and what it means.
 
 #include "payroll_reader.h"
+#include "print_report.h"
 #include "report.h"
 
 #include <cstdint>
@@ -22,6 +23,15 @@ enum ExitStatus {
     kNotExpected = 5,     // the total or the count is not what was expected
 };
 
+// -f pdf: the report drawn on pages (pdf_output.h).
+struct PdfOptions {
+    bool wanted = false;
+    print::Layout layout = print::Layout::Table;
+    std::optional<std::chrono::year_month_day> payDate; // today when not given
+    print::PageSetup pageSetup;
+    bool pageOptionsGiven = false; // --layout, --date or --paper
+};
+
 struct CommandLine {
     batch::ReadOptions reading;
     bool includeNisen = true;
@@ -32,6 +42,7 @@ struct CommandLine {
     std::string stockPath;      // the safe's counts; rows are paid from it in list order
     std::string feeProfilePath; // the bank's fee tiers for the bank order
     ReportOptions report;
+    PdfOptions pdf;
     bool skipBad = false;
     std::string outputPath; // empty: standard output
     std::optional<std::int64_t> expectTotal;

@@ -10,6 +10,7 @@
 #include "kinshu_table.h"
 #include "output_file.h"
 #include "payroll_reader.h"
+#include "pdf_output.h"
 #include "report.h"
 #include "row_spool.h"
 #include "stock_plan.h"
@@ -110,6 +111,7 @@ struct Run {
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
+    std::int64_t unwritableNames = 0; // in the output encoding
     bool overflowed = false;
 
     CashRule rule; // the rule of every row without its own
@@ -277,6 +279,19 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         const std::optional<Payment> payment = payRow(run, shownName, row);
         if (!payment)
             return;
+        // Names the output encoding cannot hold are found before anything is
+        // written, as bad lines are.
+        if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
+            std::string encoded;
+            for (const std::string& name : row.names) {
+                encoded.clear();
+                if (batch::encodeCp932(name, encoded)) {
+                    ++run.unwritableNames;
+                    tell(shownName, row.line, "CP932 で書けない文字を含む名前", name);
+                    break;
+                }
+            }
+        }
         if (!run.batch.add(row.amount, payment->pieces)) {
             run.overflowed = true;
             tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
@@ -355,6 +370,33 @@ int checkExpectations(const Run& run)
     return kOk;
 }
 
+// -f pdf: the rows as the run paid them, on pages.
+int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
+{
+    const CommandLine& c = run.commandLine;
+    print::Report report(nisenColumn);
+    report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
+    if (run.planner)
+        report.bankOrder = order; // what the stock lacks, not all the pieces
+    ReportRow row;
+    long number = 0;
+    bool paidInFull = run.rows->rewind();
+    while (paidInFull && run.rows->next(row))
+        paidInFull = report.addRow(++number, row.names, row.amount, row.pieces);
+    if (!paidInFull || !run.rows->error().empty()) {
+        std::fprintf(stderr, "tallivo-cli: the rows could not be read back for the PDF: %s\n",
+                     run.rows->error().empty() ? "a row's pieces do not make its amount"
+                                               : run.rows->error().c_str());
+        return kOutputFailed;
+    }
+    std::string error;
+    if (!writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup}, error)) {
+        std::fprintf(stderr, "tallivo-cli: %s\n", error.c_str());
+        return kOutputFailed;
+    }
+    return kOk;
+}
+
 int writeOut(Run& run)
 {
     const CommandLine& c = run.commandLine;
@@ -376,6 +418,9 @@ int writeOut(Run& run)
             std::fprintf(stderr, "tallivo-cli: %s: %s 枚の手数料の段階がありません\n",
                          c.feeProfilePath.c_str(), groupedYen(order.totalPieces()).c_str());
     }
+
+    if (c.pdf.wanted)
+        return writePdfReport(run, order, data.nisenColumn);
 
     OutputFile file;
     std::string error;
@@ -446,6 +491,13 @@ int main(int argc, char* argv[])
                      "(--skip-bad で読めない行を除いて書けます)。\n",
                      static_cast<long long>(run.badLines));
         return kBadLines;
+    }
+    if (run.unwritableNames > 0) {
+        std::fprintf(stderr,
+                     "tallivo-cli: %lld 行の名前が CP932 で書けません。表は書きません "
+                     "(--output-encoding=utf-8 なら書けます)。\n",
+                     static_cast<long long>(run.unwritableNames));
+        return kOutputFailed;
     }
     if (const int status = checkExpectations(run); status != kOk)
         return status;

@@ -1,10 +1,44 @@
 #include "stock_plan.h"
 
+#include <algorithm>
+
 namespace tallivo {
+
+CashRule withinLegalTender(const CashRule& rule)
+{
+    CashRule capped = rule;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (kDenominations[slot].kind == DenominationKind::Coin && rule.allows(slot) &&
+            !rule.hasMaximum(slot))
+            capped.setMaxCount(slot, std::max(kLegalTenderCoinLimit, rule.minCount(slot)));
+    }
+    return capped;
+}
+
+namespace {
+
+// A payment from a stock keeps to the legal-tender limit whenever the rule
+// and the stock allow it: otherwise the fewest pieces, or the fewest fetched,
+// would fill an envelope with every coin left in the safe. Only when no
+// payment within the limit exists is one beyond it taken (and warned of).
+template <typename Pay> Payment withinTheLimitFirst(const CashRule& rule, Pay pay)
+{
+    const CashRule capped = withinLegalTender(rule);
+    if (capped == rule)
+        return pay(rule);
+    Payment payment = pay(capped);
+    if (payment.paid())
+        return payment;
+    Payment beyond = pay(rule);
+    return beyond.paid() ? beyond : payment.failure == beyond.failure ? beyond : payment;
+}
+
+} // namespace
 
 Payment StockLedger::serve(Amount amount, const CashRule& rule)
 {
-    Payment payment = solvePayment(amount, rule, m_remaining);
+    Payment payment = withinTheLimitFirst(
+        rule, [&](const CashRule& r) { return solvePayment(amount, r, m_remaining); });
     if (payment.paid()) {
         m_remaining.take(payment.pieces);
         m_paid.add(payment.pieces);
@@ -16,7 +50,8 @@ Payment StockLedger::serve(Amount amount, const CashRule& rule)
 
 Payment BankOrderPlanner::serve(Amount amount, const CashRule& rule)
 {
-    Payment payment = payWithFetch(amount, rule, m_remaining);
+    Payment payment = withinTheLimitFirst(
+        rule, [&](const CashRule& r) { return payWithFetch(amount, r, m_remaining); });
     if (payment.paid()) {
         // The fetched pieces are those beyond what remains, so the row uses
         // them all along with the rest of its denominations.

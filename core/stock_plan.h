@@ -12,6 +12,16 @@
 
 namespace tallivo {
 
+// The rule with every coin it leaves unbounded held to the legal-tender limit
+// (kLegalTenderCoinLimit, or the rule's own minimum when that is higher).
+CashRule withinLegalTender(const CashRule& rule);
+
+// Payments from a stock (StockLedger, BankOrderPlanner) keep to the
+// legal-tender limit whenever a payment within it exists: the fewest pieces,
+// or the fewest fetched, would otherwise fill an envelope with all the coins
+// left in the safe. Only a row that nothing within the limit can pay gets a
+// payment beyond it, which legalTenderWarnings then names.
+
 // Pays rows in list order from what remains in the stock. A row the rest
 // cannot pay takes nothing: it is marked with its reason (ShortOfStock with
 // what it lacks from what remained when its turn came) and the rows after it

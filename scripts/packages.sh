@@ -4,7 +4,8 @@
 BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf)
 UI_PACKAGES=(qt6-base-dev libfontconfig-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format xvfb
-    desktop-file-utils appstream dpkg-dev file)
+    desktop-file-utils appstream dpkg-dev file
+    poppler-utils cups-daemon cups-client printer-driver-cups-pdf)
 
 ensure_packages() {
     local missing=() pkg

@@ -100,6 +100,12 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this);
     connect(shortcut, &QShortcut::activated, this, &MainWindow::copyResults);
 
+    // The entries and their result on paper. The window's menu stays as it is.
+    m_print = new QAction(QStringLiteral("印刷…"), this);
+    m_print->setObjectName(QStringLiteral("print"));
+    m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    addAction(m_print);
+
     m_entries[0]->setFocus();
     adjustSize();
     setFixedSize(sizeHint());

@@ -30,6 +30,8 @@ public:
 
     // The menu item "バージョン情報"; the About box attaches itself to it.
     QAction* infoAction() const { return m_info; }
+    // Ctrl+P, with no menu item of its own; the printing attaches itself to it.
+    QAction* printAction() const { return m_print; }
     // The menu item 「現金を数える」; the count window attaches itself to it.
     QAction* countAction() const { return m_count; }
 
@@ -58,6 +60,7 @@ private:
 
     Desktop& m_desktop;
     QAction* m_info = nullptr;
+    QAction* m_print = nullptr;
     QAction* m_count = nullptr;
     std::array<QFrame*, 5> m_panels{};
     std::array<AmountEntry*, kEntryCount> m_entries{};

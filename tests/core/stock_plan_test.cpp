@@ -152,8 +152,9 @@ TEST(StockPlan, PayrollOf300RowsWithAShortSafe)
         } else {
             EXPECT_EQ(a.failure, PaymentFailure::ShortOfStock) << "row " << i;
         }
-        // Until the first shortfall both passes pay alike.
-        shortfallSeen = shortfallSeen || !a.paid();
+        // Until the first shortfall both passes pay alike: a row the stock
+        // can pay only beyond the legal-tender limit is one.
+        shortfallSeen = shortfallSeen || !a.paid() || legalTenderMask(a.pieces) != 0;
         if (!shortfallSeen) {
             EXPECT_EQ(a, b) << "row " << i;
         }
@@ -168,6 +169,33 @@ TEST(StockPlan, PayrollOf300RowsWithAShortSafe)
         EXPECT_EQ(fromStock.count(slot) + plan.remaining.count(slot), stock.count(slot));
         EXPECT_LE(withOrder.count(slot), stock.count(slot) + plan.order.count(slot));
     }
+}
+
+TEST(StockPlan, AFetchedNoteRatherThanCoinsBeyondTheLegalTenderLimit)
+{
+    // 16,000 yen from one 5,000 yen note and a hundred 500 yen coins: the safe
+    // alone pays it only with 22 coins; the order fetches one note instead
+    // (a 10,000 yen note: one piece fetched, and the fewest pieces in all).
+    const CashStock stock = stockOf("5000,1\n500,100\n");
+    StockLedger ledger(stock);
+    const Payment fromStock = ledger.serve(16000, CashRule());
+    ASSERT_TRUE(fromStock.paid());
+    EXPECT_EQ(fromStock.pieces.count(4), 22);
+    EXPECT_NE(legalTenderMask(fromStock.pieces), 0);
+
+    BankOrderPlanner planner(stock);
+    const Payment withOrder = planner.serve(16000, CashRule());
+    ASSERT_TRUE(withOrder.paid());
+    EXPECT_EQ(withOrder.pieces.count(0), 1);
+    EXPECT_EQ(withOrder.pieces.count(1), 1);
+    EXPECT_EQ(withOrder.pieces.count(4), 2);
+    EXPECT_EQ(planner.order().totalPieces(), 1);
+    EXPECT_EQ(legalTenderMask(withOrder.pieces), 0);
+
+    // A rule that asks for more coins than the limit gets them.
+    const Payment asked = BankOrderPlanner(stock).serve(16000, ruleOf("min=500:22"));
+    ASSERT_TRUE(asked.paid());
+    EXPECT_EQ(asked.pieces.count(4), 22);
 }
 
 TEST(FeeProfile, ExampleProfileReadsAndPricesEachTier)

@@ -1,0 +1,43 @@
+// The module tallivo-cli loads for -f pdf: a toolkit on the offscreen
+// platform, only for as long as the PDF takes.
+
+#include "pdf_module.h"
+#include "print_pdf.h"
+#include "toolkit.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+namespace {
+
+// The toolkit's chatter (no runtime folder, a platform without a window
+// manager) is not the command's business; its real errors are.
+void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "tallivo-cli: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool
+tallivo_write_pdf_v1(const tallivo::print::PdfJob& job, std::string& error)
+{
+    using namespace tallivo;
+    // A PDF needs no display, whatever the session has.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QtMessageHandler previous = qInstallMessageHandler(toStandardError);
+    static int argc = 1;
+    static char name[] = "tallivo-cli";
+    static char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    installFontSubstitutions();
+    QString reason;
+    const bool written = print::writePdf(QString::fromStdString(job.path), *job.report, job.layout,
+                                         job.pageSetup, &reason);
+    if (!written)
+        error = reason.toStdString();
+    qInstallMessageHandler(previous);
+    return written;
+}

@@ -1,0 +1,97 @@
+#include "print_pdf.h"
+
+#include "paged_document.h"
+#include "toolkit.h"
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace tallivo::print {
+
+bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSetup& setup,
+              QString* error, const PageProgress& progress)
+{
+    const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
+    QPdfWriter writer(&out);
+    writer.setPageLayout(pageLayoutFor(setup));
+    writer.setTitle(document->title());
+    writer.setCreator(QStringLiteral("Tallivo"));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        if (error)
+            *error = QStringLiteral("PDF を作れません");
+        return false;
+    }
+    bool stopped = false;
+    drawDocument(*document, writer, painter, [&](int done, int pages) {
+        stopped = progress && !progress(done, pages);
+        return !stopped;
+    });
+    painter.end();
+    if (stopped && error)
+        error->clear();
+    return !stopped;
+}
+
+bool writePdf(const QString& path, const Report& report, Layout layout, const PageSetup& setup,
+              QString* error, const PageProgress& progress)
+{
+    QSaveFile file(path);
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, reason);
+        file.cancelWriting();
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    QString reason;
+    if (!writePdf(file, report, layout, setup, &reason, progress)) {
+        if (reason.isEmpty()) { // stopped
+            file.cancelWriting();
+            if (error)
+                error->clear();
+            return false;
+        }
+        return fail(reason);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool printReport(QPrinter& printer, const Report& report, Layout layout, QString* error,
+                 const PageProgress& progress)
+{
+    const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
+    printer.setDocName(document->title());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("印刷を始められません（%1）").arg(printer.printerName());
+        return false;
+    }
+    bool stopped = false;
+    drawDocument(*document, printer, painter, [&](int done, int pages) {
+        stopped = progress && !progress(done, pages);
+        return !stopped;
+    });
+    if (stopped) {
+        printer.abort();
+        if (error)
+            error->clear();
+        return false;
+    }
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("印刷できませんでした（%1）").arg(printer.printerName());
+        return false;
+    }
+    return true;
+}
+
+} // namespace tallivo::print

@@ -1,0 +1,31 @@
+#pragma once
+
+// Paper without a printer: the layouts as PDF files, and as print jobs.
+
+#include "paged_document.h"
+#include "print_report.h"
+
+#include <QString>
+
+class QIODevice;
+class QPrinter;
+
+namespace tallivo::print {
+
+// Writes the report as a PDF: vector text in the embedded Japanese faces, the
+// page size of the setup, the document's title. The file is written to a
+// temporary file beside it and renamed over it only when complete, so a
+// failed or stopped write leaves what was there. False with a message on
+// failure, and without one when `progress` stopped it.
+bool writePdf(const QString& path, const Report& report, Layout layout, const PageSetup& setup,
+              QString* error, const PageProgress& progress = {});
+// The same into an open device.
+bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSetup& setup,
+              QString* error, const PageProgress& progress = {});
+
+// Prints the report on a printer already set up (queue, paper, copies).
+// Stopped by `progress`, the job is aborted.
+bool printReport(QPrinter& printer, const Report& report, Layout layout, QString* error,
+                 const PageProgress& progress = {});
+
+} // namespace tallivo::print

@@ -1,0 +1,353 @@
+#include "print_preview.h"
+
+#include "paged_document.h"
+#include "print_pdf.h"
+#include "toolkit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tallivo::print {
+namespace {
+
+QDate toQDate(std::chrono::year_month_day date)
+{
+    return QDate(int(date.year()), int(unsigned(date.month())), int(unsigned(date.day())));
+}
+
+std::chrono::year_month_day fromQDate(QDate date)
+{
+    return std::chrono::year_month_day{std::chrono::year(date.year()),
+                                       std::chrono::month(unsigned(date.month())),
+                                       std::chrono::day(unsigned(date.day()))};
+}
+
+// A cancellable progress dialog for long drawing; it shows itself only when
+// the drawing takes long enough to be worth watching.
+class DrawingProgress {
+public:
+    DrawingProgress(QWidget* parent, const QString& label)
+        : m_dialog(label, QStringLiteral("中止"), 0, 0, parent)
+    {
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoReset(false);
+    }
+
+    PageProgress callback()
+    {
+        return [this](int done, int pages) {
+            m_dialog.setMaximum(pages);
+            m_dialog.setValue(done);
+            return !m_dialog.wasCanceled();
+        };
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+template <typename T> struct Choice {
+    const char* text;
+    T value;
+};
+
+constexpr Choice<Orientation> kOrientations[] = {
+    {"縦", Orientation::Portrait},
+    {"横", Orientation::Landscape},
+};
+
+} // namespace
+
+QString SystemPrintDesk::pdfPath(QWidget* parent, const QString& suggestedPath)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF に保存"), suggestedPath,
+                                        QStringLiteral("PDF (*.pdf)"));
+}
+
+bool SystemPrintDesk::choosePrinter(QWidget* parent, QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SystemPrintDesk::showError(QWidget* parent, const QString& message)
+{
+    QMessageBox::warning(parent, QStringLiteral("印刷"), message);
+}
+
+PreviewDialog::PreviewDialog(Report report, PrintDesk& desk, Layout layout, QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_desk(desk),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("printPreview"));
+    setWindowTitle(QStringLiteral("印刷プレビュー"));
+    if (!m_report.payDate.ok())
+        m_report.payDate = today();
+
+    m_preview = new QPrintPreviewWidget(m_printer.get(), this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &PreviewDialog::paintPages);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PreviewDialog::showPageNumber);
+
+    buildToolBar();
+    for (int i = 0; i < m_layout->count(); ++i) {
+        if (Layout(m_layout->itemData(i).toInt()) == layout)
+            m_layout->setCurrentIndex(i);
+    }
+    auto* column = new QVBoxLayout(this);
+    if (auto* bar = findChild<QWidget*>(QStringLiteral("toolBar")))
+        column->addWidget(bar);
+    column->addWidget(m_preview, 1);
+    column->addWidget(buildCommands());
+
+    m_printer->setPageLayout(pageLayoutFor(pageSetup()));
+    m_preview->fitInView();
+    resize(960, 760);
+}
+
+PreviewDialog::~PreviewDialog() = default;
+
+void PreviewDialog::buildToolBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("toolBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    auto addLabelled = [&](const QString& caption, QWidget* field) {
+        auto* label = new QLabel(caption, bar);
+        label->setBuddy(field);
+        row->addWidget(label);
+        row->addWidget(field);
+    };
+
+    m_layout = new QComboBox(bar);
+    m_layout->setObjectName(QStringLiteral("layout"));
+    for (const LayoutName& name : kLayoutNames)
+        m_layout->addItem(toQString(std::string(name.title)), int(name.layout));
+    addLabelled(QStringLiteral("様式(&L)"), m_layout);
+
+    m_paper = new QComboBox(bar);
+    m_paper->setObjectName(QStringLiteral("paper"));
+    for (const PaperName& name : kPaperNames)
+        m_paper->addItem(toQString(std::string(name.name)), int(name.paper));
+    addLabelled(QStringLiteral("用紙(&S)"), m_paper);
+
+    m_orientation = new QComboBox(bar);
+    m_orientation->setObjectName(QStringLiteral("orientation"));
+    for (const Choice<Orientation>& choice : kOrientations)
+        m_orientation->addItem(QString::fromUtf8(choice.text), int(choice.value));
+    addLabelled(QStringLiteral("向き(&O)"), m_orientation);
+
+    m_date = new QDateEdit(toQDate(m_report.payDate), bar);
+    m_date->setObjectName(QStringLiteral("payDate"));
+    m_date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    m_date->setCalendarPopup(true);
+    addLabelled(QStringLiteral("支給日(&D)"), m_date);
+
+    for (QComboBox* box : {m_layout, m_paper, m_orientation})
+        connect(box, &QComboBox::currentIndexChanged, this, &PreviewDialog::relayOut);
+    connect(m_date, &QDateEdit::dateChanged, this, [this](QDate date) {
+        m_report.payDate = fromQDate(date);
+        m_preview->updatePreview();
+    });
+    row->addSpacing(12);
+
+    // Zoom and paging, each a button with its key.
+    auto addTool = [&](const char* name, const QString& text, const QKeySequence& key, auto slot) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QString::fromLatin1(name));
+        auto* action = new QAction(text, button);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(key.isEmpty() ? text
+                                         : QStringLiteral("%1 (%2)").arg(
+                                               text, key.toString(QKeySequence::NativeText)));
+        button->setDefaultAction(action);
+        addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+        row->addWidget(button);
+        return button;
+    };
+    addTool("zoomOut", QStringLiteral("縮小"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+            [this] { m_preview->zoomOut(); });
+    addTool("zoomIn", QStringLiteral("拡大"), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+            [this] { m_preview->zoomIn(); });
+    addTool("fitPage", QStringLiteral("ページ全体"), QKeySequence(Qt::CTRL | Qt::Key_0),
+            [this] { m_preview->fitInView(); });
+    addTool("fitWidth", QStringLiteral("幅に合わせる"), QKeySequence(),
+            [this] { m_preview->fitToWidth(); });
+    row->addSpacing(12);
+    addTool("previousPage", QStringLiteral("前へ"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+            [this] { goToPage(m_preview->currentPage() - 1); });
+    m_page = new QSpinBox(bar);
+    m_page->setObjectName(QStringLiteral("page"));
+    m_page->setRange(1, 1);
+    m_page->setAccessibleName(QStringLiteral("ページ"));
+    row->addWidget(m_page);
+    m_pageCount = new QLabel(bar);
+    m_pageCount->setObjectName(QStringLiteral("pageCount"));
+    row->addWidget(m_pageCount);
+    connect(m_page, &QSpinBox::valueChanged, this, &PreviewDialog::goToPage);
+    addTool("nextPage", QStringLiteral("次へ"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+            [this] { goToPage(m_preview->currentPage() + 1); });
+    row->addStretch(1);
+}
+
+QWidget* PreviewDialog::buildCommands()
+{
+    // What to do with the pages, under them, beside what was last done.
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("commands"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_status = new QLabel(bar);
+    m_status->setObjectName(QStringLiteral("status"));
+    row->addWidget(m_status, 1);
+    m_save = new QPushButton(QStringLiteral("PDF に保存…"), bar);
+    m_save->setObjectName(QStringLiteral("savePdf"));
+    connect(m_save, &QPushButton::clicked, this, &PreviewDialog::savePdf);
+    m_print = new QPushButton(QStringLiteral("印刷…"), bar);
+    m_print->setObjectName(QStringLiteral("print"));
+    connect(m_print, &QPushButton::clicked, this, &PreviewDialog::printPages);
+    auto* close = new QPushButton(QStringLiteral("閉じる"), bar);
+    close->setObjectName(QStringLiteral("close"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    for (QPushButton* button : {m_save, m_print, close}) {
+        // Enter in the date or the page field must not save or print.
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    return bar;
+}
+
+Layout PreviewDialog::layout() const
+{
+    return Layout(m_layout->currentData().toInt());
+}
+
+PageSetup PreviewDialog::pageSetup() const
+{
+    return {Paper(m_paper->currentData().toInt()),
+            Orientation(m_orientation->currentData().toInt())};
+}
+
+int PreviewDialog::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+int PreviewDialog::currentPage() const
+{
+    return m_preview->currentPage();
+}
+
+void PreviewDialog::relayOut()
+{
+    m_printer->setPageLayout(pageLayoutFor(pageSetup()));
+    m_preview->updatePreview();
+    m_preview->fitInView();
+}
+
+void PreviewDialog::paintPages(QPrinter* printer)
+{
+    const std::unique_ptr<PagedDocument> document = makeDocument(m_report, layout());
+    QPainter painter(printer);
+    DrawingProgress progress(this, QStringLiteral("プレビューを作っています…"));
+    drawDocument(*document, *printer, painter, progress.callback());
+}
+
+void PreviewDialog::goToPage(int page)
+{
+    m_preview->setCurrentPage(page);
+    // The view tells of a new page only when it scrolls there itself.
+    showPageNumber();
+}
+
+void PreviewDialog::showPageNumber()
+{
+    const QSignalBlocker blocker(m_page);
+    m_page->setRange(1, std::max(1, m_preview->pageCount()));
+    m_page->setValue(m_preview->currentPage());
+    m_pageCount->setText(QStringLiteral("/ %1").arg(m_preview->pageCount()));
+}
+
+QString PreviewDialog::suggestedFileName() const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    const QString name = QStringLiteral("%1_%2.pdf")
+                             .arg(toQString(std::string(layoutTitle(layout()))),
+                                  toQDate(m_report.payDate).toString(Qt::ISODate));
+    return QDir(folder).filePath(name);
+}
+
+void PreviewDialog::savePdf()
+{
+    QString path = m_desk.pdfPath(this, suggestedFileName());
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    DrawingProgress progress(this, QStringLiteral("PDF を書いています…"));
+    QString error;
+    if (!writePdf(path, m_report, layout(), pageSetup(), &error, progress.callback())) {
+        if (!error.isEmpty())
+            m_desk.showError(this, QStringLiteral("PDF を保存できませんでした。\n%1").arg(error));
+        return;
+    }
+    m_status->setText(QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
+    emit pdfSaved(path);
+}
+
+void PreviewDialog::printPages()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(pageLayoutFor(pageSetup()));
+    if (!m_desk.choosePrinter(this, printer))
+        return;
+    DrawingProgress progress(this, QStringLiteral("印刷しています…"));
+    QString error;
+    if (!printReport(printer, m_report, layout(), &error, progress.callback())) {
+        if (!error.isEmpty())
+            m_desk.showError(this, error);
+        return;
+    }
+    m_status->setText(QStringLiteral("印刷に送りました: %1").arg(printer.printerName()));
+    emit printed();
+}
+
+PreviewDialog* showPreview(QWidget* parent, Report report, Layout layout, PrintDesk& desk)
+{
+    auto* dialog = new PreviewDialog(std::move(report), desk, layout, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+PreviewDialog* showPreview(QWidget* parent, Report report, Layout layout)
+{
+    static SystemPrintDesk desk;
+    return showPreview(parent, std::move(report), layout, desk);
+}
+
+} // namespace tallivo::print

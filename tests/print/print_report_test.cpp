@@ -1,0 +1,122 @@
+#include "print_report.h"
+
+#include <gtest/gtest.h>
+
+namespace tallivo::print {
+namespace {
+
+using namespace std::chrono;
+
+struct DateCase {
+    const char* text;
+    std::optional<year_month_day> date;
+};
+
+class IsoDate : public testing::TestWithParam<DateCase> {};
+
+TEST_P(IsoDate, ReadsOnlyRealCalendarDays)
+{
+    const DateCase& c = GetParam();
+    EXPECT_EQ(parseIsoDate(c.text), c.date) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, IsoDate,
+    testing::Values(DateCase{"2026-01-25", 2026y / January / 25d},
+                    DateCase{"2028-02-29", 2028y / February / 29d},
+                    DateCase{"2026-02-29", std::nullopt}, // not a leap year
+                    DateCase{"2026-13-01", std::nullopt}, DateCase{"2026-00-10", std::nullopt},
+                    DateCase{"2026-1-25", std::nullopt}, DateCase{"+026-01-25", std::nullopt},
+                    DateCase{"2026/01/25", std::nullopt}, DateCase{"2026-01-25x", std::nullopt},
+                    DateCase{"", std::nullopt}));
+
+TEST(PrintReport, JapaneseDateHasNoLeadingZeros)
+{
+    EXPECT_EQ(japaneseDate(2026y / January / 5d), "2026年1月5日");
+    EXPECT_EQ(japaneseDate(2026y / December / 25d), "2026年12月25日");
+}
+
+TEST(PrintReport, ChoicesByName)
+{
+    EXPECT_EQ(layoutFromOption("table"), Layout::Table);
+    EXPECT_EQ(layoutFromOption("receipt"), Layout::Receipt);
+    EXPECT_EQ(layoutFromOption("slips"), Layout::Slips);
+    EXPECT_EQ(layoutFromOption("Table"), std::nullopt);
+    EXPECT_EQ(paperFromName("a4"), Paper::A4);
+    EXPECT_EQ(paperFromName("B5"), Paper::B5);
+    EXPECT_EQ(paperFromName("A3"), Paper::A3);
+    EXPECT_EQ(paperFromName("A5"), std::nullopt);
+    EXPECT_EQ(paperFromName("A"), std::nullopt);
+}
+
+TEST(PrintReport, RowsAreBrokenDownAndTotalled)
+{
+    for (const bool nisen : {true, false}) {
+        Report report(nisen);
+        report.addRow(1, {"営業部", "青木 葵"}, 12'000);
+        report.addRow(2, {"石川 隆"}, 7'777);
+        ASSERT_EQ(report.rows().size(), 2u);
+        EXPECT_EQ(report.rows()[0].names.size(), 2u);
+        EXPECT_EQ(report.rows()[0].breakdown, breakDownAmount(12'000, nisen));
+        EXPECT_EQ(report.totals().totalAmount(), 19'777);
+        EXPECT_EQ(report.totals().count(kNisenSlot), nisen ? 2 : 0) << nisen;
+    }
+}
+
+// A row paid by a rule or from a stock keeps its own pieces, but only pieces
+// that make up its amount: a report never prints a wrong figure.
+TEST(PrintReport, GivenPiecesMustMakeTheAmount)
+{
+    Report report;
+    AmountBreakdown threeThousands;
+    threeThousands.counts[3] = 3;
+    EXPECT_TRUE(report.addRow(1, {"青木 葵"}, 3'000, threeThousands));
+    EXPECT_EQ(report.rows()[0].breakdown, threeThousands);
+    EXPECT_EQ(report.totals().count(3), 3);
+
+    AmountBreakdown tooFew;
+    tooFew.counts[3] = 2;
+    AmountBreakdown negative = threeThousands;
+    negative.counts[8] = 1;  // a 5 yen coin
+    negative.counts[9] = -5; // and minus five 1 yen coins: 3,000 in value, but no pieces
+    EXPECT_FALSE(report.addRow(2, {"石川 隆"}, 3'000, tooFew));
+    EXPECT_FALSE(report.addRow(3, {"上野 誠"}, 3'000, negative));
+    EXPECT_EQ(report.rows().size(), 1u);
+    EXPECT_EQ(report.totals().totalAmount(), 3'000);
+}
+
+// The main window's Ctrl+P prints what Execute would show: the same totals,
+// one row per entry that holds an amount, numbered by its entry.
+TEST(PrintReport, EntriesGiveTheSameTotalsAsExecute)
+{
+    EntryTexts entries;
+    entries[0] = "12,345";
+    entries[2] = "99,999,999";
+    entries[5] = "0";
+    entries[7] = "abc"; // unreadable: left out, as Execute leaves it out
+    entries[19] = "2,000";
+    for (const bool nisen : {true, false}) {
+        const Report report = reportFromEntries(entries, nisen, 2026y / January / 25d);
+        ASSERT_EQ(report.rows().size(), 3u);
+        EXPECT_EQ(report.rows()[0].number, 1);
+        EXPECT_EQ(report.rows()[1].number, 3);
+        EXPECT_EQ(report.rows()[2].number, 20);
+        const CalculationResult shown = runCalculation(entries, nisen);
+        Tally tally;
+        for (const ReportRow& row : report.rows())
+            tally.add(row.breakdown);
+        EXPECT_EQ(makeResultView(tally), shown.view);
+        EXPECT_EQ(groupedNumber(report.totals().totalAmount()), shown.view.totalAmountText);
+    }
+}
+
+TEST(PrintReport, EmptyEntriesGiveAnEmptyReport)
+{
+    const Report report = reportFromEntries(EntryTexts{}, true, 2026y / January / 25d);
+    EXPECT_TRUE(report.rows().empty());
+    EXPECT_EQ(report.totals().totalAmount(), 0);
+    EXPECT_EQ(groupedNumber(0), "0");
+}
+
+} // namespace
+} // namespace tallivo::print
