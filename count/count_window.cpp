@@ -6,6 +6,7 @@
 #include "count_list.h"
 #include "history_model.h"
 #include "paste.h"
+#include "print_report.h"
 #include "toolkit.h"
 
 #include <QAction>
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -105,6 +108,12 @@ QString SystemCountDesk::exportPath(QWidget* parent, const QString& suggested)
 {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("履歴を書き出す"), suggested,
                                         QStringLiteral("CSV ファイル (*.csv)"));
+}
+
+QString SystemCountDesk::pdfPath(QWidget* parent, const QString& suggested)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF に保存"), suggested,
+                                        QStringLiteral("PDF (*.pdf)"));
 }
 
 void SystemCountDesk::showError(QWidget* parent, const QString& message)
@@ -259,12 +268,21 @@ QWidget* CountWindow::buildCountTable()
         QStringLiteral("Tab と Enter で下の行へ進みます。帯封は札 100 枚、棒金は硬貨 50 枚です。"),
         box);
     hint->setWordWrap(true);
-    grid->addWidget(hint, totals + 1, Name, 1, Deposit);
-    auto* clear = new QPushButton(QStringLiteral("クリア (&L)"), box);
-    clear->setObjectName(QStringLiteral("clear"));
-    clear->setToolTip(QStringLiteral("数えた枚数、売上、支払とメモを消します"));
-    connect(clear, &QPushButton::clicked, this, &CountWindow::clearCount);
-    grid->addWidget(clear, totals + 1, Deposit);
+    grid->addWidget(hint, totals + 1, Name, 1, Deposit + 1);
+    auto* commands = new QHBoxLayout;
+    const std::tuple<const char*, const char*, void (CountWindow::*)()> buttons[] = {
+        {"print", "印刷…", &CountWindow::previewPrint},
+        {"savePdf", "PDF に保存…", &CountWindow::savePdf},
+        {"clear", "クリア", &CountWindow::clearCount},
+    };
+    commands->addStretch(1);
+    for (const auto& [name, caption, slot] : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(caption), box);
+        button->setObjectName(QString::fromUtf8(name));
+        connect(button, &QPushButton::clicked, this, slot);
+        commands->addWidget(button);
+    }
+    grid->addLayout(commands, totals + 2, Name, 1, Deposit + 1);
     return box;
 }
 
@@ -420,6 +438,12 @@ void CountWindow::buildMenus()
         file->addAction(QStringLiteral("履歴を書き出す… (&E)"), this, &CountWindow::exportHistory);
     m_exportAction->setObjectName(QStringLiteral("exportAction"));
     m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    file->addSeparator();
+    m_printAction = file->addAction(QStringLiteral("印刷… (&P)"), this, &CountWindow::previewPrint);
+    m_printAction->setObjectName(QStringLiteral("printAction"));
+    m_printAction->setShortcut(QKeySequence::Print);
+    m_pdfAction = file->addAction(QStringLiteral("PDF に保存… (&D)"), this, &CountWindow::savePdf);
+    m_pdfAction->setObjectName(QStringLiteral("pdfAction"));
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("閉じる (&C)"), this, &QWidget::close);
     close->setObjectName(QStringLiteral("closeAction"));
@@ -727,6 +751,45 @@ void CountWindow::exportHistory()
     m_historyStatus->setText(QStringLiteral("%1 件を %2 に書き出しました。")
                                  .arg(m_history.size())
                                  .arg(QFileInfo(path).fileName()));
+}
+
+CountReport CountWindow::report() const
+{
+    return CountReport{m_sheet, m_desk.now(), m_note->text().simplified()};
+}
+
+void CountWindow::previewPrint()
+{
+    // The preview shows the count as it is now; it is modal to this window.
+    m_printed = report();
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageLayout(print::pageLayoutFor(print::PageSetup{}));
+    }
+    auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
+    preview->setObjectName(QStringLiteral("countPrintPreview"));
+    preview->setWindowTitle(QStringLiteral("印刷プレビュー - 現金計数表"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+        QString error;
+        if (!printCount(*printer, m_printed, &error))
+            m_desk.showError(this, error);
+    });
+    preview->open();
+}
+
+void CountWindow::savePdf()
+{
+    const CountReport page = report();
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(page.countedAt.toString(QStringLiteral("現金計数表_yyyyMMdd_HHmm.pdf")));
+    const QString path = m_desk.pdfPath(this, suggested);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!writeCountPdf(path, page, &error))
+        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
 }
 
 void CountWindow::clearCount()

@@ -2,6 +2,7 @@
 
 #include "cash_count.h"
 #include "count_history.h"
+#include "count_report.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,7 @@ class QAction;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QSettings;
@@ -33,6 +36,8 @@ public:
     virtual QDateTime now() = 0;
     // The file to export the history to, or empty when the user cancels.
     virtual QString exportPath(QWidget* parent, const QString& suggested) = 0;
+    // The file to save the printed page to as a PDF, or empty.
+    virtual QString pdfPath(QWidget* parent, const QString& suggested) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
     virtual void beep() = 0;
 };
@@ -41,6 +46,7 @@ class SystemCountDesk final : public CountDesk {
 public:
     QDateTime now() override;
     QString exportPath(QWidget* parent, const QString& suggested) override;
+    QString pdfPath(QWidget* parent, const QString& suggested) override;
     void showError(QWidget* parent, const QString& message) override;
     void beep() override;
 };
@@ -67,6 +73,9 @@ public:
 
     const CountSheet& sheet() const { return m_sheet; }
     const std::vector<batch::CountRecord>& history() const { return m_history; }
+
+    // The count as the printed page shows it, dated now.
+    CountReport report() const;
 
     // The colours 過不足 is shown in.
     static QColor balanceColor(Balance balance);
@@ -105,6 +114,8 @@ private:
     void reloadHistory();
     void exportHistory();
     void clearCount();
+    void previewPrint();
+    void savePdf();
 
     CountDesk& m_desk;
     CountStorage m_storage;
@@ -142,6 +153,10 @@ private:
     QAction* m_saveAction = nullptr;
     QAction* m_exportAction = nullptr;
     QAction* m_clearAction = nullptr;
+    QAction* m_printAction = nullptr;
+    QAction* m_pdfAction = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
+    CountReport m_printed; // what the open preview shows
 };
 
 } // namespace tallivo

@@ -10,8 +10,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableView>
@@ -27,11 +31,13 @@ class FakeCountDesk final : public CountDesk {
 public:
     QDateTime now() override { return clock; }
     QString exportPath(QWidget*, const QString&) override { return exportTo; }
+    QString pdfPath(QWidget*, const QString&) override { return pdfTo; }
     void showError(QWidget*, const QString& message) override { errors << message; }
     void beep() override { ++beeps; }
 
     QDateTime clock{QDate(2026, 12, 22), QTime(18, 5, 31), QTimeZone(9 * 3600)};
     QString exportTo;
+    QString pdfTo;
     QStringList errors;
     int beeps = 0;
 };
@@ -58,6 +64,15 @@ class CountWindowTest : public QObject {
     std::unique_ptr<CountWindow> m_window;
 
     QString historyPath() const { return m_folder.filePath(QStringLiteral("history.csv")); }
+
+    static QString tool(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            qWarning("%s failed", qPrintable(program));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
 
     void openWindow()
     {
@@ -418,6 +433,64 @@ private slots:
         click(QStringLiteral("saveRecord"));
         QCOMPARE(m_desk.errors.size(), 1);
         QVERIFY(m_desk.errors.front().startsWith(QStringLiteral("記録できませんでした")));
+    }
+
+    void thePrintedPageHoldsTheCountAndItsSignatureBoxes()
+    {
+        typeDrawer();
+        run({{"openingFund", "30000"}, {"cashSales", "165400"}, {"payouts", "3900"}});
+        click(QStringLiteral("floatByAmount"));
+        type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
+        commitText(QStringLiteral("note"), QStringLiteral("レジ1 締め"));
+        m_desk.pdfTo = m_folder.filePath(QStringLiteral("count.pdf"));
+        click(QStringLiteral("savePdf"));
+        QVERIFY2(m_desk.errors.isEmpty(), qPrintable(m_desk.errors.join(QLatin1Char('\n'))));
+
+        const QString text = tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
+        const QStringList wanted{"現金計数表",
+                                 "2026年12月22日 18:05",
+                                 "レジ1 締め",
+                                 "一万円",
+                                 "191,962",
+                                 "1 本",
+                                 "191,500 円",
+                                 "過剰 462 円",
+                                 "30,000 円 を小銭で",
+                                 "161,962 円",
+                                 "計数者",
+                                 "確認者"};
+        for (const QString& w : wanted)
+            QVERIFY2(text.contains(w), qPrintable(w));
+        const QString info = tool(QStringLiteral("pdfinfo"), {m_desk.pdfTo});
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        QVERIFY(info.contains(QStringLiteral("A4")));
+        const QString fonts = tool(QStringLiteral("pdffonts"), {m_desk.pdfTo});
+        QVERIFY2(fonts.contains(QStringLiteral("IPA")), qPrintable(fonts));
+        // Every face embedded: the "emb" column, fifth from the end, says yes.
+        const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!rows.isEmpty());
+        for (const QString& row : rows) {
+            const QStringList fields = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QVERIFY2(fields.size() > 5 && fields[fields.size() - 5] == QStringLiteral("yes"),
+                     qPrintable(row));
+        }
+    }
+
+    void printOpensAPreviewOfOnePage()
+    {
+        typeDrawer();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        auto* preview =
+            m_window->findChild<QPrintPreviewDialog*>(QStringLiteral("countPrintPreview"));
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        auto* pages = preview->findChild<QPrintPreviewWidget*>();
+        QVERIFY(pages);
+        QTRY_COMPARE(pages->pageCount(), 1);
+        QPointer<QPrintPreviewDialog> guard = preview;
+        preview->close();
+        QTRY_VERIFY(!guard);
     }
 
     void theMainWindowsMenuOpensOneCountWindow()
