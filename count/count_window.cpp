@@ -128,7 +128,8 @@ void SystemCountDesk::beep()
 
 CountStorage defaultCountStorage()
 {
-    static QSettings settings;
+    // The program names no organisation: the settings go under its own name.
+    static QSettings settings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return CountStorage{QDir(folder).filePath(QStringLiteral("count-history.csv")), &settings};
 }
@@ -412,7 +413,7 @@ QWidget* CountWindow::buildHistory()
     m_historyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_historyView->verticalHeader()->hide();
     m_historyView->horizontalHeader()->setStretchLastSection(true);
-    m_historyView->setMinimumHeight(140);
+    m_historyView->setMinimumSize(440, 140);
     layout->addWidget(m_historyView, 1);
 
     auto* foot = new QHBoxLayout;
@@ -608,7 +609,7 @@ void CountWindow::showSheet()
         break;
     }
     setForeground(m_floatStatus, plan.feasible() ? normal : shortColor);
-    setFigure(m_floatStatus, QStringLiteral("入金"), status);
+    setFigure(m_floatStatus, QStringLiteral("準備金と入金"), status);
 }
 
 void CountWindow::switchFloatMode()
@@ -620,6 +621,10 @@ void CountWindow::switchFloatMode()
         AmountEntry* target = m_rows[slot].target;
         target->setReadOnly(byAmount);
         target->setFocusPolicy(byAmount ? Qt::NoFocus : Qt::StrongFocus);
+        // Worked out, not typed: shown on the window's ground like the figures.
+        QPalette look = target->palette();
+        look.setBrush(QPalette::Base, byAmount ? palette().window() : palette().base());
+        target->setPalette(look);
         // Back from an amount, the targets the user gave come back.
         if (!byAmount)
             target->setText(yen(m_targets[slot]));
