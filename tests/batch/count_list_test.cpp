@@ -12,6 +12,12 @@ struct GoodCase {
     long headerLine; // 0: none
 };
 
+// Named by the case in test lists, not by its bytes.
+void PrintTo(const GoodCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CountListReads : public testing::TestWithParam<GoodCase> {};
 
 TEST_P(CountListReads, ThePiecesOfEachDenomination)

@@ -31,6 +31,12 @@ struct TotalCase {
     std::int64_t totalAmount;
 };
 
+// Named by the case in test lists, not by its bytes.
+void PrintTo(const TotalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CountTotals : public testing::TestWithParam<TotalCase> {};
 
 TEST_P(CountTotals, PiecesAndValues)
@@ -191,6 +197,12 @@ struct CountsCase {
     Pieces shortfall;
 };
 
+// Named by the case in test lists, not by its bytes.
+void PrintTo(const CountsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FloatByCounts : public testing::TestWithParam<CountsCase> {};
 
 TEST_P(FloatByCounts, DepositsTheSurplusOfEachDenomination)
@@ -248,6 +260,12 @@ struct AmountCase {
     Pieces kept;
     Pieces shortfall;
 };
+
+// Named by the case in test lists, not by its bytes.
+void PrintTo(const AmountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FloatByAmount : public testing::TestWithParam<AmountCase> {};
 
