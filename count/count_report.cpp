@@ -1,5 +1,7 @@
 #include "count_report.h"
 
+#include "print_pdf.h"
+
 #include "amount_text.h"
 #include "bank_order.h"
 #include "page_canvas.h"
@@ -211,44 +213,14 @@ std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& repor
 
 bool writeCountPdf(const QString& path, const CountReport& report, QString* error)
 {
-    QSaveFile file(path);
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, reason);
-        file.cancelWriting();
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
     const std::unique_ptr<print::PagedDocument> document = makeCountDocument(report);
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(print::pageLayoutFor(print::PageSetup{}));
-        writer.setTitle(document->title());
-        writer.setCreator(QStringLiteral("Tallivo"));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return fail(QStringLiteral("PDF を作れません"));
-        print::drawDocument(*document, writer, painter);
-        painter.end();
-    }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        return fail(file.errorString());
-    return true;
+    return print::writePdf(path, *document, print::PageSetup{}, error);
 }
 
 bool printCount(QPrinter& printer, const CountReport& report, QString* error)
 {
     const std::unique_ptr<print::PagedDocument> document = makeCountDocument(report);
-    printer.setDocName(document->title());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("印刷を始められません（%1）").arg(printer.printerName());
-        return false;
-    }
-    print::drawDocument(*document, printer, painter);
-    return painter.end();
+    return print::printDocument(printer, *document, error);
 }
 
 } // namespace tallivo
