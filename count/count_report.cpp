@@ -9,9 +9,7 @@
 #include "toolkit.h"
 
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace tallivo {
 namespace {
