@@ -1,4 +1,5 @@
 #include "about_box.h"
+#include "count_launcher.h"
 #include "main_window.h"
 #include "main_window_printing.h"
 #include "platform.h"
@@ -68,6 +69,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption sheetOption(QStringLiteral("sheet"),
                                          QStringLiteral("一括計算の表を開きます"));
     parser.addOption(sheetOption);
+    const QCommandLineOption countOption(QStringLiteral("count"),
+                                         QStringLiteral("現金を数えるウィンドウだけを開きます"));
+    parser.addOption(countOption);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("一括計算の表で開く給与一覧 (CSV/TSV)"),
                                  QStringLiteral("[FILE...]"));
@@ -83,6 +87,14 @@ int main(int argc, char* argv[])
     tallivo::AboutBox about(window, opener);
     new tallivo::print::MainWindowPrinting(window, printDesk); // owned by the window
     sheets.attach(window);
+    tallivo::SystemCountDesk countDesk;
+    tallivo::CountLauncher count(countDesk, tallivo::defaultCountStorage());
+    count.attach(window.countAction());
+    // `tallivo --count` opens the count window alone.
+    if (parser.isSet(countOption)) {
+        count.open();
+        return app.exec();
+    }
 
     // Centred on the screen that shows it.
     if (const QScreen* screen = window.screen()) {

@@ -333,8 +333,10 @@ constexpr OptionSpec kOptions[] = {
 
 constexpr const char* kUsageHead =
     R"(Usage: tallivo-cli [OPTION]... [FILE]...
+  or:  tallivo-cli count [OPTION]... [FILE | FACE=COUNT]...
 Breaks each amount down into yen notes and coins, largest first, and writes
-the 金種表: one row per amount and the totals over all of them.
+the 金種表: one row per amount and the totals over all of them. The second
+form counts a drawer instead (see tallivo-cli count --help).
 
 With no FILE, or when FILE is -, reads standard input. An input holds one
 amount per line, or a CSV/TSV table with name columns and an amount column

@@ -5,6 +5,7 @@
 #include "cash_solver.h"
 #include "cash_stock.h"
 #include "command_line.h"
+#include "count_command.h"
 #include "fee_profile.h"
 #include "kinshu_table.h"
 #include "output_file.h"
@@ -455,6 +456,8 @@ int writeOut(Run& run)
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "count") == 0)
+        return runCountCommand(std::vector<std::string>(argv + 2, argv + argc));
     const ParsedCommandLine parsed =
         parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     std::fputs(parsed.error.c_str(), stderr);

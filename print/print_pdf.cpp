@@ -14,9 +14,15 @@ bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSet
               QString* error, const PageProgress& progress)
 {
     const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
+    return writePdf(out, *document, setup, error, progress);
+}
+
+bool writePdf(QIODevice& out, PagedDocument& document, const PageSetup& setup, QString* error,
+              const PageProgress& progress)
+{
     QPdfWriter writer(&out);
     writer.setPageLayout(pageLayoutFor(setup));
-    writer.setTitle(document->title());
+    writer.setTitle(document.title());
     writer.setCreator(QStringLiteral("Tallivo"));
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -25,7 +31,7 @@ bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSet
         return false;
     }
     bool stopped = false;
-    drawDocument(*document, writer, painter, [&](int done, int pages) {
+    drawDocument(document, writer, painter, [&](int done, int pages) {
         stopped = progress && !progress(done, pages);
         return !stopped;
     });
@@ -38,6 +44,13 @@ bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSet
 bool writePdf(const QString& path, const Report& report, Layout layout, const PageSetup& setup,
               QString* error, const PageProgress& progress)
 {
+    const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
+    return writePdf(path, *document, setup, error, progress);
+}
+
+bool writePdf(const QString& path, PagedDocument& document, const PageSetup& setup, QString* error,
+              const PageProgress& progress)
+{
     QSaveFile file(path);
     auto fail = [&](const QString& reason) {
         if (error)
@@ -48,7 +61,7 @@ bool writePdf(const QString& path, const Report& report, Layout layout, const Pa
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
     QString reason;
-    if (!writePdf(file, report, layout, setup, &reason, progress)) {
+    if (!writePdf(file, document, setup, &reason, progress)) {
         if (reason.isEmpty()) { // stopped
             file.cancelWriting();
             if (error)
@@ -68,7 +81,13 @@ bool printReport(QPrinter& printer, const Report& report, Layout layout, QString
                  const PageProgress& progress)
 {
     const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
-    printer.setDocName(document->title());
+    return printDocument(printer, *document, error, progress);
+}
+
+bool printDocument(QPrinter& printer, PagedDocument& document, QString* error,
+                   const PageProgress& progress)
+{
+    printer.setDocName(document.title());
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error)
@@ -76,7 +95,7 @@ bool printReport(QPrinter& printer, const Report& report, Layout layout, QString
         return false;
     }
     bool stopped = false;
-    drawDocument(*document, printer, painter, [&](int done, int pages) {
+    drawDocument(document, printer, painter, [&](int done, int pages) {
         stopped = progress && !progress(done, pages);
         return !stopped;
     });

@@ -28,4 +28,12 @@ bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSet
 bool printReport(QPrinter& printer, const Report& report, Layout layout, QString* error,
                  const PageProgress& progress = {});
 
+// The same for any document laid out on these pages (a count report, say).
+bool writePdf(const QString& path, PagedDocument& document, const PageSetup& setup, QString* error,
+              const PageProgress& progress = {});
+bool writePdf(QIODevice& out, PagedDocument& document, const PageSetup& setup, QString* error,
+              const PageProgress& progress = {});
+bool printDocument(QPrinter& printer, PagedDocument& document, QString* error,
+                   const PageProgress& progress = {});
+
 } // namespace tallivo::print

@@ -64,6 +64,8 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     m_info->setObjectName(QStringLiteral("info"));
     m_sheet = menuBar()->addAction(QString::fromUtf8(kSheetMenu));
     m_sheet->setObjectName(QStringLiteral("sheet"));
+    m_count = menuBar()->addAction(QStringLiteral("現金を数える"));
+    m_count->setObjectName(QStringLiteral("countCash"));
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -34,6 +34,8 @@ public:
     QAction* sheetAction() const { return m_sheet; }
     // Ctrl+P, with no menu item of its own; the printing attaches itself to it.
     QAction* printAction() const { return m_print; }
+    // The menu item 「現金を数える」; the count window attaches itself to it.
+    QAction* countAction() const { return m_count; }
 
     EntryTexts entryTexts() const;
     bool includeNisen() const;
@@ -62,6 +64,7 @@ private:
     QAction* m_info = nullptr;
     QAction* m_sheet = nullptr;
     QAction* m_print = nullptr;
+    QAction* m_count = nullptr;
     std::array<QFrame*, 5> m_panels{};
     std::array<AmountEntry*, kEntryCount> m_entries{};
 

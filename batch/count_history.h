@@ -1,0 +1,98 @@
+#pragma once
+
+// The log of saved counts: a CSV file that only ever grows, one count a
+// line, each appended whole.
+//
+// Why a line can never be torn, even by a process killed in the middle of
+// saving (SIGKILL, a crash) or by a full disk:
+//  1. Every line of the file, the header included, is exactly kRecordBytes
+//     (512) bytes: the fields, spaces to fill, and "\n". The file is made
+//     with its header by writing a temporary file and linking it into place,
+//     so it never exists without a whole header.
+//  2. A record is appended by one write() of its 512 bytes to a descriptor
+//     opened with O_APPEND, under an exclusive lock, and then fsync'ed. The
+//     lock keeps the offset check below and the write together; O_APPEND
+//     puts the bytes at the end however the file grew.
+//  3. So the file's length stays a multiple of 512 and every write starts on
+//     a 512-byte boundary; 512 divides the page size, so a write never
+//     crosses a page (nor a disk sector).
+//  4. Linux writes a buffered write() page by page and looks at fatal
+//     signals (and runs out of space) only before each page: a write inside
+//     one page is copied whole, or not at all. A killed writer leaves the
+//     record whole or absent, and the next append starts on a boundary
+//     again.
+// Should the length ever not be a multiple of 512 (the file edited by hand),
+// the next append first writes spaces and "\n" up to the next boundary, in
+// one write that also stays inside a page: the edited last line is ended
+// and the records stay aligned. A write that comes back short is cut off
+// again under the lock before the error is reported.
+//
+// The reader still checks every line and names any that does not read,
+// with its line number; it never passes over one silently.
+
+#include "cash_count.h"
+#include "payroll_reader.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tallivo::batch {
+
+inline constexpr std::size_t kRecordBytes = 512;
+// Characters (code points) a note may hold: with every other field at its
+// widest, a record of such a note still fits kRecordBytes.
+inline constexpr std::size_t kMaxNoteCharacters = 50;
+
+struct CountRecord {
+    // Local date and time with its offset, "2026-12-22T18:05:31+09:00".
+    std::string savedAt;
+    std::string note; // one line, at most kMaxNoteCharacters
+    PieceCounts pieces{};
+    std::optional<std::int64_t> expected; // 予定額, when one was given
+    // The deposit and the float kept, when a float was worked out.
+    std::optional<std::int64_t> deposit;
+    std::optional<std::int64_t> kept;
+
+    std::int64_t totalPieces() const { return tallivo::totalPieces(pieces); }
+    std::int64_t totalAmount() const { return totalValue(pieces); }
+    std::optional<Discrepancy> discrepancy() const;
+
+    friend bool operator==(const CountRecord&, const CountRecord&) = default;
+};
+
+// The columns: 日時, メモ, 合計枚数, 合計金額, 予定額, 過不足, 入金額, 準備金,
+// then the pieces of each denomination, largest first. Amounts are plain
+// digits; 過不足 is signed; an empty cell is a figure not given.
+std::string historyHeader();
+
+// Why a record cannot be written, or nothing: a note too long or on several
+// lines, a time that is not one, pieces beyond a count's limit, a deposit
+// and float that do not add up to the count.
+std::optional<std::string> checkRecord(const CountRecord& record);
+
+// The line of a record without its padding and line end.
+std::string formatRecord(const CountRecord& record);
+
+// Appends one record to the log at `path` (UTF-8), making the log with its
+// header first if there is none. The error, in Japanese, or nothing.
+std::optional<std::string> appendRecord(const std::string& path, const CountRecord& record);
+
+struct HistoryReading {
+    std::vector<CountRecord> records; // in the order they were saved
+    std::vector<ReadProblem> problems;
+};
+
+// Reads the log's bytes. An empty text is an empty log.
+HistoryReading readHistory(std::string_view bytes);
+// Reads the log at `path`; a log that is not there yet is empty. The error
+// when it cannot be read, or nothing.
+std::optional<std::string> readHistoryFile(const std::string& path, HistoryReading& reading);
+
+// The records as a CSV file for a spreadsheet: a byte order mark, the header,
+// one line per record, CRLF, no padding.
+std::string exportHistoryCsv(const std::vector<CountRecord>& records);
+
+} // namespace tallivo::batch

@@ -1,0 +1,158 @@
+#include "count_list.h"
+
+#include "amount_text.h"
+#include "cash_rule.h"
+#include "csv.h"
+#include "text_encoding.h"
+
+#include <array>
+
+namespace tallivo::batch {
+namespace {
+
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+
+std::string_view trimmed(std::string_view text)
+{
+    for (;;) {
+        if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+            text.remove_prefix(1);
+        else if (text.substr(0, kIdeographicSpace.size()) == kIdeographicSpace)
+            text.remove_prefix(kIdeographicSpace.size());
+        else
+            break;
+    }
+    for (;;) {
+        if (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+            text.remove_suffix(1);
+        else if (text.size() >= kIdeographicSpace.size() &&
+                 text.substr(text.size() - kIdeographicSpace.size()) == kIdeographicSpace)
+            text.remove_suffix(kIdeographicSpace.size());
+        else
+            break;
+    }
+    return text;
+}
+
+std::optional<int> readFace(std::string_view cell)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (cell == kDenominations[slot].name)
+            return slot;
+    }
+    const AmountReading reading = readAmountText(cell, Commas::Grouping);
+    if (reading.status != AmountReading::Status::Amount)
+        return std::nullopt;
+    return slotOfFace(reading.amount);
+}
+
+std::vector<std::string> fieldsOf(std::string_view line)
+{
+    std::vector<std::string> fields;
+    if (line.find('\t') != std::string_view::npos) {
+        fields = splitFields(line, '\t');
+    } else if (const std::size_t equals = line.find('='); equals != std::string_view::npos) {
+        fields = {std::string(line.substr(0, equals)), std::string(line.substr(equals + 1))};
+    } else {
+        fields = splitFields(line, ',');
+    }
+    for (std::string& field : fields)
+        field = std::string(trimmed(field));
+    while (fields.size() > 2 && fields.back().empty())
+        fields.pop_back();
+    return fields;
+}
+
+} // namespace
+
+CountListReading readCountList(std::string_view input)
+{
+    CountListReading reading;
+    if (input.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+        input.remove_prefix(kUtf8Bom.size());
+    std::string decoded;
+    if (!isValidUtf8(input)) {
+        Cp932Decoder decoder;
+        std::string rest;
+        decoder.decode(input, decoded);
+        decoder.finish(rest);
+        decoded += rest;
+        input = decoded;
+    }
+
+    std::array<long, kSlotCount> seenOn{};
+    bool anyRow = false;
+    long lineNumber = 0;
+    while (!input.empty()) {
+        ++lineNumber;
+        const std::size_t end = std::min(input.find('\n'), input.size());
+        const std::string_view line = trimmed(input.substr(0, end));
+        input.remove_prefix(std::min(end + 1, input.size()));
+        if (line.empty() || line.front() == '#')
+            continue;
+
+        auto bad = [&](std::string reason) {
+            reading.problems.push_back(
+                ReadProblem{lineNumber, std::string(line), std::move(reason)});
+        };
+        const std::vector<std::string> fields = fieldsOf(line);
+        if (fields.size() < 2) {
+            bad("金種,枚数 の形で書いてください");
+            continue;
+        }
+        if (fields.size() > 2) {
+            bad("列が多すぎます。金種,枚数 の二つにしてください "
+                "(桁区切りのある枚数は \"1,200\" のように引用符で囲みます)");
+            continue;
+        }
+        std::string_view countCell = fields[1];
+        if (countCell.size() >= 3 && countCell.substr(countCell.size() - 3) == "枚")
+            countCell = trimmed(countCell.substr(0, countCell.size() - 3));
+        const std::optional<int> slot = readFace(fields[0]);
+        const AmountReading count = readAmountText(countCell, Commas::Grouping);
+
+        if (!slot && !anyRow && !reading.header &&
+            count.status == AmountReading::Status::Unreadable) {
+            reading.header =
+                ReadProblem{lineNumber, std::string(line), "見出し行として読み飛ばしました"};
+            anyRow = true;
+            continue;
+        }
+        anyRow = true;
+        if (!slot) {
+            bad("金種ではありません (10000 5000 2000 1000 500 100 50 10 5 1)");
+            continue;
+        }
+        switch (count.status) {
+        case AmountReading::Status::Empty:
+            bad("枚数がありません");
+            continue;
+        case AmountReading::Status::TooLarge:
+            bad("枚数が大きすぎます (99,999,999 枚まで)");
+            continue;
+        case AmountReading::Status::Unreadable:
+            bad("枚数として読めません");
+            continue;
+        case AmountReading::Status::Amount:
+            break;
+        }
+        if (seenOn[*slot] != 0) {
+            bad("この金種は " + std::to_string(seenOn[*slot]) + " 行目にもあります");
+            continue;
+        }
+        seenOn[*slot] = lineNumber;
+        reading.pieces[*slot] = count.amount;
+    }
+    return reading;
+}
+
+std::string formatCountList(const PieceCounts& pieces)
+{
+    std::string out;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        out += std::to_string(kDenominations[slot].faceValue) + "," + std::to_string(pieces[slot]) +
+               "\n";
+    return out;
+}
+
+} // namespace tallivo::batch

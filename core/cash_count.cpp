@@ -1,0 +1,186 @@
+#include "cash_count.h"
+
+#include "amount_text.h"
+#include "bank_order.h"
+#include "cash_rule.h"
+#include "cash_solver.h"
+
+#include <algorithm>
+
+namespace tallivo {
+
+std::int64_t totalPieces(const PieceCounts& pieces)
+{
+    std::int64_t total = 0;
+    for (std::int64_t p : pieces)
+        total += p;
+    return total;
+}
+
+std::int64_t totalValue(const PieceCounts& pieces)
+{
+    std::int64_t total = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        total += pieces[slot] * kDenominations[slot].faceValue;
+    return total;
+}
+
+bool CashCount::set(int slot, std::int64_t loose, std::int64_t packs)
+{
+    if (loose < 0 || packs < 0 || loose > kMaxPieces ||
+        packs > (kMaxPieces - loose) / piecesPerBundle(slot))
+        return false;
+    m_loose[slot] = loose;
+    m_packs[slot] = packs;
+    m_pieces[slot] = loose + packs * piecesPerBundle(slot);
+    return true;
+}
+
+CashStock CashCount::stock() const
+{
+    CashStock stock = CashStock::empty();
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        stock.setCount(slot, m_pieces[slot]);
+    return stock;
+}
+
+ExpectedReading expectedAmount(const ExpectedCash& parts)
+{
+    ExpectedReading reading;
+    for (std::int64_t part : {parts.openingFund, parts.cashSales, parts.payouts}) {
+        if (part < 0 || part > kMaxCountYen) {
+            reading.error = "金額が範囲を超えています";
+            return reading;
+        }
+    }
+    const std::int64_t amount = parts.openingFund + parts.cashSales - parts.payouts;
+    if (amount < 0) {
+        reading.error = "支払が準備金と売上の合計を超えています";
+        return reading;
+    }
+    if (amount > kMaxCountYen) {
+        reading.error = "金額が範囲を超えています";
+        return reading;
+    }
+    reading.amount = amount;
+    return reading;
+}
+
+Discrepancy compareWithExpected(std::int64_t counted, std::int64_t expected)
+{
+    Discrepancy d;
+    d.difference = counted - expected;
+    d.balance = d.difference > 0   ? Balance::Over
+                : d.difference < 0 ? Balance::Short
+                                   : Balance::Even;
+    return d;
+}
+
+std::string_view balanceName(Balance balance)
+{
+    switch (balance) {
+    case Balance::Over:
+        return "過剰";
+    case Balance::Short:
+        return "不足";
+    case Balance::Even:
+        break;
+    }
+    return "ぴったり";
+}
+
+std::string describeDiscrepancy(const Discrepancy& discrepancy)
+{
+    if (discrepancy.balance == Balance::Even)
+        return std::string(balanceName(Balance::Even));
+    return std::string(balanceName(discrepancy.balance)) + " " +
+           formatAmount(discrepancy.magnitude(), kDisplayPattern) + " 円";
+}
+
+FloatPlan keepFloatCounts(const CashCount& count, const PieceCounts& target)
+{
+    FloatPlan plan;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (target[slot] < 0 || target[slot] > CashCount::kMaxPieces) {
+            plan = FloatPlan{};
+            plan.status = FloatStatus::OutOfRange;
+            return plan;
+        }
+        const std::int64_t counted = count.pieces(slot);
+        plan.kept[slot] = std::min(counted, target[slot]);
+        plan.deposit[slot] = counted - plan.kept[slot];
+        plan.shortfall[slot] = target[slot] - plan.kept[slot];
+        if (plan.shortfall[slot] > 0)
+            plan.status = FloatStatus::Short;
+    }
+    return plan;
+}
+
+FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target)
+{
+    FloatPlan plan;
+    if (target < 0 || target > kMaxFloatAmount) {
+        plan.status = FloatStatus::OutOfRange;
+        return plan;
+    }
+    // Pieces the float can never hold go to the bank outright; the solver
+    // chooses among the rest.
+    CashStock usable = CashStock::empty();
+    std::int64_t usableAmount = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const std::int64_t face = kDenominations[slot].faceValue;
+        const std::int64_t room = std::min(count.pieces(slot), target / face);
+        plan.deposit[slot] = count.pieces(slot) - room;
+        usable.setCount(slot, room);
+        usableAmount += room * face;
+    }
+    static_assert(9 * kMaxFloatAmount <= kMaxEntryAmount);
+    const CashRule anyPieces;
+    const Payment deposit = usableAmount >= target
+                                ? solvePayment(Amount(usableAmount - target), anyPieces, usable)
+                                : Payment{};
+    if (usableAmount < target || !deposit.paid()) {
+        plan = FloatPlan{};
+        plan.status = FloatStatus::Short;
+        plan.kept = count.pieces();
+        // usableAmount < target can also mean pieces the float cannot use
+        // (a 10,000 yen note for a float of 5,000); the whole count decides.
+        const AmountBreakdown missing =
+            count.totalAmount() < target
+                ? breakDownAmount(Amount(target - count.totalAmount()), true)
+                : payWithFetch(Amount(target), anyPieces, count.stock()).fromBank;
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            plan.shortfall[slot] = missing.counts[slot];
+        return plan;
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        plan.deposit[slot] += deposit.pieces.counts[slot];
+        plan.kept[slot] = count.pieces(slot) - plan.deposit[slot];
+    }
+    return plan;
+}
+
+CountSheet workOutCount(const CountInputs& inputs)
+{
+    CountSheet sheet;
+    sheet.inputs = inputs;
+    if (inputs.expectedParts) {
+        const ExpectedReading reading = expectedAmount(*inputs.expectedParts);
+        sheet.expected = reading.amount;
+        sheet.expectedError = reading.error;
+    } else if (inputs.expected) {
+        if (*inputs.expected >= 0 && *inputs.expected <= kMaxCountYen)
+            sheet.expected = inputs.expected;
+        else
+            sheet.expectedError = "金額が範囲を超えています";
+    }
+    if (sheet.expected)
+        sheet.discrepancy = compareWithExpected(inputs.count.totalAmount(), *sheet.expected);
+    if (inputs.floatCounts)
+        sheet.floatPlan = keepFloatCounts(inputs.count, *inputs.floatCounts);
+    else if (inputs.floatAmount)
+        sheet.floatPlan = keepFloatAmount(inputs.count, *inputs.floatAmount);
+    return sheet;
+}
+
+} // namespace tallivo

@@ -1,0 +1,35 @@
+#pragma once
+
+// The count on paper: one A4 page with the counts per denomination, the
+// total, 予定額 and 過不足, the float kept and the deposit, the date, and
+// boxes for the person who counted and the one who checked. A layout of the
+// printing layer (print/paged_document.h), printed, previewed and saved as a
+// PDF through it.
+
+#include "cash_count.h"
+#include "paged_document.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+
+namespace tallivo {
+
+struct CountReport {
+    CountSheet sheet;
+    QDateTime countedAt;
+    QString note;
+};
+
+std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report);
+
+// Writes the page as a PDF file, atomically (temporary file, then rename);
+// false with the reason.
+bool writeCountPdf(const QString& path, const CountReport& report, QString* error);
+// Prints it on a printer already set up.
+bool printCount(QPrinter& printer, const CountReport& report, QString* error);
+
+} // namespace tallivo

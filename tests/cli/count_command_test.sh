@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# tallivo-cli count as users meet it: the report in each format against its
+# golden copy, the float and the deposit, and the error rules of the command
+# (each bad line named, nothing on standard output, the exit status).
+set -u
+cli=${1:?usage: count_command_test.sh TALLIVO_CLI FIXTURES GOLDEN}
+fixtures=${2:?}/count
+golden=${3:?}
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+check() { # description, expected status, command...
+    local what=$1 want=$2
+    shift 2
+    "$@" >"$work/out" 2>"$work/err"
+    local got=$?
+    if [ "$got" -ne "$want" ]; then
+        fail "$what: exit status $got, expected $want"
+        cat "$work/err"
+    fi
+}
+out_has() { grep -qF -- "$1" "$work/out" || fail "${2:-standard output lacks '$1'}"; }
+err_has() { grep -qF -- "$1" "$work/err" || fail "${2:-standard error lacks '$1'}"; }
+out_empty() { [ -s "$work/out" ] && fail "${1:-something reached standard output}"; }
+same_as() { cmp -s "$work/out" "$golden/$1" || { fail "output differs from $1"; diff "$golden/$1" "$work/out" | head -20; }; }
+
+drawer=$fixtures/drawer.csv
+for format in txt csv json; do
+    f=$format; [ "$f" = txt ] && f=text
+    check "the $f report" 0 "$cli" count -f "$f" --expected=191,500 --float=30000 "$drawer"
+    same_as "count.$format"
+done
+err_has 'drawer.csv:1: 見出し行として読み飛ばしました' "the header is not named"
+
+# The same count as arguments, from standard input, and 予定額 from its parts.
+check "arguments" 0 "$cli" count -f json 10000=12 5000=6 2000=1 1000=25 500=14 100=63 \
+    50=22 10=48 5=9 1=37 --opening=30000 --sales=165,400 --payouts=3900
+out_has '"amount": 191962'
+out_has '"difference": 462'
+out_has '"balance": "over"'
+check "standard input, short" 0 sh -c "printf '1000\t5\n10=3\n' | '$cli' count --expected=6000"
+out_has '不足 970 円'
+check "even" 0 "$cli" count 1000=6 --expected=6000 -f csv
+out_has '過不足,0,ぴったり'
+
+# A float per denomination; one the drawer cannot leave.
+check "a float per denomination" 0 "$cli" count -f json --float="$fixtures/float.txt" "$drawer"
+out_has '"kept": [0,2,0,10,10,40,10,45,9,5]'
+out_has '"keptAmount": 30000, "depositAmount": 161962'
+check "too few small coins for the float" 5 "$cli" count 10000=10 1000=10 100=10 10=10 --float=30003
+out_empty
+err_has '準備金を残せません: 一円が 3 枚足りません'
+printf '1,50\n5,20\n' > "$work/small.txt"
+check "a float per denomination the drawer cannot leave" 5 "$cli" count --float="$work/small.txt" "$drawer"
+err_has '五円が 11 枚、一円が 13 枚足りません'
+
+# Every bad line named with its line and reason; nothing written.
+printf '10000,3\n7,2\n100,abc\n10000,1\n100,1,200\n' > "$work/bad.csv"
+check "bad lines" 1 "$cli" count -o "$work/report.txt" "$work/bad.csv"
+out_empty
+err_has 'bad.csv:2: 金種ではありません'
+err_has 'bad.csv:3: 枚数として読めません'
+err_has 'bad.csv:4: この金種は 1 行目にもあります'
+err_has 'bad.csv:5: 列が多すぎます'
+[ -e "$work/report.txt" ] && fail "a report file was written for bad input"
+check "a bad argument" 1 "$cli" count 10000=3 1000=x
+err_has 'argument 2: 枚数として読めません: 1000=x'
+check "a bad line in the float's file" 1 "$cli" count --float="$work/bad.csv" "$drawer"
+err_has 'bad.csv:2: 金種ではありません'
+
+check "unknown option" 2 "$cli" count --frobnicate
+check "a float above the largest" 2 "$cli" count 1=1 --float=10,000,001
+check "arguments and a file" 2 "$cli" count 1=1 "$drawer"
+check "payouts beyond fund and sales" 2 "$cli" count 1=1 --opening=10 --payouts=11
+err_has '支払が準備金と売上の合計を超えています'
+check "a missing file" 3 "$cli" count "$work/no-such-file"
+check "a float that is neither an amount nor a file" 3 "$cli" count 1=1 --float=thirty
+err_has '--float takes an amount'
+check "help" 0 "$cli" count --help
+out_has '--float=AMOUNT|FILE'
+
+check "the report to a file" 0 "$cli" count -o "$work/report.csv" -f csv "$drawer"
+out_empty
+grep -q '合計,237,191962' "$work/report.csv" || fail "the report file lacks the totals"
+if [ -w /dev/full ]; then
+    check "a full disk" 4 sh -c "'$cli' count 1=1 > /dev/full"
+fi
+
+[ "$failures" -eq 0 ] && echo "count command: all checks passed"
+exit "$failures"

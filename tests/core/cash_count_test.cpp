@@ -1,0 +1,432 @@
+#include "cash_count.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace tallivo {
+namespace {
+
+// Written largest face first, as the window lists them:
+// 10000 5000 2000 1000 500 100 50 10 5 1.
+using Pieces = PieceCounts;
+
+CashCount countOf(const Pieces& pieces)
+{
+    CashCount count;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        EXPECT_TRUE(count.set(slot, pieces[slot]));
+    return count;
+}
+
+// ---------------------------------------------------------------- counting
+
+struct TotalCase {
+    const char* name;
+    Pieces loose;
+    Pieces packs; // bundles of 100 notes, rolls of 50 coins
+    Pieces pieces;
+    std::int64_t totalPieces;
+    std::int64_t totalAmount;
+};
+
+// Named by the case in test lists, not by its bytes.
+void PrintTo(const TotalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CountTotals : public testing::TestWithParam<TotalCase> {};
+
+TEST_P(CountTotals, PiecesAndValues)
+{
+    const TotalCase& c = GetParam();
+    CashCount count;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        ASSERT_TRUE(count.set(slot, c.loose[slot], c.packs[slot])) << "slot " << slot;
+    EXPECT_EQ(count.pieces(), c.pieces);
+    EXPECT_EQ(count.totalPieces(), c.totalPieces);
+    EXPECT_EQ(count.totalAmount(), c.totalAmount);
+    std::int64_t sum = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        EXPECT_EQ(count.loose(slot), c.loose[slot]);
+        EXPECT_EQ(count.packs(slot), c.packs[slot]);
+        sum += count.value(slot);
+    }
+    EXPECT_EQ(sum, c.totalAmount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CountTotals,
+    testing::Values(TotalCase{"empty", {}, {}, {}, 0, 0},
+                    TotalCase{"loose_only",
+                              {12, 6, 1, 25, 14, 63, 22, 48, 9, 37},
+                              {},
+                              {12, 6, 1, 25, 14, 63, 22, 48, 9, 37},
+                              237,
+                              120000 + 30000 + 2000 + 25000 + 7000 + 6300 + 1100 + 480 + 45 + 37},
+                    // A roll is fifty coins, a bundle a hundred notes, whatever the face.
+                    TotalCase{"rolls_and_bundles",
+                              {0, 0, 0, 3, 0, 7, 0, 0, 0, 0},
+                              {1, 0, 0, 2, 1, 2, 0, 1, 0, 3},
+                              {100, 0, 0, 203, 50, 107, 0, 50, 0, 150},
+                              660,
+                              1000000 + 203000 + 25000 + 10700 + 500 + 150},
+                    TotalCase{
+                        "the_largest_count",
+                        {CashCount::kMaxPieces, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces},
+                        {},
+                        {CashCount::kMaxPieces, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces},
+                        2 * CashCount::kMaxPieces,
+                        CashCount::kMaxPieces * 10001}),
+    [](const testing::TestParamInfo<TotalCase>& info) { return info.param.name; });
+
+TEST(CashCount, RefusesWhatWouldPassTheLimitAndKeepsTheOldFigures)
+{
+    CashCount count;
+    ASSERT_TRUE(count.set(5, 3, 2));
+    const CashCount before = count;
+    const std::int64_t max = CashCount::kMaxPieces;
+    struct Bad {
+        std::int64_t loose, packs;
+    };
+    for (const Bad bad : {Bad{-1, 0}, Bad{0, -1}, Bad{max + 1, 0}, Bad{max - 49, 1},
+                          Bad{0, max / 50 + 1}, Bad{0, std::numeric_limits<std::int64_t>::max()}}) {
+        EXPECT_FALSE(count.set(5, bad.loose, bad.packs)) << bad.loose << " + " << bad.packs;
+        EXPECT_EQ(count, before);
+    }
+    EXPECT_TRUE(count.set(5, max - 50, 1));
+    EXPECT_TRUE(count.set(0, max - 100, 1)); // a bundle of notes is a hundred
+    EXPECT_FALSE(count.set(0, max - 99, 1));
+}
+
+// ---------------------------------------------------------------- 予定額 and 過不足
+
+TEST(Expected, FromItsParts)
+{
+    struct Case {
+        ExpectedCash parts;
+        std::optional<std::int64_t> amount;
+    };
+    const Case cases[] = {
+        {{30000, 185400, 2300}, 213100},
+        {{0, 0, 0}, 0},
+        {{30000, 0, 30000}, 0},
+        {{30000, 1000, 31001}, std::nullopt}, // paid out more than there was
+        {{-1, 0, 0}, std::nullopt},
+        {{kMaxCountYen, 0, 0}, kMaxCountYen},
+        {{kMaxCountYen, 1, 0}, std::nullopt},
+        {{0, kMaxCountYen + 1, kMaxCountYen}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const ExpectedReading reading = expectedAmount(c.parts);
+        EXPECT_EQ(reading.amount, c.amount)
+            << c.parts.openingFund << " + " << c.parts.cashSales << " - " << c.parts.payouts;
+        EXPECT_EQ(reading.error.empty(), c.amount.has_value());
+    }
+}
+
+TEST(Expected, DiscrepancySignAndText)
+{
+    struct Case {
+        std::int64_t counted, expected, difference;
+        Balance balance;
+        const char* text;
+    };
+    const Case cases[] = {
+        {213100, 213100, 0, Balance::Even, "ぴったり"},
+        {214334, 213100, 1234, Balance::Over, "過剰 1,234 円"},
+        {212600, 213100, -500, Balance::Short, "不足 500 円"},
+        {0, 1, -1, Balance::Short, "不足 1 円"},
+        {0, kMaxCountYen, -kMaxCountYen, Balance::Short, "不足 100,000,000,000,000,000 円"},
+    };
+    for (const Case& c : cases) {
+        const Discrepancy d = compareWithExpected(c.counted, c.expected);
+        EXPECT_EQ(d.difference, c.difference);
+        EXPECT_EQ(d.balance, c.balance);
+        EXPECT_EQ(describeDiscrepancy(d), c.text);
+    }
+}
+
+TEST(Expected, TheSheetTakesThePartsOverTheFigure)
+{
+    CountInputs inputs;
+    inputs.count = countOf({0, 0, 0, 6, 0, 0, 0, 0, 0, 0}); // 6,000 yen
+    EXPECT_FALSE(workOutCount(inputs).discrepancy);         // nothing to compare with
+
+    inputs.expected = 6500;
+    EXPECT_EQ(workOutCount(inputs).discrepancy, (Discrepancy{-500, Balance::Short}));
+    inputs.expectedParts = ExpectedCash{3000, 4000, 2000};
+    const CountSheet fromParts = workOutCount(inputs);
+    EXPECT_EQ(fromParts.expected, 5000);
+    EXPECT_EQ(fromParts.discrepancy, (Discrepancy{1000, Balance::Over}));
+    inputs.expectedParts = ExpectedCash{3000, 0, 4000};
+    const CountSheet overspent = workOutCount(inputs);
+    EXPECT_FALSE(overspent.discrepancy);
+    EXPECT_FALSE(overspent.expectedError.empty());
+
+    EXPECT_FALSE(workOutCount(inputs).floatPlan);
+    inputs.floatAmount = 2000;
+    EXPECT_EQ(workOutCount(inputs).floatPlan->depositAmount(), 4000);
+    inputs.floatCounts = Pieces{0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(workOutCount(inputs).floatPlan->depositAmount(), 5000);
+}
+
+// ---------------------------------------------------------------- the float
+
+// An evening's drawer: 191,962 yen.
+const Pieces kDrawer{12, 6, 1, 25, 14, 63, 22, 48, 9, 37};
+
+void expectConsistent(const CashCount& count, const FloatPlan& plan)
+{
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        EXPECT_GE(plan.kept[slot], 0) << "slot " << slot;
+        EXPECT_GE(plan.deposit[slot], 0) << "slot " << slot;
+        EXPECT_EQ(plan.kept[slot] + plan.deposit[slot], count.pieces(slot)) << "slot " << slot;
+    }
+    EXPECT_EQ(plan.keptAmount() + plan.depositAmount(), count.totalAmount());
+}
+
+struct CountsCase {
+    const char* name;
+    Pieces counted;
+    Pieces target;
+    FloatStatus status;
+    Pieces deposit;
+    Pieces shortfall;
+};
+
+// Named by the case in test lists, not by its bytes.
+void PrintTo(const CountsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FloatByCounts : public testing::TestWithParam<CountsCase> {};
+
+TEST_P(FloatByCounts, DepositsTheSurplusOfEachDenomination)
+{
+    const CountsCase& c = GetParam();
+    const CashCount count = countOf(c.counted);
+    const FloatPlan plan = keepFloatCounts(count, c.target);
+    EXPECT_EQ(plan.status, c.status);
+    if (c.status == FloatStatus::OutOfRange)
+        return;
+    EXPECT_EQ(plan.deposit, c.deposit);
+    EXPECT_EQ(plan.shortfall, c.shortfall);
+    expectConsistent(count, plan);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FloatByCounts,
+    testing::Values(
+        // 30,000 yen of change: 10 × 1,000, 2 × 5,000, and coins.
+        CountsCase{"kept",
+                   kDrawer,
+                   {0, 2, 0, 10, 10, 40, 10, 40, 5, 30},
+                   FloatStatus::Kept,
+                   {12, 4, 1, 15, 4, 23, 12, 8, 4, 7},
+                   {}},
+        CountsCase{"exactly_the_float", kDrawer, kDrawer, FloatStatus::Kept, {}, {}},
+        CountsCase{"no_float", kDrawer, {}, FloatStatus::Kept, kDrawer, {}},
+        // Short of 1 yen and 5 yen coins: those keep all they have, the
+        // others still deposit their surplus.
+        CountsCase{"short_of_small_coins",
+                   kDrawer,
+                   {0, 2, 0, 10, 10, 40, 10, 40, 20, 50},
+                   FloatStatus::Short,
+                   {12, 4, 1, 15, 4, 23, 12, 8, 0, 0},
+                   {0, 0, 0, 0, 0, 0, 0, 0, 11, 13}},
+        CountsCase{"negative_target",
+                   kDrawer,
+                   {0, 0, 0, 0, 0, 0, 0, 0, 0, -1},
+                   FloatStatus::OutOfRange,
+                   {},
+                   {}},
+        CountsCase{"target_beyond_any_count",
+                   kDrawer,
+                   {0, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces + 1},
+                   FloatStatus::OutOfRange,
+                   {},
+                   {}}),
+    [](const testing::TestParamInfo<CountsCase>& info) { return info.param.name; });
+
+struct AmountCase {
+    const char* name;
+    Pieces counted;
+    std::int64_t target;
+    FloatStatus status;
+    Pieces kept;
+    Pieces shortfall;
+};
+
+// Named by the case in test lists, not by its bytes.
+void PrintTo(const AmountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FloatByAmount : public testing::TestWithParam<AmountCase> {};
+
+TEST_P(FloatByAmount, KeepsTheSmallChange)
+{
+    const AmountCase& c = GetParam();
+    const CashCount count = countOf(c.counted);
+    const FloatPlan plan = keepFloatAmount(count, c.target);
+    ASSERT_EQ(plan.status, c.status);
+    if (c.status == FloatStatus::OutOfRange)
+        return;
+    EXPECT_EQ(plan.kept, c.kept);
+    EXPECT_EQ(plan.shortfall, c.shortfall);
+    expectConsistent(count, plan);
+    if (plan.feasible()) {
+        EXPECT_EQ(plan.keptAmount(), c.target);
+        EXPECT_EQ(plan.shortPieces(), 0);
+    } else {
+        EXPECT_EQ(plan.depositAmount(), 0);
+        EXPECT_GT(plan.shortPieces(), 0);
+        // What it lacks, added to the drawer, makes the float.
+        Pieces more = c.counted;
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            more[slot] += plan.shortfall[slot];
+        EXPECT_TRUE(keepFloatAmount(countOf(more), c.target).feasible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FloatByAmount,
+    testing::Values(
+        // Every coin and every 1,000 yen note stays but for the 962 yen that
+        // 30,000 cannot use; the notes above 1,000 all go.
+        AmountCase{"thirty_thousand_from_the_drawer",
+                   kDrawer,
+                   30000,
+                   FloatStatus::Kept,
+                   {0, 0, 0, 16, 13, 59, 21, 47, 9, 35},
+                   {}},
+        // The coins alone are more than the float: the largest coins leave.
+        AmountCase{"ten_thousand_is_less_than_the_coins",
+                   kDrawer,
+                   10000,
+                   FloatStatus::Kept,
+                   {0, 0, 0, 0, 5, 59, 21, 47, 9, 35},
+                   {}},
+        // Notes make up the float only where coins cannot.
+        AmountCase{"a_float_above_the_small_change",
+                   kDrawer,
+                   70000,
+                   FloatStatus::Kept,
+                   {0, 6, 1, 24, 13, 59, 21, 47, 9, 35},
+                   {}},
+        AmountCase{"the_whole_drawer", kDrawer, 191962, FloatStatus::Kept, kDrawer, {}},
+        AmountCase{"no_float", kDrawer, 0, FloatStatus::Kept, {}, {}},
+        // Five 2,000 yen notes rather than two 5,000 yen notes.
+        AmountCase{"twos_stay_before_fives",
+                   {0, 2, 5, 0, 0, 0, 0, 0, 0, 0},
+                   10000,
+                   FloatStatus::Kept,
+                   {0, 0, 5, 0, 0, 0, 0, 0, 0, 0},
+                   {}},
+        // The missing 25,000 yen in the fewest pieces.
+        AmountCase{"too_little_in_all",
+                   {0, 0, 0, 5, 0, 0, 0, 0, 0, 0},
+                   30000,
+                   FloatStatus::Short,
+                   {0, 0, 0, 5, 0, 0, 0, 0, 0, 0},
+                   {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // Plenty of money but no coin below 10 yen: the last 3 yen are missing.
+        AmountCase{"no_small_coins",
+                   {10, 0, 0, 10, 0, 10, 0, 10, 0, 0},
+                   30003,
+                   FloatStatus::Short,
+                   {10, 0, 0, 10, 0, 10, 0, 10, 0, 0},
+                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 3}},
+        // Notes of 10,000 only: a float of 15,000 cannot be left.
+        AmountCase{"large_notes_only",
+                   {8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                   15000,
+                   FloatStatus::Short,
+                   {8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                   {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        AmountCase{"negative", kDrawer, -1, FloatStatus::OutOfRange, {}, {}},
+        AmountCase{"above_the_largest_float",
+                   kDrawer,
+                   kMaxFloatAmount + 1,
+                   FloatStatus::OutOfRange,
+                   {},
+                   {}}),
+    [](const testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
+
+TEST(FloatByAmount, HugeCountsAndTheLargestFloat)
+{
+    // A safe's count far beyond what one payment may be: the pieces the float
+    // cannot use go to the bank without the solver.
+    CashCount count;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        ASSERT_TRUE(count.set(slot, CashCount::kMaxPieces));
+    const FloatPlan plan = keepFloatAmount(count, kMaxFloatAmount);
+    ASSERT_TRUE(plan.feasible());
+    EXPECT_EQ(plan.keptAmount(), kMaxFloatAmount);
+    // Ten million 1 yen coins are the most pieces that make it.
+    EXPECT_EQ(plan.kept, (Pieces{0, 0, 0, 0, 0, 0, 0, 0, 0, kMaxFloatAmount}));
+    expectConsistent(count, plan);
+}
+
+// The definition, searched for directly: among all the floats the counted
+// pieces can make, the most pieces, then the fewest of the largest
+// denomination, then of the next.
+std::optional<Pieces> searchFloat(const Pieces& counted, std::int64_t target)
+{
+    std::optional<Pieces> best;
+    Pieces kept{};
+    std::function<void(int, std::int64_t)> visit = [&](int slot, std::int64_t rest) {
+        if (slot == kSlotCount) {
+            if (rest != 0)
+                return;
+            if (!best || totalPieces(kept) > totalPieces(*best) ||
+                (totalPieces(kept) == totalPieces(*best) && kept < *best))
+                best = kept;
+            return;
+        }
+        const std::int64_t face = kDenominations[slot].faceValue;
+        for (std::int64_t n = 0; n <= counted[slot] && n * face <= rest; ++n) {
+            kept[slot] = n;
+            visit(slot + 1, rest - n * face);
+        }
+        kept[slot] = 0;
+    };
+    visit(0, target);
+    return best;
+}
+
+TEST(FloatByAmount, MatchesTheDefinitionOnRandomDrawers)
+{
+    std::mt19937 random(20261222);
+    int feasible = 0;
+    for (int round = 0; round < 400; ++round) {
+        Pieces counted{};
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            counted[slot] = std::uniform_int_distribution<int>(0, slot < 4 ? 2 : 6)(random);
+        const std::int64_t total = totalValue(counted);
+        const std::int64_t target = std::uniform_int_distribution<std::int64_t>(0, total)(random);
+        const std::optional<Pieces> best = searchFloat(counted, target);
+        const FloatPlan plan = keepFloatAmount(countOf(counted), target);
+        SCOPED_TRACE(testing::Message() << "round " << round << ", target " << target);
+        ASSERT_EQ(plan.feasible(), best.has_value());
+        if (best) {
+            ASSERT_EQ(plan.kept, *best);
+            ++feasible;
+        } else {
+            Pieces more = counted;
+            for (int slot = 0; slot < kSlotCount; ++slot)
+                more[slot] += plan.shortfall[slot];
+            ASSERT_GT(plan.shortPieces(), 0);
+            ASSERT_TRUE(searchFloat(more, target).has_value());
+        }
+    }
+    EXPECT_GT(feasible, 100); // the drawers are not all infeasible
+}
+
+} // namespace
+} // namespace tallivo

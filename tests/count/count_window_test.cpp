@@ -1,0 +1,522 @@
+#include "count_launcher.h"
+#include "count_window.h"
+#include "gui_test_main.h"
+#include "history_model.h"
+#include "main_window.h"
+#include "test_desktop.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace tallivo::test {
+
+class FakeCountDesk final : public CountDesk {
+public:
+    QDateTime now() override { return clock; }
+    QString exportPath(QWidget*, const QString&) override { return exportTo; }
+    QString pdfPath(QWidget*, const QString&) override { return pdfTo; }
+    void showError(QWidget*, const QString& message) override { errors << message; }
+    void beep() override { ++beeps; }
+
+    QDateTime clock{QDate(2026, 12, 22), QTime(18, 5, 31), QTimeZone(9 * 3600)};
+    QString exportTo;
+    QString pdfTo;
+    QStringList errors;
+    int beeps = 0;
+};
+
+// A keystroke script: text typed into the named entry.
+struct Typing {
+    const char* entry;
+    const char* keys;
+};
+using Script = std::vector<Typing>;
+
+} // namespace tallivo::test
+
+Q_DECLARE_METATYPE(tallivo::test::Script)
+
+namespace tallivo::test {
+
+class CountWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_folder;
+    FakeCountDesk m_desk;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<CountWindow> m_window;
+
+    QString historyPath() const { return m_folder.filePath(QStringLiteral("history.csv")); }
+
+    static QString tool(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            qWarning("%s failed", qPrintable(program));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    void openWindow()
+    {
+        m_window =
+            std::make_unique<CountWindow>(m_desk, CountStorage{historyPath(), m_settings.get()});
+        QVERIFY(showActive(*m_window));
+    }
+
+    template <typename T = QWidget> T* find(const QString& name) const
+    {
+        T* widget = m_window->findChild<T*>(name);
+        if (!widget)
+            qWarning("no widget %s", qPrintable(name));
+        return widget;
+    }
+    QLineEdit* entry(const QString& name) const { return find<QLineEdit>(name); }
+    QString text(const QString& name) const { return find<QLabel>(name)->text(); }
+    static QColor colourOf(const QWidget* widget)
+    {
+        return widget->palette().color(QPalette::WindowText);
+    }
+
+    // Types into an entry as the user does: it takes the focus, then the keys.
+    void type(const QString& name, const QString& keys)
+    {
+        QLineEdit* e = entry(name);
+        QVERIFY(e);
+        e->setFocus();
+        QTest::keyClicks(e, keys);
+    }
+    // Japanese arrives from the input method, committed a phrase at a time.
+    void commitText(const QString& name, const QString& text)
+    {
+        QLineEdit* e = entry(name);
+        QVERIFY(e);
+        e->setFocus();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(e, &event);
+    }
+    void run(const Script& script)
+    {
+        for (const Typing& t : script)
+            type(QString::fromUtf8(t.entry), QString::fromUtf8(t.keys));
+    }
+    void click(const QString& name)
+    {
+        QWidget* w = find(name);
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    }
+
+    // An evening's drawer, 191,962 yen, with a roll of 100 yen coins.
+    void typeDrawer()
+    {
+        run({{"loose_10000", "12"},
+             {"loose_5000", "6"},
+             {"loose_2000", "1"},
+             {"loose_1000", "25"},
+             {"loose_500", "14"},
+             {"loose_100", "13"},
+             {"packs_100", "1"},
+             {"loose_50", "22"},
+             {"loose_10", "48"},
+             {"loose_5", "9"},
+             {"loose_1", "37"}});
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_folder.isValid());
+        QFile::remove(historyPath());
+        m_settings = std::make_unique<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")),
+                                                 QSettings::IniFormat);
+        m_settings->clear();
+        m_desk = FakeCountDesk();
+        openWindow();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_settings.reset();
+    }
+
+    void typingUpdatesEachRowAndTheTotals_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QStringList>("rows"); // face: pieces / value
+        QTest::addColumn<QString>("totalPieces");
+        QTest::addColumn<QString>("totalAmount");
+
+        QTest::newRow("loose notes, regrouped")
+            << Script{{"loose_10000", "1234"}} << QStringList{"10000:1,234/12,340,000"} << "1,234"
+            << "12,340,000";
+        QTest::newRow("a bundle is a hundred notes")
+            << Script{{"packs_1000", "2"}, {"loose_1000", "5"}} << QStringList{"1000:205/205,000"}
+            << "205"
+            << "205,000";
+        QTest::newRow("a roll is fifty coins")
+            << Script{{"packs_1", "3"}, {"packs_500", "1"}, {"loose_500", "2"}}
+            << QStringList{"1:150/150", "500:52/26,000"} << "202"
+            << "26,150";
+        QTest::newRow("only digits are typed")
+            << Script{{"loose_50", "1a,-2.3"}} << QStringList{"50:123/6,150"} << "123"
+            << "6,150";
+        QTest::newRow("nothing counted") << Script{} << QStringList{} << "0"
+                                         << "0";
+    }
+    void typingUpdatesEachRowAndTheTotals()
+    {
+        QFETCH(Script, script);
+        QFETCH(QStringList, rows);
+        run(script);
+        for (const QString& row : rows) {
+            const QStringList parts = row.split(QLatin1Char(':'));
+            const QStringList figures = parts[1].split(QLatin1Char('/'));
+            QCOMPARE(text(QStringLiteral("pieces_") + parts[0]), figures[0]);
+            QCOMPARE(text(QStringLiteral("value_") + parts[0]), figures[1]);
+        }
+        QTEST(text(QStringLiteral("totalPieces")), "totalPieces");
+        QTEST(text(QStringLiteral("totalAmount")), "totalAmount");
+        QVERIFY(find(QStringLiteral("totalAmount"))
+                    ->accessibleName()
+                    .startsWith(QStringLiteral("合計金額 ")));
+    }
+
+    void tabAndEnterMoveDownTheRows()
+    {
+        QCOMPARE(QApplication::focusWidget(), entry(QStringLiteral("loose_10000")));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), entry(QStringLiteral("loose_5000")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), entry(QStringLiteral("loose_2000")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(QApplication::focusWidget(), entry(QStringLiteral("loose_1000")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), entry(QStringLiteral("loose_2000")));
+        // From the last row down into the next column.
+        entry(QStringLiteral("loose_1"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), entry(QStringLiteral("packs_10000")));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+        QCOMPARE(text(QStringLiteral("totalAmount")), QStringLiteral("1,030,000"));
+    }
+
+    void balanceShowsItsSignAndColour_data()
+    {
+        QTest::addColumn<Script>("expected");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("balance");
+
+        QTest::newRow("over, from the parts")
+            << Script{{"openingFund", "30000"}, {"cashSales", "165400"}, {"payouts", "3900"}}
+            << "過剰 462 円" << int(Balance::Over);
+        QTest::newRow("short, typed directly")
+            << Script{{"expectedDirect", ""}, {"expectedEntry", "192000"}} << "不足 38 円"
+            << int(Balance::Short);
+        QTest::newRow("even") << Script{{"expectedDirect", ""}, {"expectedEntry", "191962"}}
+                              << "ぴったり" << int(Balance::Even);
+    }
+    void balanceShowsItsSignAndColour()
+    {
+        QFETCH(Script, expected);
+        QFETCH(QString, shown);
+        QFETCH(int, balance);
+        typeDrawer();
+        for (const Typing& t : expected) {
+            if (QString::fromUtf8(t.entry) == QStringLiteral("expectedDirect"))
+                click(QStringLiteral("expectedDirect"));
+            else
+                type(QString::fromUtf8(t.entry), QString::fromUtf8(t.keys));
+        }
+        QCOMPARE(text(QStringLiteral("balance")), shown);
+        QCOMPARE(colourOf(find(QStringLiteral("balance"))),
+                 CountWindow::balanceColor(Balance(balance)));
+        // The three colours differ from each other.
+        QVERIFY(CountWindow::balanceColor(Balance::Over) !=
+                CountWindow::balanceColor(Balance::Short));
+        QVERIFY(CountWindow::balanceColor(Balance::Even) !=
+                CountWindow::balanceColor(Balance::Short));
+    }
+
+    void expectedThatCannotBeIsSaid()
+    {
+        typeDrawer();
+        QCOMPARE(text(QStringLiteral("balance")), QStringLiteral("―"));
+        type(QStringLiteral("openingFund"), QStringLiteral("1000"));
+        type(QStringLiteral("payouts"), QStringLiteral("2000"));
+        QCOMPARE(text(QStringLiteral("expected")),
+                 QStringLiteral("支払が準備金と売上の合計を超えています"));
+        QCOMPARE(text(QStringLiteral("balance")), QStringLiteral("―"));
+        // The direct entry takes over, and the parts are set aside.
+        click(QStringLiteral("expectedDirect"));
+        QVERIFY(!entry(QStringLiteral("openingFund"))->isEnabled());
+        type(QStringLiteral("expectedEntry"), QStringLiteral("191962"));
+        QCOMPARE(text(QStringLiteral("balance")), QStringLiteral("ぴったり"));
+    }
+
+    void floatPerDenominationGivesTheDepositAndIsKept()
+    {
+        typeDrawer();
+        run({{"target_5000", "2"},
+             {"target_1000", "10"},
+             {"target_500", "10"},
+             {"target_100", "40"},
+             {"target_50", "10"},
+             {"target_10", "45"},
+             {"target_5", "9"},
+             {"target_1", "5"}});
+        QCOMPARE(text(QStringLiteral("deposit_10000")), QStringLiteral("12"));
+        QCOMPARE(text(QStringLiteral("deposit_100")), QStringLiteral("23"));
+        QCOMPARE(text(QStringLiteral("deposit_5")), QString()); // all nine stay
+        QCOMPARE(text(QStringLiteral("keptTotal")), QStringLiteral("30,000"));
+        QCOMPARE(text(QStringLiteral("depositTotal")), QStringLiteral("161,962"));
+        QCOMPARE(text(QStringLiteral("floatStatus")),
+                 QStringLiteral("入金 161,962 円、準備金 30,000 円"));
+
+        // The targets are the user's default: a new window starts with them.
+        m_window.reset();
+        openWindow();
+        QCOMPARE(entry(QStringLiteral("target_10"))->text(), QStringLiteral("45"));
+        QCOMPARE(entry(QStringLiteral("target_10000"))->text(), QString());
+        QVERIFY(find<QRadioButton>(QStringLiteral("floatByCounts"))->isChecked());
+    }
+
+    void floatByAmountKeepsTheSmallChange()
+    {
+        typeDrawer();
+        type(QStringLiteral("target_1000"), QStringLiteral("3"));
+        click(QStringLiteral("floatByAmount"));
+        type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
+        const QStringList kept{"", "", "", "16", "13", "59", "21", "47", "9", "35"};
+        const QStringList deposit{"12", "6", "1", "9", "1", "4", "1", "1", "", "2"};
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const QString face = QString::number(kDenominations[slot].faceValue);
+            QCOMPARE(entry(QStringLiteral("target_") + face)->text(), kept[slot]);
+            QVERIFY(entry(QStringLiteral("target_") + face)->isReadOnly());
+            QCOMPARE(text(QStringLiteral("deposit_") + face), deposit[slot]);
+        }
+        QCOMPARE(text(QStringLiteral("depositTotal")), QStringLiteral("161,962"));
+
+        // The mode and the amount are kept; back per denomination, the target
+        // typed before comes back.
+        m_window.reset();
+        openWindow();
+        QVERIFY(find<QRadioButton>(QStringLiteral("floatByAmount"))->isChecked());
+        QCOMPARE(entry(QStringLiteral("floatAmount"))->text(), QStringLiteral("30,000"));
+        click(QStringLiteral("floatByCounts"));
+        QCOMPARE(entry(QStringLiteral("target_1000"))->text(), QStringLiteral("3"));
+        QVERIFY(!entry(QStringLiteral("target_1000"))->isReadOnly());
+    }
+
+    void aFloatTheDrawerCannotLeaveNamesWhatFallsShort_data()
+    {
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QStringList>("shortCells"); // face: text
+        QTest::addColumn<QString>("status");
+
+        QTest::newRow("per denomination")
+            << Script{{"loose_5", "9"}, {"loose_1", "37"}, {"target_5", "20"}, {"target_1", "50"}}
+            << QStringList{"5:不足 11", "1:不足 13"}
+            << "準備金を残せません: 五円が 11 枚、一円が 13 枚足りません";
+        QTest::newRow("by amount, no coins for the last yen")
+            << Script{{"loose_10000", "10"},
+                      {"loose_10", "10"},
+                      {"floatByAmount", ""},
+                      {"floatAmount", "30003"}}
+            << QStringList{"1:不足 3", "10000:"} << "準備金を残せません: 一円が 3 枚足りません";
+    }
+    void aFloatTheDrawerCannotLeaveNamesWhatFallsShort()
+    {
+        QFETCH(Script, script);
+        QFETCH(QStringList, shortCells);
+        for (const Typing& t : script) {
+            if (QString::fromUtf8(t.entry) == QStringLiteral("floatByAmount"))
+                click(QStringLiteral("floatByAmount"));
+            else
+                type(QString::fromUtf8(t.entry), QString::fromUtf8(t.keys));
+        }
+        for (const QString& cell : shortCells) {
+            const QStringList parts = cell.split(QLatin1Char(':'));
+            QLabel* label = find<QLabel>(QStringLiteral("deposit_") + parts[0]);
+            QCOMPARE(label->text(), parts[1]);
+            if (!parts[1].isEmpty())
+                QCOMPARE(colourOf(label), CountWindow::balanceColor(Balance::Short));
+        }
+        QTEST(text(QStringLiteral("floatStatus")), "status");
+        QCOMPARE(colourOf(find(QStringLiteral("floatStatus"))),
+                 CountWindow::balanceColor(Balance::Short));
+        QCOMPARE(text(QStringLiteral("depositTotal")), QString());
+    }
+
+    void countsAreSavedListedAndExported()
+    {
+        typeDrawer();
+        run({{"openingFund", "30000"}, {"cashSales", "165400"}, {"payouts", "3900"}});
+        click(QStringLiteral("floatByAmount"));
+        type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
+        commitText(QStringLiteral("note"), QStringLiteral("レジ1 締め"));
+        QSignalSpy saved(m_window.get(), &CountWindow::recordSaved);
+        QTest::keyClick(entry(QStringLiteral("note")), Qt::Key_Return);
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(entry(QStringLiteral("note"))->text(), QString());
+
+        m_desk.clock = m_desk.clock.addSecs(3600);
+        entry(QStringLiteral("loose_1"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.count(), 2);
+        QVERIFY(m_desk.errors.isEmpty());
+
+        // Listed newest first, in a new window as well.
+        m_window.reset();
+        openWindow();
+        auto* view = find<QTableView>(QStringLiteral("history"));
+        QCOMPARE(view->model()->rowCount(), 2);
+        auto cell = [&](int row, int column) {
+            return view->model()->index(row, column).data().toString();
+        };
+        QCOMPARE(cell(0, HistoryModel::SavedAt), QStringLiteral("2026-12-22 19:05"));
+        QCOMPARE(cell(1, HistoryModel::SavedAt), QStringLiteral("2026-12-22 18:05"));
+        QCOMPARE(cell(1, HistoryModel::Note), QStringLiteral("レジ1 締め"));
+        QCOMPARE(cell(1, HistoryModel::Total), QStringLiteral("191,962"));
+        QCOMPARE(cell(1, HistoryModel::Balance), QStringLiteral("過剰 462 円"));
+        QCOMPARE(cell(0, HistoryModel::Balance), QStringLiteral("過剰 425 円"));
+        QCOMPARE(cell(1, HistoryModel::Deposit), QStringLiteral("161,962"));
+        QCOMPARE(m_window->history().front().savedAt, std::string("2026-12-22T18:05:31+09:00"));
+
+        m_desk.exportTo = m_folder.filePath(QStringLiteral("export.csv"));
+        click(QStringLiteral("exportHistory"));
+        QFile exported(m_desk.exportTo);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QByteArray bytes = exported.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(bytes.count("\r\n"), 3);
+        QVERIFY(bytes.contains("2026-12-22T18:05:31+09:00,\"レジ1 締め\",237,191962,191500,462,"));
+        QVERIFY(text(QStringLiteral("historyStatus")).contains(QStringLiteral("2 件")));
+    }
+
+    void aLogThatDoesNotReadIsSaidAndSavingFailsAloud()
+    {
+        QFile log(historyPath());
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write("something else\n");
+        log.close();
+        m_window.reset();
+        openWindow();
+        QVERIFY(text(QStringLiteral("historyStatus")).contains(QStringLiteral("1 行目")));
+
+        // A log that cannot be written: its folder is a file.
+        m_window.reset();
+        m_window = std::make_unique<CountWindow>(
+            m_desk, CountStorage{historyPath() + QStringLiteral("/no/log.csv"), m_settings.get()});
+        QVERIFY(showActive(*m_window));
+        click(QStringLiteral("saveRecord"));
+        QCOMPARE(m_desk.errors.size(), 1);
+        QVERIFY(m_desk.errors.front().startsWith(QStringLiteral("記録できませんでした")));
+    }
+
+    void thePrintedPageHoldsTheCountAndItsSignatureBoxes()
+    {
+        typeDrawer();
+        run({{"openingFund", "30000"}, {"cashSales", "165400"}, {"payouts", "3900"}});
+        click(QStringLiteral("floatByAmount"));
+        type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
+        commitText(QStringLiteral("note"), QStringLiteral("レジ1 締め"));
+        m_desk.pdfTo = m_folder.filePath(QStringLiteral("count.pdf"));
+        click(QStringLiteral("savePdf"));
+        QVERIFY2(m_desk.errors.isEmpty(), qPrintable(m_desk.errors.join(QLatin1Char('\n'))));
+
+        const QString text = tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
+        const QStringList wanted{"現金計数表",
+                                 "2026年12月22日 18:05",
+                                 "レジ1 締め",
+                                 "一万円",
+                                 "191,962",
+                                 "1 本",
+                                 "191,500 円",
+                                 "過剰 462 円",
+                                 "30,000 円 を小銭で",
+                                 "161,962 円",
+                                 "計数者",
+                                 "確認者"};
+        for (const QString& w : wanted)
+            QVERIFY2(text.contains(w), qPrintable(w));
+        const QString info = tool(QStringLiteral("pdfinfo"), {m_desk.pdfTo});
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        QVERIFY(info.contains(QStringLiteral("A4")));
+        const QString fonts = tool(QStringLiteral("pdffonts"), {m_desk.pdfTo});
+        QVERIFY2(fonts.contains(QStringLiteral("IPA")), qPrintable(fonts));
+        // Every face embedded: the "emb" column, fifth from the end, says yes.
+        const QStringList rows = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!rows.isEmpty());
+        for (const QString& row : rows) {
+            const QStringList fields = row.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QVERIFY2(fields.size() > 5 && fields[fields.size() - 5] == QStringLiteral("yes"),
+                     qPrintable(row));
+        }
+    }
+
+    void printOpensAPreviewOfOnePage()
+    {
+        typeDrawer();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+        auto* preview =
+            m_window->findChild<QPrintPreviewDialog*>(QStringLiteral("countPrintPreview"));
+        QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        auto* pages = preview->findChild<QPrintPreviewWidget*>();
+        QVERIFY(pages);
+        QTRY_COMPARE(pages->pageCount(), 1);
+        QPointer<QPrintPreviewDialog> guard = preview;
+        preview->close();
+        QTRY_VERIFY(!guard);
+    }
+
+    void theMainWindowsMenuOpensOneCountWindow()
+    {
+        CountingDesktop desktop;
+        MainWindow main(desktop);
+        QVERIFY(showActive(main));
+        QCOMPARE(main.menuBar()->actions().indexOf(main.infoAction()), 0);
+        QCOMPARE(main.countAction()->text(), QStringLiteral("現金を数える"));
+        CountLauncher launcher(m_desk, CountStorage{historyPath(), m_settings.get()});
+        launcher.attach(main.countAction());
+        QMenuBar* bar = main.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(main.countAction()).center());
+        QPointer<CountWindow> opened = launcher.window();
+        QVERIFY(opened);
+        QVERIFY(QTest::qWaitForWindowExposed(opened));
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(main.countAction()).center());
+        QCOMPARE(launcher.window(), opened.data());
+        opened->close();
+        QTRY_VERIFY(!opened); // deleted on close
+    }
+};
+
+} // namespace tallivo::test
+
+TALLIVO_GUI_TEST_MAIN(tallivo::test::CountWindowTest)
+#include "count_window_test.moc"
