@@ -72,4 +72,17 @@ std::string quoteCsvCell(std::string_view cell)
     return quoted + "\"";
 }
 
+bool looksLikeFormula(std::string_view text)
+{
+    return !text.empty() &&
+           std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string csvTextCell(std::string_view text)
+{
+    if (looksLikeFormula(text))
+        return quoteCsvCell("'" + std::string(text));
+    return quoteCsvCell(text);
+}
+
 } // namespace tallivo::batch

@@ -23,4 +23,13 @@ std::vector<std::string> splitFields(std::string_view line);
 // a line break, with its quotes doubled.
 std::string quoteCsvCell(std::string_view cell);
 
+// Whether a spreadsheet would run the text as a formula rather than show it:
+// it starts with = + - @, or with a tab or a carriage return.
+bool looksLikeFormula(std::string_view text);
+
+// A cell of the users' own text (a name) for a file people open in a
+// spreadsheet: one that looks like a formula gets an apostrophe in front, so
+// it shows as the text it is; then quoted as needed.
+std::string csvTextCell(std::string_view text);
+
 } // namespace tallivo::batch

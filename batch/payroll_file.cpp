@@ -5,17 +5,6 @@
 #include "text_encoding.h"
 
 namespace tallivo::batch {
-namespace {
-
-// What a spreadsheet would run as a formula rather than show as a name; the
-// command's report writes such a name after an apostrophe too.
-bool looksLikeFormula(std::string_view name)
-{
-    return !name.empty() &&
-           std::string_view("=+-@\t\r").find(name.front()) != std::string_view::npos;
-}
-
-} // namespace
 
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells)
 {
@@ -91,17 +80,15 @@ void forEachKinshuRow(const PayrollList& list,
 std::string kinshuTableCsv(const PayrollList& list)
 {
     std::string out(kUtf8Bom);
-    std::vector<std::string> row;
     forEachKinshuRow(list, [&](const std::vector<std::string>& cells) {
         // Only the rows of people are numbered; their names are the users' text.
         const bool person = !cells[0].empty() && cells[0] != "No";
-        if (!person || !looksLikeFormula(cells[1])) {
-            appendCsvLine(out, cells);
-            return;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                out += ',';
+            out += person && c == 1 ? csvTextCell(cells[c]) : quoteCsvCell(cells[c]);
         }
-        row = cells;
-        row[1].insert(0, 1, '\'');
-        appendCsvLine(out, row);
+        out += "\r\n";
     });
     return out;
 }

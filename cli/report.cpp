@@ -129,7 +129,7 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
                            if (c > 0)
                                line += ',';
                            line += kind == RowKind::Amount && c < names
-                                       ? csvNameCell(cells[c])
+                                       ? batch::csvTextCell(cells[c])
                                        : batch::quoteCsvCell(cells[c]);
                        }
                        line += "\r\n";
@@ -254,14 +254,6 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
 }
 
 } // namespace
-
-std::string csvNameCell(std::string_view name)
-{
-    if (!name.empty() && (name[0] == '=' || name[0] == '+' || name[0] == '-' || name[0] == '@' ||
-                          name[0] == '\t' || name[0] == '\r'))
-        return batch::quoteCsvCell("'" + std::string(name));
-    return batch::quoteCsvCell(name);
-}
 
 std::string terminalText(std::string_view text, bool keepTabs)
 {

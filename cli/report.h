@@ -70,10 +70,6 @@ public:
 // Writes the whole report; false at the first write that fails.
 bool writeReport(OutputSink& out, const ReportData& data, const ReportOptions& options);
 
-// A name as a CSV cell: a leading = + - @ (or tab, CR) gets an apostrophe so
-// that a spreadsheet shows text instead of running a formula; then quoted.
-std::string csvNameCell(std::string_view name);
-
 // A name for a terminal: control characters (and the marks that reorder
 // text) shown as escapes, so a name cannot move the cursor or hide itself.
 // Tabs are kept when `keepTabs` (a line of a TSV file in a message).

@@ -57,5 +57,17 @@ TEST(Csv, CellsAreQuotedOnlyWhenTheyMustBe)
                   (std::vector<std::string>{cell, "1"}));
 }
 
+// The guard both the command's CSV and the sheet's 金種表 put on names.
+TEST(Csv, TextThatLooksLikeAFormulaIsWrittenAsText)
+{
+    EXPECT_EQ(csvTextCell("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\"");
+    EXPECT_EQ(csvTextCell("+81-3-1234"), "'+81-3-1234");
+    EXPECT_EQ(csvTextCell("-1"), "'-1");
+    EXPECT_EQ(csvTextCell("@SUM(A1)"), "'@SUM(A1)");
+    EXPECT_EQ(csvTextCell("\tx"), "'\tx");
+    EXPECT_EQ(csvTextCell("山田 =1"), "山田 =1");
+    EXPECT_EQ(csvTextCell("鈴木, 一郎"), "\"鈴木, 一郎\"");
+}
+
 } // namespace
 } // namespace tallivo::batch

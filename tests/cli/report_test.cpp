@@ -137,13 +137,8 @@ TEST(Report, LeftOutLinesAreCountedInEveryFormat)
     }
 }
 
-TEST(Report, NamesCannotRunFormulasOrMoveTheCursor)
+TEST(Report, NamesCannotMoveTheCursor)
 {
-    EXPECT_EQ(csvNameCell("=HYPERLINK(\"x\")"), "\"'=HYPERLINK(\"\"x\"\")\"");
-    EXPECT_EQ(csvNameCell("+81-3-1234"), "'+81-3-1234");
-    EXPECT_EQ(csvNameCell("-1"), "'-1");
-    EXPECT_EQ(csvNameCell("@SUM(A1)"), "'@SUM(A1)");
-    EXPECT_EQ(csvNameCell("山田 =1"), "山田 =1");
     EXPECT_EQ(terminalText("\x1b[31m赤\x1b[0m"), "\\x1B[31m赤\\x1B[0m");
     EXPECT_EQ(terminalText(std::string("a\0b", 3)), "a\\x00b");
     EXPECT_EQ(terminalText("\u202Eabc"), "\\u202Eabc");
