@@ -8,6 +8,7 @@
 #include "paste.h"
 #include "print_report.h"
 #include "toolkit.h"
+#include "whole_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
@@ -745,12 +745,11 @@ void CountWindow::exportHistory()
     const QString path = m_desk.exportPath(this, suggested);
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
     const std::string csv = batch::exportHistoryCsv(m_history);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(csv.data(), qint64(csv.size())) != qint64(csv.size()) || !file.commit()) {
+    QString error;
+    if (!writeWhole(path, QByteArray(csv.data(), qsizetype(csv.size())), error)) {
         m_desk.showError(this, QStringLiteral("書き出せませんでした: %1: %2")
-                                   .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                   .arg(QDir::toNativeSeparators(path), error));
         return;
     }
     m_historyStatus->setText(QStringLiteral("%1 件を %2 に書き出しました。")

@@ -2,11 +2,11 @@
 
 #include "paged_document.h"
 #include "toolkit.h"
+#include "whole_file.h"
 
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace tallivo::print {
 
@@ -51,27 +51,25 @@ bool writePdf(const QString& path, const Report& report, Layout layout, const Pa
 bool writePdf(const QString& path, PagedDocument& document, const PageSetup& setup, QString* error,
               const PageProgress& progress)
 {
-    QSaveFile file(path);
+    WholeFile file(path);
     auto fail = [&](const QString& reason) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, reason);
-        file.cancelWriting();
+        file.cancel();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open())
         return fail(file.errorString());
     QString reason;
-    if (!writePdf(file, document, setup, &reason, progress)) {
+    if (!writePdf(file.device(), document, setup, &reason, progress)) {
         if (reason.isEmpty()) { // stopped
-            file.cancelWriting();
+            file.cancel();
             if (error)
                 error->clear();
             return false;
         }
         return fail(reason);
     }
-    if (file.error() != QFileDevice::NoError)
-        return fail(file.errorString());
     if (!file.commit())
         return fail(file.errorString());
     return true;

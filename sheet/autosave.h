@@ -8,6 +8,7 @@
 
 #include "payroll_list.h"
 #include "sheet_prompts.h"
+#include "whole_file.h"
 
 #include <QObject>
 #include <QTimer>
@@ -19,12 +20,6 @@
 class QLockFile;
 
 namespace tallivo {
-
-// Writes a whole file or nothing: a temporary file beside the target, renamed
-// over it once every byte is written. Qt's buffered QSaveFile can commit a
-// file cut short by a full disk, so the bytes go out unbuffered and each
-// write is checked.
-bool writeWhole(const QString& path, const QByteArray& bytes, QString& error);
 
 namespace autosave {
 

@@ -1,5 +1,6 @@
 #include "count_launcher.h"
 #include "count_window.h"
+#include "file_size_limit.h"
 #include "gui_test_main.h"
 #include "history_model.h"
 #include "main_window.h"
@@ -413,6 +414,22 @@ private slots:
         QCOMPARE(bytes.count("\r\n"), 3);
         QVERIFY(bytes.contains("2026-12-22T18:05:31+09:00,\"レジ1 締め\",237,191962,191500,462,"));
         QVERIFY(text(QStringLiteral("historyStatus")).contains(QStringLiteral("2 件")));
+
+        // A disk that fills up in the export's last bytes: the file that was
+        // there stays as it was, and the user is told.
+        const QString kept = m_folder.filePath(QStringLiteral("kept.csv"));
+        QFile older(kept);
+        QVERIFY(older.open(QIODevice::WriteOnly) && older.write("an older export") == 15);
+        older.close();
+        m_desk.exportTo = kept;
+        {
+            const FileSizeLimit limit(rlim_t(bytes.size() - 10));
+            click(QStringLiteral("exportHistory"));
+        }
+        QCOMPARE(m_desk.errors.size(), 1);
+        QVERIFY(m_desk.errors.front().startsWith(QStringLiteral("書き出せませんでした")));
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("an older export"));
     }
 
     void aLogThatDoesNotReadIsSaidAndSavingFailsAloud()

@@ -1,11 +1,13 @@
 // The PDFs as a reader meets them: their text through pdftotext, their fonts
 // through pdffonts, their pages and title through pdfinfo.
 
+#include "file_size_limit.h"
 #include "gui_test_main.h"
 #include "payroll_fixture.h"
 #include "print_pdf.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -376,6 +378,44 @@ private slots:
         QVERIFY(!writePdf(nowhere, m_report, Layout::Table, {}, &error));
         QVERIFY2(error.contains(nowhere), qPrintable(error));
         QVERIFY(!QFile::exists(nowhere));
+    }
+
+    // A disk that fills up during the PDF: the write fails with a reason,
+    // and the file that was there stays whole. The last bytes are the ones a
+    // buffered write only sends when the file is committed.
+    void aFullDiskLeavesTheOldFile_data()
+    {
+        QTest::addColumn<qint64>("margin"); // how far before the end the disk is full
+        QTest::newRow("half-way") << qint64(-1);
+        QTest::newRow("in the last bytes") << qint64(10);
+    }
+    void aFullDiskLeavesTheOldFile()
+    {
+        QFETCH(qint64, margin);
+        QTemporaryDir dir;
+        const QString measure = dir.filePath(QStringLiteral("measure.pdf"));
+        QVERIFY(writePdf(measure, m_report, Layout::Receipt, {}, nullptr));
+        const qint64 size = QFileInfo(measure).size();
+        QVERIFY(QFile::remove(measure));
+        const QString path = dir.filePath(QStringLiteral("kept.pdf"));
+        QVERIFY(writePdf(path, m_report, Layout::Table, {}, nullptr));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QByteArray before = old.readAll();
+        old.close();
+        QVERIFY(before.size() < size); // the old file itself fits
+
+        QString error;
+        bool written = true;
+        {
+            const test::FileSizeLimit limit(rlim_t(margin < 0 ? size / 2 : size - margin));
+            written = writePdf(path, m_report, Layout::Receipt, {}, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pdf")});
     }
 };
 
