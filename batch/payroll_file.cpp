@@ -1,8 +1,10 @@
 #include "payroll_file.h"
 
 #include "csv.h"
+
 #include "kinshu_table.h"
 #include "text_encoding.h"
+#include <algorithm>
 
 namespace tallivo::batch {
 
@@ -16,6 +18,15 @@ void appendCsvLine(std::string& out, const std::vector<std::string>& cells)
     out += "\r\n";
 }
 
+namespace {
+
+bool blank(std::string_view cell)
+{
+    return cell.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+} // namespace
+
 EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
 {
     EncodedFile file;
@@ -24,15 +35,44 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     if (encoding == FileEncoding::Utf8Bom)
         out += kUtf8Bom;
 
+    bool rules = false;
+    for (int index = 0; index < list.size() && !rules; ++index)
+        rules = list.hasOwnRule(index);
+    const bool stock = list.stock().has_value();
+    // The default rule goes with the file whenever the file says more than
+    // names and amounts, so that it reads back the same on any machine.
+    const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
+    const int rows = (defaultRule || stock) ? std::max(list.size(), 1) : list.size();
+
     std::string line;
-    std::vector<std::string> cells(2);
-    for (int index = -1; index < list.size(); ++index) {
+    std::vector<std::string> cells;
+    for (int index = -1; index < rows; ++index) {
+        cells.clear();
         if (index < 0) {
             cells = {"氏名", "支給額"};
+            if (rules)
+                cells.emplace_back(kRuleTitle);
+            if (defaultRule)
+                cells.emplace_back(kDefaultRuleTitle);
+            if (stock)
+                cells.emplace_back(kStockTitle);
         } else {
-            const PayrollListRow& row = list.row(index);
-            cells[0] = row.name;
-            cells[1] = std::to_string(row.amount);
+            const bool row = index < list.size();
+            cells.push_back(row ? list.row(index).name : std::string());
+            cells.push_back(std::to_string(row ? list.row(index).amount : 0));
+            if (rules)
+                cells.push_back(formatRule(list.ownRule(index)));
+            if (defaultRule)
+                cells.push_back(index == 0 ? formatRule(list.defaultRule()) : std::string());
+            if (stock) {
+                std::string text = index == 0 ? formatStock(*list.stock()) : std::string();
+                while (!text.empty() && text.back() == '\n')
+                    text.pop_back();
+                // Lines within a cell end as the file's lines do.
+                for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
+                    text.insert(at, 1, '\r');
+                cells.push_back(std::move(text));
+            }
         }
         line.clear();
         appendCsvLine(line, cells);
@@ -51,10 +91,100 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     return file;
 }
 
+void SheetColumnsReader::prepare(ReadOptions& options)
+{
+    m_first = options.otherColumns.size() + options.otherTitles.size();
+    for (std::string_view title : {kRuleTitle, kDefaultRuleTitle, kStockTitle})
+        options.otherTitles.emplace_back(title);
+}
+
+std::optional<PayrollEntry> SheetColumnsReader::take(const PayrollRow& row, std::string& problem)
+{
+    auto cell = [&](std::size_t k) -> std::string_view {
+        return m_first + k < row.others.size() ? std::string_view(row.others[m_first + k])
+                                               : std::string_view();
+    };
+    PayrollEntry entry;
+    entry.amount = row.amount;
+    if (const std::string_view rule = cell(0); !blank(rule)) {
+        const RuleReading reading = readRuleText(rule);
+        if (!reading.ok()) {
+            problem = "金種指定として読めない行 (" + reading.error->message() + ")";
+            return std::nullopt;
+        }
+        entry.rule = reading.rule;
+    }
+    // The sheet writes its default rule and its stock once, in the first row.
+    if (const std::string_view rule = cell(1); !blank(rule)) {
+        const RuleReading reading = readRuleText(rule);
+        if (m_defaultLine > 0) {
+            problem = std::string(kDefaultRuleTitle) + "は一つのセルにだけ書きます (" +
+                      std::to_string(m_defaultLine) + " 行目にもあります)";
+            return std::nullopt;
+        }
+        if (!reading.ok()) {
+            problem = std::string(kDefaultRuleTitle) + "として読めない行 (" +
+                      reading.error->message() + ")";
+            return std::nullopt;
+        }
+        m_defaultRule = reading.rule;
+        m_defaultLine = row.line;
+    }
+    if (const std::string_view stock = cell(2); !blank(stock)) {
+        const StockReading reading = readStockText(stock);
+        if (m_stockLine > 0) {
+            problem = std::string(kStockTitle) + "は一つのセルにだけ書きます (" +
+                      std::to_string(m_stockLine) + " 行目にもあります)";
+            return std::nullopt;
+        }
+        if (!reading.ok()) {
+            problem = std::string(kStockTitle) + "として読めない行 (セルの " +
+                      reading.error->message() + ")";
+            return std::nullopt;
+        }
+        m_stock = reading.stock;
+        m_stockLine = row.line;
+    }
+    return entry;
+}
+
+namespace {
+
+bool hasColumn(const InputShape& shape, std::string_view title)
+{
+    for (const std::string& cell : shape.headerCells) {
+        std::string_view text = cell;
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+            text.remove_suffix(1);
+        if (text == title)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<CashRule> SheetColumnsReader::defaultRule(const InputShape& shape) const
+{
+    if (!hasColumn(shape, kDefaultRuleTitle))
+        return std::nullopt;
+    return m_defaultRule.value_or(CashRule());
+}
+
+std::optional<CashStock> SheetColumnsReader::stock(const InputShape& shape) const
+{
+    if (!hasColumn(shape, kStockTitle))
+        return std::nullopt;
+    // A 在庫 column left empty: a stock of nothing, as an empty --stock file is.
+    return m_stock.value_or(CashStock::empty());
+}
+
 void forEachKinshuRow(const PayrollList& list,
                       const std::function<void(const std::vector<std::string>&)>& visit)
 {
-    KinshuTable table({"氏名"}, list.includeNisen(), KinshuTable::plain);
+    KinshuTable table({"氏名"}, list.nisenInUse(), KinshuTable::plain);
     std::vector<std::string> cells;
     auto numbered = [&](const std::string& number, const KinshuTable::Cells& row) {
         cells.clear();
@@ -66,13 +196,15 @@ void forEachKinshuRow(const PayrollList& list,
     std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
         const PayrollListRow& row = list.row(index);
+        if (row.status == RowStatus::Unpayable)
+            continue;
         names[0] = row.name;
         numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));
     }
     const WideTally& tally = list.tally();
     numbered("", table.countTotals(tally));
     numbered("", table.valueTotals(tally));
-    const BankOrder order(tally);
+    const BankOrder order = list.bankOrder();
     numbered("", table.bankPacks(order));
     numbered("", table.bankLoose(order));
 }

@@ -2,11 +2,29 @@
 
 // The payroll sheet written out: the list as a payroll file the reader reads
 // back as it was, and the 金種表 with every column and the totals.
+//
+// The payroll file is a CSV a spreadsheet opens: 氏名,支給額 and, only when
+// the sheet uses them, columns of its own, each a plain text cell:
+//   金種指定        a row's own rule in the rule's text form
+//                   ("exclude=10000,2000 min=1000:5"); empty: the default rule
+//   既定の金種指定  the sheet's default rule, in the first row's cell (the
+//                   other rows' are empty); empty: everything allowed
+//   在庫            the sheet's stock in the first row's cell, a line per
+//                   denomination as --stock files have them ("10000,25",
+//                   "1,*" for unlimited); the cell is quoted and spans lines
+// A list without rows that has a default rule or a stock gets one empty row to
+// hold them. Read back through the shared reader, these columns are found by
+// their titles wherever they stand (ReadOptions::otherTitles), so a file a
+// spreadsheet has rearranged still reads; tallivo-cli --rule-column=3 pays
+// the rows by the same rules.
 
 #include "payroll_list.h"
+#include "payroll_reader.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallivo::batch {
@@ -25,15 +43,44 @@ struct EncodedFile {
     bool ok() const { return unencodableRow < 0; }
 };
 
-// The header 氏名,支給額 and one line per row, amounts as plain digits, lines
-// ending in CRLF. When a name cannot be written, no bytes are given.
+// The header 氏名,支給額 (and the sheet's columns it needs) and one line per
+// row, amounts as plain digits, lines ending in CRLF. When a name cannot be
+// written, no bytes are given.
 EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding);
+
+inline constexpr std::string_view kRuleTitle = "金種指定";
+inline constexpr std::string_view kDefaultRuleTitle = "既定の金種指定";
+inline constexpr std::string_view kStockTitle = "在庫";
+
+// Reads the sheet's columns back, a row at a time, from a reading made with
+// options(): the rows' rules, and the default rule and the stock.
+class SheetColumnsReader {
+public:
+    // Adds the sheet's columns to the options, by their titles.
+    void prepare(ReadOptions& options);
+
+    // The row's entry; nothing, with `problem` set, when a cell of the
+    // sheet's columns is not what the sheet writes (a bad line).
+    std::optional<PayrollEntry> take(const PayrollRow& row, std::string& problem);
+
+    // After the reading: what its header had. Without the column, nothing.
+    std::optional<CashRule> defaultRule(const InputShape& shape) const;
+    std::optional<CashStock> stock(const InputShape& shape) const;
+
+private:
+    std::size_t m_first = 0; // where the sheet's cells start among a row's others
+    std::optional<CashRule> m_defaultRule;
+    std::optional<CashStock> m_stock;
+    long m_defaultLine = 0;
+    long m_stockLine = 0;
+};
 
 // The 金種表 as cells (the shared table of the command's reports, with the
 // sheet's row numbers in front), handed to `visit` a row at a time, so a long
 // list needs no more memory than a row: the header, a row per list row, the
-// total counts and values, and the bank order. The 2,000 yen note's cells are
-// "-" while it is switched off.
+// total counts and values, and the bank order (with a stock, what it lacks).
+// Rows their rule cannot pay are left out; the 2,000 yen note's cells are "-"
+// while no rule uses it. The list must be up to date.
 void forEachKinshuRow(const PayrollList& list,
                       const std::function<void(const std::vector<std::string>&)>& visit);
 

@@ -31,10 +31,16 @@ std::int64_t PayrollListRow::pieces() const
     return total;
 }
 
+PayrollList::PayrollList(bool includeNisen)
+    : m_defaultRule(CashRule::fromNisenSwitch(includeNisen)), m_ruleIds{
+                                                                  {std::string(), std::uint32_t(0)}}
+{
+}
+
 PayrollEntry PayrollList::entry(int index) const
 {
     const PayrollListRow& r = row(index);
-    return {r.name, r.amount};
+    return {r.name, r.amount, m_rules[r.rule]};
 }
 
 std::vector<PayrollEntry> PayrollList::entries(int first, int count) const
@@ -46,12 +52,78 @@ std::vector<PayrollEntry> PayrollList::entries(int first, int count) const
     return out;
 }
 
-PayrollListRow PayrollList::makeRow(PayrollEntry entry) const
+const CashRule& PayrollList::ruleOf(int index) const
+{
+    const std::uint32_t rule = row(index).rule;
+    return rule == 0 ? m_defaultRule : m_rules[rule];
+}
+
+// Rows share their rules: most rows have none, and those that have one mostly
+// have one of a few.
+std::uint32_t PayrollList::ruleId(const CashRule& rule)
+{
+    if (rule == CashRule())
+        return 0;
+    const auto [it, added] = m_ruleIds.try_emplace(formatRule(rule), std::uint32_t(m_rules.size()));
+    if (added)
+        m_rules.push_back(rule);
+    return it->second;
+}
+
+void PayrollList::countRule(std::uint32_t rule, int by)
+{
+    if (rule != 0 && m_rules[rule].allows(kNisenSlot))
+        m_ownRulesWithNisen += by;
+}
+
+void PayrollList::unsettle(const PayrollListRow& row)
+{
+    m_tally.add(negated(row.breakdown));
+    m_shortRows -= row.status == RowStatus::ShortOfStock;
+    m_unpayableRows -= row.status == RowStatus::Unpayable;
+}
+
+void PayrollList::settle(PayrollListRow& row, const Payment& payment, const Payment* fromStock)
+{
+    const AmountBreakdown before = row.breakdown;
+    m_shortRows -= row.status == RowStatus::ShortOfStock;
+    m_unpayableRows -= row.status == RowStatus::Unpayable;
+    row.breakdown = payment.pieces;
+    row.overLegalTender = payment.paid() ? legalTenderMask(payment.pieces) : 0;
+    if (!payment.paid()) {
+        row.status = RowStatus::Unpayable;
+        row.problem = std::make_shared<RowProblem>(RowProblem{payment, {}});
+    } else if (fromStock && fromStock->failure == PaymentFailure::ShortOfStock) {
+        row.status = RowStatus::ShortOfStock;
+        row.problem = std::make_shared<RowProblem>(RowProblem{*fromStock, payment.fromBank});
+    } else {
+        row.status = RowStatus::Paid;
+        row.problem.reset();
+    }
+    m_shortRows += row.status == RowStatus::ShortOfStock;
+    m_unpayableRows += row.status == RowStatus::Unpayable;
+    if (!(before == row.breakdown))
+        m_tally.add(difference(before, row.breakdown));
+}
+
+void PayrollList::pay(PayrollListRow& row, Serving* serving)
+{
+    const CashRule& rule = row.rule == 0 ? m_defaultRule : m_rules[row.rule];
+    if (!serving) {
+        settle(row, solvePayment(row.amount, rule), nullptr);
+        return;
+    }
+    const Payment fromStock = serving->ledger.serve(row.amount, rule);
+    settle(row, serving->planner.serve(row.amount, rule), &fromStock);
+}
+
+PayrollListRow PayrollList::makeRow(PayrollEntry entry)
 {
     PayrollListRow r;
     r.name = std::move(entry.name);
     r.amount = std::max<Amount>(entry.amount, 0);
-    r.breakdown = breakDownAmount(r.amount, m_includeNisen);
+    r.rule = ruleId(entry.rule);
+    countRule(r.rule, 1);
     return r;
 }
 
@@ -63,15 +135,35 @@ void PayrollList::setName(int index, std::string name)
 void PayrollList::setAmount(int index, Amount amount)
 {
     PayrollListRow& r = m_rows[std::size_t(index)];
-    r.amount = std::max<Amount>(amount, 0);
-    const AmountBreakdown breakdown = breakDownAmount(r.amount, m_includeNisen);
-    m_tally.add(difference(r.breakdown, breakdown));
-    r.breakdown = breakdown;
+    amount = std::max<Amount>(amount, 0);
+    if (amount == r.amount)
+        return;
+    r.amount = amount;
+    if (m_stock)
+        invalidateFrom(index);
+    else
+        pay(r, nullptr);
+}
+
+void PayrollList::setRule(int index, const CashRule& rule)
+{
+    PayrollListRow& r = m_rows[std::size_t(index)];
+    const std::uint32_t id = ruleId(rule);
+    if (id == r.rule)
+        return;
+    countRule(r.rule, -1);
+    r.rule = id;
+    countRule(r.rule, 1);
+    if (m_stock)
+        invalidateFrom(index);
+    else
+        pay(r, nullptr);
 }
 
 void PayrollList::set(int index, PayrollEntry entry)
 {
     setName(index, std::move(entry.name));
+    setRule(index, entry.rule);
     setAmount(index, entry.amount);
 }
 
@@ -81,10 +173,16 @@ void PayrollList::insert(int index, const std::vector<PayrollEntry>& entries)
     made.reserve(entries.size());
     for (const PayrollEntry& e : entries) {
         made.push_back(makeRow(e));
-        m_tally.add(made.back().breakdown);
+        if (!m_stock)
+            pay(made.back(), nullptr);
     }
     m_rows.insert(m_rows.begin() + index, std::make_move_iterator(made.begin()),
                   std::make_move_iterator(made.end()));
+    if (m_stock) {
+        // Pending rows until paid: they hold no pieces yet.
+        if (index < m_pendingFrom)
+            invalidateFrom(index);
+    }
 }
 
 std::vector<PayrollEntry> PayrollList::remove(int index, int count)
@@ -93,40 +191,143 @@ std::vector<PayrollEntry> PayrollList::remove(int index, int count)
     removed.reserve(std::size_t(count));
     const auto first = m_rows.begin() + index;
     for (auto it = first; it != first + count; ++it) {
-        m_tally.add(negated(it->breakdown));
-        removed.push_back({std::move(it->name), it->amount});
+        unsettle(*it);
+        countRule(it->rule, -1);
+        removed.push_back({std::move(it->name), it->amount, m_rules[it->rule]});
     }
     m_rows.erase(first, first + count);
+    if (m_stock) {
+        if (index < m_pendingFrom)
+            invalidateFrom(index);
+        m_pendingFrom = std::min(m_pendingFrom, size());
+        if (upToDate())
+            work(0);
+    }
     return removed;
 }
 
 void PayrollList::move(int from, int count, int to)
 {
-    // The tally does not change: the same rows, in another order.
+    // The tally does not change: the same rows, in another order. With a
+    // stock, the order is the order they are paid in.
     const auto begin = m_rows.begin();
     if (to < from)
         std::rotate(begin + to, begin + from, begin + from + count);
     else if (to > from)
         std::rotate(begin + from, begin + from + count, begin + to + count);
+    if (m_stock && from != to)
+        invalidateFrom(std::min(from, to));
 }
 
 void PayrollList::assign(const std::vector<PayrollEntry>& entries)
 {
     m_rows.clear();
     m_tally.reset();
+    m_shortRows = 0;
+    m_unpayableRows = 0;
+    m_ownRulesWithNisen = 0;
+    m_rules.resize(1);
+    m_ruleIds = {{std::string(), std::uint32_t(0)}};
+    restartServing();
     insert(0, entries);
+    if (m_stock && upToDate())
+        work(0);
+}
+
+void PayrollList::setDefaultRule(const CashRule& rule)
+{
+    if (rule == m_defaultRule)
+        return;
+    m_defaultRule = rule;
+    if (m_stock) {
+        invalidateFrom(0);
+        return;
+    }
+    for (PayrollListRow& r : m_rows) {
+        if (r.rule == 0)
+            pay(r, nullptr);
+    }
 }
 
 void PayrollList::setIncludeNisen(bool includeNisen)
 {
-    if (includeNisen == m_includeNisen)
-        return;
-    m_includeNisen = includeNisen;
-    m_tally.reset();
-    for (PayrollListRow& r : m_rows) {
-        r.breakdown = breakDownAmount(r.amount, m_includeNisen);
-        m_tally.add(r.breakdown);
+    CashRule rule = m_defaultRule;
+    if (includeNisen) {
+        rule.allow(kNisenSlot);
+    } else {
+        rule.setMinCount(kNisenSlot, 0);
+        rule.exclude(kNisenSlot);
     }
+    setDefaultRule(rule);
+}
+
+void PayrollList::setStock(std::optional<CashStock> stock)
+{
+    if (stock == m_stock)
+        return;
+    const bool had = m_stock.has_value();
+    m_stock = std::move(stock);
+    restartServing();
+    if (m_stock) {
+        if (empty())
+            work(0);
+        return;
+    }
+    if (had) {
+        for (PayrollListRow& r : m_rows)
+            pay(r, nullptr);
+    }
+}
+
+void PayrollList::restartServing()
+{
+    m_checkpoints.clear();
+    m_serving.reset();
+    m_order = BankOrder();
+    m_remaining = m_stock.value_or(CashStock());
+    m_pendingFrom = m_stock ? 0 : size();
+    if (m_stock) {
+        m_serving.emplace(Serving{StockLedger(*m_stock), BankOrderPlanner(*m_stock)});
+        m_checkpoints.push_back(*m_serving);
+    }
+}
+
+void PayrollList::invalidateFrom(int index)
+{
+    if (!m_stock || index >= m_pendingFrom)
+        return;
+    // Paying goes on from the state saved at or above the row: the rows
+    // between are paid again to the same pieces.
+    const std::size_t checkpoint = std::size_t(index / kCheckpointRows);
+    m_checkpoints.erase(m_checkpoints.begin() + std::ptrdiff_t(checkpoint) + 1,
+                        m_checkpoints.end());
+    m_serving = m_checkpoints.back();
+    m_pendingFrom = int(checkpoint) * kCheckpointRows;
+}
+
+std::pair<int, int> PayrollList::work(int rows)
+{
+    const int first = std::min(m_pendingFrom, size());
+    if (!m_stock)
+        return {first, first};
+    const int end = std::min(size(), first + std::max(rows, 0));
+    for (int index = first; index < end; ++index) {
+        if (index % kCheckpointRows == 0 &&
+            m_checkpoints.size() == std::size_t(index / kCheckpointRows))
+            m_checkpoints.push_back(*m_serving);
+        pay(m_rows[std::size_t(index)], &*m_serving);
+    }
+    m_pendingFrom = end;
+    if (upToDate()) {
+        m_order = m_serving->planner.order();
+        m_remaining = m_serving->ledger.remaining();
+    }
+    return {first, end};
+}
+
+BankOrder PayrollList::bankOrder() const
+{
+    return m_stock ? m_order : BankOrder(m_tally);
 }
 
 } // namespace tallivo::batch

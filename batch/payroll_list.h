@@ -1,32 +1,80 @@
 #pragma once
 
-// The payroll sheet's list: named rows with an amount each, each row's
-// breakdown kept beside it, and the tally over all rows kept up to date by the
-// difference each change makes. An edit costs the same for ten rows as for a
-// hundred thousand; only the 2,000 yen switch breaks every row down again.
+// The payroll sheet's list: named rows with an amount each, each paid by a
+// rule (the row's own 金種指定, else the sheet's default rule) and, when the
+// sheet has a stock, from what remains of it; each row's pieces kept beside
+// it, and the tally over all rows kept up to date by the difference each
+// change makes.
+//
+// Without a stock every row is paid on its own (solvePayment, on its fast
+// path for a greedy rule), so an edit costs the same for ten rows as for a
+// hundred thousand. With a stock the rows are paid in list order, as the
+// command pays them with --stock: from what the stock has left after the rows
+// above (StockLedger), with what it lacks fetched from the bank
+// (BankOrderPlanner). An edit then changes the rows after it, so the list
+// marks them pending and pays them again in steps the caller runs (work()),
+// starting from the nearest saved state above the edit.
 // Plain C++: the sheet window adapts it to its table, a printer reads it.
 
 #include "amount_text.h"
+#include "bank_order.h"
+#include "cash_rule.h"
+#include "cash_solver.h"
+#include "cash_stock.h"
 #include "denominations.h"
+#include "stock_plan.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tallivo::batch {
 
 // What a row holds of its own: the rest follows from it.
 struct PayrollEntry {
+    PayrollEntry() = default;
+    PayrollEntry(std::string entryName, Amount entryAmount, CashRule entryRule = {})
+        : name(std::move(entryName)), amount(entryAmount), rule(std::move(entryRule))
+    {
+    }
+
     std::string name;
     Amount amount = 0; // 0 to kMaxEntryAmount
+    // The row's own 金種指定. The default rule (nothing excluded, no minimum or
+    // maximum) stands for none: the row is paid by the sheet's default rule.
+    CashRule rule;
 
     friend bool operator==(const PayrollEntry&, const PayrollEntry&) = default;
+};
+
+enum class RowStatus : std::uint8_t {
+    Paid,
+    // What remains of the stock when the row's turn comes cannot pay it; its
+    // pieces are paid with what the bank order fetches.
+    ShortOfStock,
+    // Its rule cannot pay the amount, whatever the stock: no pieces.
+    Unpayable,
+};
+
+// Why a row is not simply paid, kept only for such rows.
+struct RowProblem {
+    Payment failed;          // the failed payment: describeFailure() says why
+    AmountBreakdown fetched; // ShortOfStock: the row's pieces that the bank order brings
 };
 
 struct PayrollListRow {
     std::string name;
     Amount amount = 0;
-    AmountBreakdown breakdown; // by the list's 2,000 yen switch
+    std::uint32_t rule = 0;    // the list's own rule of the row; 0: none
+    AmountBreakdown breakdown; // the pieces it is paid with (none when Unpayable)
+    RowStatus status = RowStatus::Paid;
+    // Coin slots with more pieces than legal tender allows, one bit per slot.
+    std::uint16_t overLegalTender = 0;
+    std::shared_ptr<const RowProblem> problem; // for ShortOfStock and Unpayable
 
     // The pieces of this row's breakdown.
     std::int64_t pieces() const;
@@ -34,7 +82,12 @@ struct PayrollListRow {
 
 class PayrollList {
 public:
-    explicit PayrollList(bool includeNisen = true) : m_includeNisen(includeNisen) {}
+    // How many rows apart the list keeps the state of the stock, so that an
+    // edit pays again from at most this many rows above it.
+    static constexpr int kCheckpointRows = 256;
+
+    // The default rule is the 2,000 yen switch's.
+    explicit PayrollList(bool includeNisen = true);
 
     int size() const { return int(m_rows.size()); }
     bool empty() const { return m_rows.empty(); }
@@ -43,13 +96,25 @@ public:
     PayrollEntry entry(int index) const;
     std::vector<PayrollEntry> entries(int first, int count) const;
 
-    // The counts summed over all rows: exact for any number of rows.
+    // The row's own rule (the default CashRule when it has none), and the rule
+    // it is paid by.
+    const CashRule& ownRule(int index) const { return m_rules[row(index).rule]; }
+    bool hasOwnRule(int index) const { return row(index).rule != 0; }
+    const CashRule& ruleOf(int index) const;
+
+    // The pieces summed over all rows as they are paid: exact for any number
+    // of rows once up to date. Rows that cannot be paid add nothing.
     const WideTally& tally() const { return m_tally; }
-    bool includeNisen() const { return m_includeNisen; }
+    // Whether the default rule uses the 2,000 yen note (the sheet's switch).
+    bool includeNisen() const { return m_defaultRule.allows(kNisenSlot); }
+    // Whether any row may be paid with it: the default rule or a row's own
+    // rule allows it. Its column is in use.
+    bool nisenInUse() const { return includeNisen() || m_ownRulesWithNisen > 0; }
 
     void setName(int index, std::string name);
     // Amounts below zero count as zero, as the breakdown treats them.
     void setAmount(int index, Amount amount);
+    void setRule(int index, const CashRule& rule);
     void set(int index, PayrollEntry entry);
 
     // Inserts the entries before `index` (size() appends).
@@ -62,15 +127,71 @@ public:
     void assign(const std::vector<PayrollEntry>& entries);
     void clear() { assign({}); }
 
-    // Breaks every row down again: the only change that touches all rows.
+    // The rule of every row without its own.
+    const CashRule& defaultRule() const { return m_defaultRule; }
+    void setDefaultRule(const CashRule& rule);
+    // Takes the 2,000 yen note into the default rule or out of it, the rest
+    // of the rule as it was.
     void setIncludeNisen(bool includeNisen);
 
+    // The safe's notes and coins the rows are paid from, in list order;
+    // nothing: no stock, every row paid on its own and the bank order is all
+    // the pieces.
+    const std::optional<CashStock>& stock() const { return m_stock; }
+    void setStock(std::optional<CashStock> stock);
+
+    // With a stock, the rows from pendingFrom() on are not paid yet since the
+    // last change: they show their earlier pieces, and the tally counts those.
+    int pendingFrom() const { return m_stock ? m_pendingFrom : size(); }
+    bool upToDate() const { return pendingFrom() >= size(); }
+    bool isPending(int index) const { return index >= pendingFrom(); }
+    // Pays up to `rows` pending rows, in order; the rows done, [first, end).
+    std::pair<int, int> work(int rows);
+    void finish() { work(size()); }
+
+    // Up to date: the bank order. With a stock what it lacks (what
+    // BankOrderPlanner fetched), else all the pieces of the tally.
+    BankOrder bankOrder() const;
+    // With a stock, up to date: what the stock alone has left after the rows
+    // it could pay.
+    const CashStock& remaining() const { return m_remaining; }
+    std::int64_t rowsShortOfStock() const { return m_shortRows; }
+    std::int64_t unpayableRows() const { return m_unpayableRows; }
+
 private:
-    PayrollListRow makeRow(PayrollEntry entry) const;
+    // Where paying in list order stands before a row: the stock's state, and
+    // the bank order's.
+    struct Serving {
+        StockLedger ledger;
+        BankOrderPlanner planner;
+    };
+
+    PayrollListRow makeRow(PayrollEntry entry);
+    std::uint32_t ruleId(const CashRule& rule);
+    void countRule(std::uint32_t rule, int by);
+    // Pays one row on its own (no stock), or from `serving` (a stock).
+    void pay(PayrollListRow& row, Serving* serving);
+    void settle(PayrollListRow& row, const Payment& payment, const Payment* fromStock);
+    void unsettle(const PayrollListRow& row);
+    // With a stock: the rows from `index` on are to be paid again.
+    void invalidateFrom(int index);
+    void restartServing();
 
     std::vector<PayrollListRow> m_rows;
     WideTally m_tally;
-    bool m_includeNisen = true;
+    CashRule m_defaultRule;
+    std::vector<CashRule> m_rules{CashRule()};
+    std::unordered_map<std::string, std::uint32_t> m_ruleIds;
+    std::int64_t m_ownRulesWithNisen = 0; // rows whose own rule allows the note
+    std::int64_t m_shortRows = 0;
+    std::int64_t m_unpayableRows = 0;
+
+    std::optional<CashStock> m_stock;
+    int m_pendingFrom = 0;
+    std::optional<Serving> m_serving;   // before row m_pendingFrom
+    std::vector<Serving> m_checkpoints; // before rows 0, kCheckpointRows, ...
+    BankOrder m_order;                  // the planner's, when last up to date
+    CashStock m_remaining;              // the ledger's, when last up to date
 };
 
 } // namespace tallivo::batch

@@ -549,6 +549,9 @@ struct Layout {
     long firstDataLine = 1;           // records starting before it are not rows
     std::map<long, SkipReason> skips; // title and header records by their line
     std::string refusal;
+    // The columns handed out with each row: otherColumns, then those of
+    // otherTitles (0: not in the file).
+    std::vector<int> otherColumns;
 };
 
 // What the first pass finds of the table, from the survey and the options.
@@ -690,6 +693,19 @@ Layout layOut(const Survey& survey, const ReadOptions& options)
             layout.refusal = "column " + std::to_string(column) +
                              " cannot be both the names' or the amount's and another";
     }
+    layout.otherColumns = options.otherColumns;
+    for (const std::string& title : options.otherTitles) {
+        int found = 0;
+        for (std::size_t c = 0; header && found == 0 && c < shape.headerCells.size(); ++c) {
+            const int column = int(c) + 1;
+            const bool taken = column == shape.amountColumn ||
+                               std::find(shape.nameColumns.begin(), shape.nameColumns.end(),
+                                         column) != shape.nameColumns.end();
+            if (!taken && trimmed(shape.headerCells[c]) == title)
+                found = column;
+        }
+        layout.otherColumns.push_back(found);
+    }
     return layout;
 }
 
@@ -801,8 +817,9 @@ public:
         for (int column : shape.nameColumns)
             row.names.push_back(column <= int(fields.size()) ? fields[column - 1] : std::string());
         row.others.clear();
-        for (int column : m_options.otherColumns)
-            row.others.push_back(column <= int(fields.size()) ? fields[column - 1] : std::string());
+        for (int column : m_layout.otherColumns)
+            row.others.push_back(column > 0 && column <= int(fields.size()) ? fields[column - 1]
+                                                                            : std::string());
         row.amountText = amountCell;
         readAmount(row, text);
     }

@@ -41,6 +41,10 @@ struct ReadOptions {
     int amountColumn = 0;
     // Further columns handed out with each row as they are (a rule column).
     std::vector<int> otherColumns;
+    // Further columns found by their title in the header (the sheet's own
+    // columns, 金種指定 and the like), handed out after otherColumns' cells:
+    // an empty cell where the file has no column of that title, or no header.
+    std::vector<std::string> otherTitles;
     // Lines above the table (a sheet title, a date) to pass over. Without it,
     // records before the first one of the file's shape are passed over too, and
     // named as such.

@@ -1,5 +1,6 @@
 #include "payroll_file.h"
 #include "payroll_list.h"
+#include "temp_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,264 @@ TEST(KinshuTable, HasEveryColumnTheTotalsAndTheBankOrder)
               ",合計金額,14345,10000,0,-,4000,0,300,0,40,5,0,\r\n"
               ",帯封・棒金,,0,0,-,0,0,0,0,0,0,0,\r\n"
               ",バラ,,1,0,-,4,0,3,0,4,1,0,13\r\n");
+}
+
+CashRule ruleOf(std::string_view text)
+{
+    const RuleReading reading = readRuleText(text);
+    EXPECT_TRUE(reading.ok()) << text;
+    return reading.rule;
+}
+
+CashStock stockOf(std::string_view text)
+{
+    const StockReading reading = readStockText(text);
+    EXPECT_TRUE(reading.ok()) << text;
+    return reading.stock;
+}
+
+// What the core pays for the list's rows, afresh: from the stock in list
+// order with the bank order (planStock), or each row on its own.
+void expectPaidAsTheCorePays(const PayrollList& list)
+{
+    ASSERT_TRUE(list.upToDate());
+    std::vector<PayoutRow> rows;
+    for (int i = 0; i < list.size(); ++i)
+        rows.push_back({list.row(i).amount, list.ruleOf(i)});
+    WideTally tally;
+    std::int64_t shortRows = 0;
+    if (list.stock()) {
+        const StockPlan plan = planStock(rows, *list.stock());
+        for (int i = 0; i < list.size(); ++i) {
+            const Payment& paid = plan.withOrder[std::size_t(i)];
+            const bool shortOfStock =
+                plan.fromStock[std::size_t(i)].failure == PaymentFailure::ShortOfStock;
+            const RowStatus status = !paid.paid()   ? RowStatus::Unpayable
+                                     : shortOfStock ? RowStatus::ShortOfStock
+                                                    : RowStatus::Paid;
+            ASSERT_EQ(list.row(i).breakdown, paid.pieces) << "row " << i;
+            ASSERT_EQ(list.row(i).status, status) << "row " << i;
+            if (status == RowStatus::ShortOfStock) {
+                ASSERT_EQ(list.row(i).problem->failed, plan.fromStock[std::size_t(i)]);
+                ASSERT_EQ(list.row(i).problem->fetched, paid.fromBank);
+            }
+            shortRows += shortOfStock;
+            tally.add(paid.pieces);
+        }
+        ASSERT_EQ(list.bankOrder(), plan.order);
+        ASSERT_EQ(list.remaining(), plan.remaining);
+    } else {
+        for (int i = 0; i < list.size(); ++i) {
+            const Payment paid =
+                solvePayment(rows[std::size_t(i)].amount, rows[std::size_t(i)].rule);
+            ASSERT_EQ(list.row(i).breakdown, paid.pieces) << "row " << i;
+            ASSERT_EQ(list.row(i).status == RowStatus::Unpayable, !paid.paid()) << "row " << i;
+            tally.add(paid.pieces);
+        }
+        ASSERT_EQ(list.bankOrder(), BankOrder(tally));
+    }
+    ASSERT_EQ(list.rowsShortOfStock(), shortRows);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        ASSERT_EQ(list.tally().count(slot), tally.count(slot)) << "slot " << slot;
+}
+
+// Edits of every kind, with the rows paid only part of the way between them:
+// once paid up, every row, the tally, the stock left and the bank order are
+// what the core gives for the list as it stands. Several hundred rows, so
+// that edits restart from saved states, and a small stock that runs out.
+TEST(PayrollList, WithAStockTheRowsArePaidInListOrderAsTheCorePaysThem)
+{
+    std::mt19937 random(15014);
+    auto chance = [&](int n) { return int(random() % unsigned(n)); };
+    const std::array<CashRule, 5> rules{CashRule(), ruleOf("exclude=1000,500"),
+                                        ruleOf("min=1000:5"), ruleOf("only=2000"),
+                                        ruleOf("exclude=10000 max=5000:1")};
+    const std::array<std::optional<CashStock>, 3> stocks{
+        std::nullopt,
+        stockOf("10000,2000\n5000,300\n2000,100\n1000,400\n500,200\n100,900\n"
+                "50,100\n10,600\n5,100\n1,*\n"),
+        stockOf("10000,*\n1000,40\n")};
+    auto anyEntry = [&](int step) {
+        return PayrollEntry{"r" + std::to_string(step), Amount(random() % 400'000),
+                            rules[std::size_t(chance(5) < 3 ? 0 : chance(5))]};
+    };
+
+    PayrollList list;
+    std::vector<PayrollEntry> initial;
+    for (int i = 0; i < 700; ++i)
+        initial.push_back(anyEntry(i));
+    list.assign(initial);
+    list.setStock(stocks[1]);
+    for (int step = 0; step < 240; ++step) {
+        const int size = list.size();
+        switch (chance(9)) {
+        case 0:
+            list.insert(chance(size + 1), {anyEntry(step), anyEntry(step)});
+            break;
+        case 1:
+            if (size > 2)
+                list.remove(chance(size - 1), 2);
+            break;
+        case 2: {
+            const int from = chance(size);
+            const int count = 1 + chance(std::min(size - from, 40));
+            list.move(from, count, chance(size - count + 1));
+            break;
+        }
+        case 3:
+            list.setRule(chance(size), rules[std::size_t(chance(5))]);
+            break;
+        case 4:
+            if (chance(4) == 0)
+                list.setDefaultRule(rules[std::size_t(chance(3))]);
+            else if (chance(3) == 0)
+                list.setStock(stocks[std::size_t(chance(3))]);
+            break;
+        default:
+            list.setAmount(chance(size), Amount(random() % 400'000));
+            break;
+        }
+        list.work(chance(4) == 0 ? list.size() : chance(600));
+        if (list.upToDate() || chance(3) == 0) {
+            list.finish();
+            expectPaidAsTheCorePays(list);
+            if (HasFatalFailure()) {
+                ADD_FAILURE() << "after step " << step;
+                return;
+            }
+        }
+    }
+}
+
+// The two rows greedy gets wrong: from a stock with one 5,000 and three 2,000
+// yen notes and no 1,000s, and with the 1,000 and the 500 excluded.
+TEST(PayrollList, PaysTheRowsGreedyCannot)
+{
+    PayrollList list;
+    list.assign({{"在庫", 6000}, {"指定", 8000, ruleOf("exclude=1000,500")}});
+    EXPECT_EQ(list.row(1).breakdown, (AmountBreakdown{{0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}));
+    list.setStock(stockOf("5000,1\n2000,7\n"));
+    list.finish();
+    EXPECT_EQ(list.row(0).breakdown, (AmountBreakdown{{0, 0, 3, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(list.row(0).status, RowStatus::Paid);
+    EXPECT_EQ(list.row(1).breakdown, (AmountBreakdown{{0, 0, 4, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(list.remaining().count(1), 1);
+    EXPECT_TRUE(list.bankOrder().empty());
+    // What is left cannot make 10,000 yen without the 1,000 and the 500: the
+    // fewest pieces to fetch are one 10,000 yen note.
+    list.setAmount(1, 10000);
+    list.finish();
+    EXPECT_EQ(list.row(1).status, RowStatus::ShortOfStock);
+    EXPECT_EQ(list.rowsShortOfStock(), 1);
+    EXPECT_EQ(list.bankOrder().totalPieces(), 1);
+    EXPECT_EQ(list.bankOrder().count(0), 1);
+    EXPECT_EQ(describeFailure(list.row(1).problem->failed), "在庫が足りません: 一万円 1 枚");
+}
+
+// The sheet's own columns, written only when used, read back by titles.
+TEST(PayrollFile, RulesTheDefaultRuleAndTheStockReadBack)
+{
+    PayrollList list;
+    list.assign({{"山田", 6000}, {"佐藤", 8000, ruleOf("exclude=1000,500")}});
+    EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes,
+              "\xEF\xBB\xBF"
+              "氏名,支給額,金種指定,既定の金種指定\r\n"
+              "山田,6000,,\r\n"
+              "佐藤,8000,\"exclude=1000,500\",\r\n");
+    list.setDefaultRule(ruleOf("exclude=2000"));
+    list.setStock(stockOf("5000,1\n2000,3\n1,*\n"));
+    const std::string bytes = payrollFile(list, FileEncoding::Utf8Bom).bytes;
+    EXPECT_EQ(bytes.substr(0, bytes.find("佐藤")),
+              "\xEF\xBB\xBF"
+              "氏名,支給額,金種指定,既定の金種指定,在庫\r\n"
+              "山田,6000,,exclude=2000,\"10000,0\r\n5000,1\r\n2000,3\r\n1000,0\r\n500,0\r\n"
+              "100,0\r\n50,0\r\n10,0\r\n5,0\r\n1,*\"\r\n");
+
+    for (const FileEncoding encoding : {FileEncoding::Utf8Bom, FileEncoding::Cp932}) {
+        SheetColumnsReader columns;
+        ReadOptions options;
+        columns.prepare(options);
+        std::vector<PayrollEntry> read;
+        ReadEvents events;
+        std::string problem;
+        events.row = [&](const PayrollRow& row) {
+            std::optional<PayrollEntry> entry = columns.take(row, problem);
+            ASSERT_TRUE(entry) << problem;
+            entry->name = row.names.at(0);
+            read.push_back(*entry);
+        };
+        std::FILE* in = test::streamOf(payrollFile(list, encoding).bytes);
+        const ReadResult result = readPayroll(in, options, events);
+        std::fclose(in);
+        ASSERT_EQ(result.status, ReadStatus::Done);
+        EXPECT_EQ(read, list.entries(0, list.size()));
+        EXPECT_EQ(columns.defaultRule(result.shape), list.defaultRule());
+        EXPECT_EQ(columns.stock(result.shape), list.stock());
+    }
+
+    // A plain payroll file has none of them.
+    SheetColumnsReader columns;
+    ReadOptions options;
+    columns.prepare(options);
+    std::FILE* in = test::streamOf("氏名,支給額\r\n山田,1\r\n");
+    const ReadResult result = readPayroll(in, options, {});
+    std::fclose(in);
+    EXPECT_EQ(columns.defaultRule(result.shape), std::nullopt);
+    EXPECT_EQ(columns.stock(result.shape), std::nullopt);
+}
+
+struct BadCellCase {
+    const char* name;
+    const char* file;
+    const char* reason; // part of the problem told
+};
+
+class PayrollFileBadCell : public testing::TestWithParam<BadCellCase> {};
+
+TEST_P(PayrollFileBadCell, IsABadLineThatSaysWhy)
+{
+    SheetColumnsReader columns;
+    ReadOptions options;
+    columns.prepare(options);
+    std::vector<std::string> problems;
+    ReadEvents events;
+    events.row = [&](const PayrollRow& row) {
+        std::string problem;
+        if (!columns.take(row, problem))
+            problems.push_back(std::to_string(row.line) + ": " + problem);
+    };
+    std::FILE* in = test::streamOf(GetParam().file);
+    ASSERT_EQ(readPayroll(in, options, events).status, ReadStatus::Done);
+    std::fclose(in);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(GetParam().reason), std::string::npos) << problems[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, PayrollFileBadCell,
+    testing::Values(BadCellCase{"Rule", "氏名,支給額,金種指定\n山田,1,exclude=3\n",
+                                "2: 金種指定として読めない行"},
+                    BadCellCase{"DefaultRule", "氏名,支給額,既定の金種指定\n山田,1,min=1\n",
+                                "既定の金種指定として読めない行"},
+                    BadCellCase{"Stock", "氏名,支給額,在庫\n山田,1,\"10000,1\n7,2\"\n",
+                                "セルの 2 行目"},
+                    BadCellCase{"StockTwice", "氏名,支給額,在庫\n山田,1,\"1,1\"\n佐藤,2,\"1,2\"\n",
+                                "3: 在庫は一つのセルにだけ書きます (2 行目にもあります)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Rows their rule cannot pay are not in the 金種表; with a stock, the bank
+// order is what the stock lacks.
+TEST(KinshuTable, LeavesOutRowsThatCannotBePaidAndOrdersWhatTheStockLacks)
+{
+    PayrollList list;
+    list.assign({{"山田", 3000}, {"佐藤", 1234, ruleOf("only=1000")}});
+    list.setStock(stockOf("1000,1\n"));
+    list.finish();
+    const std::string csv = kinshuTableCsv(list);
+    EXPECT_EQ(csv.find("佐藤"), std::string::npos);
+    // The stock's one 1,000 yen note and a 2,000 yen note fetched.
+    EXPECT_NE(csv.find("\r\n1,山田,3000,0,0,1,1,0,0,0,0,0,0,2\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\n,バラ,,0,0,1,0,0,0,0,0,0,0,1\r\n"), std::string::npos) << csv;
 }
 
 } // namespace

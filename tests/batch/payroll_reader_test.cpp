@@ -419,5 +419,42 @@ TEST(Batch, TwentyAmountsMatchTheWindowsCalculation)
     }
 }
 
+// Columns asked for by their title come with each row, wherever they stand;
+// a title the file lacks gives empty cells, and a cell may span lines.
+TEST(Reading, ColumnsFoundByTheirTitle)
+{
+    ReadOptions options;
+    options.otherColumns = {4};
+    options.otherTitles = {"在庫", "金種指定", "備考"};
+    std::vector<std::vector<std::string>> others;
+    std::vector<Amount> amounts;
+    ReadEvents events;
+    events.row = [&](const PayrollRow& row) {
+        others.push_back(row.others);
+        amounts.push_back(row.amount);
+    };
+    std::FILE* in = test::streamOf("氏名,金種指定,支給額,在庫\r\n"
+                                   "山田,exclude=2000,6000,\"10000,1\r\n5000,*\"\r\n"
+                                   "佐藤,,8000,\r\n");
+    const ReadResult result = readPayroll(in, options, events);
+    std::fclose(in);
+    ASSERT_EQ(result.status, ReadStatus::Done);
+    EXPECT_EQ(amounts, (std::vector<Amount>{6000, 8000}));
+    const std::vector<std::vector<std::string>> expected{
+        // A line break inside the cell reads as \n, whatever the file had.
+        {"10000,1\n5000,*", "10000,1\n5000,*", "exclude=2000", ""},
+        {"", "", "", ""},
+    };
+    EXPECT_EQ(others, expected);
+
+    // Without a header nothing has a title.
+    others.clear();
+    options.otherColumns.clear();
+    in = test::streamOf("山田,6000\n");
+    ASSERT_EQ(readPayroll(in, options, events).status, ReadStatus::Done);
+    std::fclose(in);
+    EXPECT_EQ(others, (std::vector<std::vector<std::string>>{{"", "", ""}}));
+}
+
 } // namespace
 } // namespace tallivo::batch
