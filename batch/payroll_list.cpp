@@ -81,6 +81,7 @@ void PayrollList::unsettle(const PayrollListRow& row)
     m_tally.add(negated(row.breakdown));
     m_shortRows -= row.status == RowStatus::ShortOfStock;
     m_unpayableRows -= row.status == RowStatus::Unpayable;
+    m_overLegalTenderRows -= row.overLegalTender != 0;
 }
 
 void PayrollList::settle(PayrollListRow& row, const Payment& payment, const Payment* fromStock)
@@ -88,6 +89,7 @@ void PayrollList::settle(PayrollListRow& row, const Payment& payment, const Paym
     const AmountBreakdown before = row.breakdown;
     m_shortRows -= row.status == RowStatus::ShortOfStock;
     m_unpayableRows -= row.status == RowStatus::Unpayable;
+    m_overLegalTenderRows -= row.overLegalTender != 0;
     row.breakdown = payment.pieces;
     row.overLegalTender = payment.paid() ? legalTenderMask(payment.pieces) : 0;
     if (!payment.paid()) {
@@ -102,6 +104,7 @@ void PayrollList::settle(PayrollListRow& row, const Payment& payment, const Paym
     }
     m_shortRows += row.status == RowStatus::ShortOfStock;
     m_unpayableRows += row.status == RowStatus::Unpayable;
+    m_overLegalTenderRows += row.overLegalTender != 0;
     if (!(before == row.breakdown))
         m_tally.add(difference(before, row.breakdown));
 }
@@ -225,6 +228,7 @@ void PayrollList::assign(const std::vector<PayrollEntry>& entries)
     m_tally.reset();
     m_shortRows = 0;
     m_unpayableRows = 0;
+    m_overLegalTenderRows = 0;
     m_ownRulesWithNisen = 0;
     m_rules.resize(1);
     m_ruleIds = {{std::string(), std::uint32_t(0)}};

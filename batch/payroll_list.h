@@ -157,6 +157,8 @@ public:
     const CashStock& remaining() const { return m_remaining; }
     std::int64_t rowsShortOfStock() const { return m_shortRows; }
     std::int64_t unpayableRows() const { return m_unpayableRows; }
+    // Rows paid with more coins of a kind than legal tender allows.
+    std::int64_t rowsOverLegalTender() const { return m_overLegalTenderRows; }
 
 private:
     // Where paying in list order stands before a row: the stock's state, and
@@ -185,6 +187,7 @@ private:
     std::int64_t m_ownRulesWithNisen = 0; // rows whose own rule allows the note
     std::int64_t m_shortRows = 0;
     std::int64_t m_unpayableRows = 0;
+    std::int64_t m_overLegalTenderRows = 0;
 
     std::optional<CashStock> m_stock;
     int m_pendingFrom = 0;

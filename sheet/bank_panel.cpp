@@ -20,6 +20,7 @@ BankOrderModel::BankOrderModel(const SheetModel& sheet, QObject* parent)
     : QAbstractTableModel(parent), m_sheet(sheet)
 {
     connect(&sheet, &SheetModel::totalsChanged, this, &BankOrderModel::refresh);
+    connect(&sheet, &SheetModel::servingProgress, this, &BankOrderModel::refresh);
 }
 
 void BankOrderModel::refresh()
@@ -39,7 +40,7 @@ int BankOrderModel::columnCount(const QModelIndex& parent) const
 
 std::optional<std::int64_t> BankOrderModel::figure(int row, int column) const
 {
-    const BankOrder order(m_sheet.list().tally());
+    const BankOrder order = m_sheet.list().bankOrder();
     if (column == kTotalColumn) {
         if (row == Pieces)
             return order.totalPieces();
@@ -82,8 +83,10 @@ QVariant BankOrderModel::data(const QModelIndex& index, int role) const
     }
     case Qt::ForegroundRole:
         if (index.column() < kSlotCount && kDenominations[index.column()].optional &&
-            !m_sheet.list().includeNisen())
+            m_sheet.nisenColumnOff())
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        if (m_sheet.serving())
+            return QGuiApplication::palette().brush(QPalette::PlaceholderText);
         return {};
     default:
         return {};
@@ -132,6 +135,8 @@ BankPanel::BankPanel(const SheetModel& sheet, QWidget* parent) : QTableView(pare
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     horizontalHeader()->setHighlightSections(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as its rows, whatever room the pane has.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QSize BankPanel::sizeHint() const

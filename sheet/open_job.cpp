@@ -1,5 +1,6 @@
 #include "open_job.h"
 
+#include "payroll_file.h"
 #include "payroll_reader.h"
 #include "toolkit.h"
 
@@ -23,14 +24,18 @@ struct Reading {
     std::vector<batch::PayrollEntry> entries;
     std::vector<BadLine> badLines;
     long skipped = 0;
+    std::optional<CashRule> defaultRule;
+    std::optional<CashStock> stock;
 };
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
-Reading readOnWorker(QWidget* parent, std::FILE* input, const batch::ReadOptions& options,
+Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions options,
                      bool inspectOnly, const QString& label, std::chrono::milliseconds delay)
 {
     Reading reading;
+    batch::SheetColumnsReader columns;
+    columns.prepare(options);
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancel{false};
@@ -43,7 +48,15 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, const batch::ReadOptions
     };
     if (!inspectOnly) {
         events.row = [&](const batch::PayrollRow& row) {
-            reading.entries.push_back({joinedName(row.names), row.amount});
+            std::string problem;
+            std::optional<batch::PayrollEntry> entry = columns.take(row, problem);
+            if (!entry) {
+                reading.badLines.push_back(
+                    {row.line, toQString(std::string(row.record)), toQString(problem)});
+                return;
+            }
+            entry->name = joinedName(row.names);
+            reading.entries.push_back(std::move(*entry));
         };
         events.badLine = [&](const batch::ReadProblem& problem) {
             reading.badLines.push_back(
@@ -86,6 +99,8 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, const batch::ReadOptions
     worker->wait();
     if (cancel.load())
         reading.result.status = batch::ReadStatus::Cancelled;
+    reading.defaultRule = columns.defaultRule(reading.result.shape);
+    reading.stock = columns.stock(reading.result.shape);
     return reading;
 }
 
@@ -206,6 +221,8 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
     outcome.status = OpenOutcome::Status::Opened;
     outcome.entries = std::move(reading.entries);
     outcome.skippedLines = reading.skipped;
+    outcome.defaultRule = reading.defaultRule;
+    outcome.stock = reading.stock;
     return outcome;
 }
 

@@ -36,6 +36,9 @@ struct OpenOutcome {
     std::optional<ColumnChoice> chosen; // the columns the user chose, to remember
     std::vector<BadLine> badLines;      // only with quiet: why it failed
     long skippedLines = 0;              // titles and total rows passed over
+    // The sheet's own columns, when the file has them (payroll_file.h).
+    std::optional<CashRule> defaultRule;
+    std::optional<CashStock> stock;
 };
 
 // `input` is read from its start; the caller closes it.

@@ -117,4 +117,21 @@ void MoveRowsCommand::undo()
     emit m_model.changeShown(m_from, m_from + m_count - 1, -1);
 }
 
+SettingsCommand::SettingsCommand(SheetModel& model, SheetSettings before, SheetSettings after,
+                                 const QString& text, QUndoCommand* parent)
+    : QUndoCommand(text, parent), m_model(model), m_before(std::move(before)),
+      m_after(std::move(after))
+{
+}
+
+void SettingsCommand::redo()
+{
+    m_model.applySettings(m_after);
+}
+
+void SettingsCommand::undo()
+{
+    m_model.applySettings(m_before);
+}
+
 } // namespace tallivo

@@ -81,4 +81,18 @@ private:
     int m_to = 0;
 };
 
+// The sheet's default rule or its stock.
+class SettingsCommand : public QUndoCommand {
+public:
+    SettingsCommand(SheetModel& model, SheetSettings before, SheetSettings after,
+                    const QString& text, QUndoCommand* parent = nullptr);
+    void redo() override;
+    void undo() override;
+
+private:
+    SheetModel& m_model;
+    SheetSettings m_before;
+    SheetSettings m_after;
+};
+
 } // namespace tallivo

@@ -1,9 +1,11 @@
 #include "sheet_model.h"
 
+#include "rule_dialog.h"
 #include "sheet_commands.h"
 #include "toolkit.h"
 
 #include <QBrush>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QUndoStack>
@@ -15,22 +17,33 @@ namespace {
 
 constexpr Qt::Alignment kFigureAlignment = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kTextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+// Rows paid in one call between looks at the clock.
+constexpr int kRowsPerWork = 256;
+
+// A row that cannot be paid is red; a coin beyond legal tender amber.
+const QColor kUnpaidInk(0xB0, 0x1C, 0x1C);
+const QColor kUnpaidGround(0xFB, 0xE4, 0xE4);
+const QColor kLegalTenderInk(0xA8, 0x55, 0x00);
 
 const SheetColumn& columnAt(int column)
 {
     return sheetColumns()[std::size_t(column)];
 }
 
-bool nisenColumnOff(const SheetColumn& column, bool includeNisen)
+bool nisenCell(const SheetColumn& column)
 {
-    return column.kind == ColumnKind::Count && kDenominations[column.slot].optional &&
-           !includeNisen;
+    return column.kind == ColumnKind::Count && kDenominations[column.slot].optional;
 }
 
 QString shortened(const QString& text)
 {
     constexpr int kShown = 20;
     return text.size() > kShown ? text.left(kShown) + QStringLiteral("…") : text;
+}
+
+bool unpaid(const batch::PayrollListRow& row)
+{
+    return row.status != batch::RowStatus::Paid;
 }
 
 } // namespace
@@ -62,7 +75,24 @@ QString groupedFigure(std::int64_t value)
     return toQString(formatAmount(value, kDisplayPattern));
 }
 
-SheetModel::SheetModel(QObject* parent) : QAbstractTableModel(parent) {}
+QString piecesText(const AmountBreakdown& pieces)
+{
+    QStringList parts;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (pieces.count(slot) > 0)
+            parts << QStringLiteral("%1 %2 枚")
+                         .arg(toQString(std::string(kDenominations[slot].name)))
+                         .arg(groupedFigure(pieces.count(slot)));
+    }
+    return parts.join(QStringLiteral("、"));
+}
+
+SheetModel::SheetModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setInterval(0);
+    connect(&m_stepTimer, &QTimer::timeout, this, &SheetModel::step);
+}
 
 void SheetModel::setFonts(const QFont& names, const QFont& figures)
 {
@@ -91,12 +121,45 @@ QVariant SheetModel::display(const QModelIndex& index) const
         return toQString(row.name);
     case ColumnKind::Amount:
         return groupedFigure(row.amount);
+    case ColumnKind::Rule:
+        return toQString(formatRule(m_list.ownRule(index.row())));
     case ColumnKind::Count:
         return groupedFigure(row.breakdown.count(column.slot));
     case ColumnKind::Pieces:
         return groupedFigure(row.pieces());
     }
     return {};
+}
+
+QVariant SheetModel::toolTip(const QModelIndex& index) const
+{
+    const int r = index.row();
+    const batch::PayrollListRow& row = m_list.row(r);
+    QStringList lines;
+    if (m_list.isPending(r))
+        lines << QStringLiteral("在庫から払う順に計算し直しています…");
+    if (columnAt(index.column()).kind == ColumnKind::Rule)
+        lines << (m_list.hasOwnRule(r)
+                      ? QStringLiteral("金種指定: ") + describeRule(m_list.ownRule(r))
+                      : QStringLiteral("シートの既定: ") + describeRule(m_list.defaultRule()));
+    if (row.problem) {
+        const std::string reason = describeFailure(row.problem->failed);
+        if (row.status == batch::RowStatus::Unpayable) {
+            lines << QStringLiteral("金種指定では払えません: ") + toQString(reason);
+        } else {
+            // What remained at this row's turn (the rows above it took theirs),
+            // and what the bank order brings for it.
+            lines << QStringLiteral("この行の番に残っている在庫では払えません（%1）")
+                         .arg(toQString(reason));
+            if (row.problem->fetched != AmountBreakdown{})
+                lines << QStringLiteral("銀行から届く分で払います: ") +
+                             piecesText(row.problem->fetched) +
+                             QStringLiteral("（銀行での払い出しに含めています）");
+        }
+    }
+    for (const LegalTenderWarning& warning : legalTenderWarnings(row.breakdown))
+        lines << QStringLiteral("注意: ") + toQString(describeLegalTender(warning));
+    return lines.isEmpty() ? QVariant() : QVariant(lines.join(QLatin1Char('\n')));
 }
 
 QVariant SheetModel::data(const QModelIndex& index, int role) const
@@ -113,20 +176,34 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
             return amount == 0 ? QString() : groupedFigure(amount);
         }
         return display(index);
+    case Qt::ToolTipRole:
+        return toolTip(index);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(column.kind == ColumnKind::Name ? kTextAlignment
-                                                                   : kFigureAlignment);
+        return QVariant::fromValue(
+            column.kind == ColumnKind::Name || column.kind == ColumnKind::Rule ? kTextAlignment
+                                                                               : kFigureAlignment);
     case Qt::FontRole:
-        return column.kind == ColumnKind::Name ? m_nameFont : m_figureFont;
-    case Qt::ForegroundRole:
-        if (nisenColumnOff(column, m_list.includeNisen()))
+        return column.kind == ColumnKind::Name || column.kind == ColumnKind::Rule ? m_nameFont
+                                                                                  : m_figureFont;
+    case Qt::ForegroundRole: {
+        const batch::PayrollListRow& row = m_list.row(index.row());
+        if (nisenCell(column) && nisenColumnOff())
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        if (m_list.isPending(index.row()))
+            return QGuiApplication::palette().brush(QPalette::PlaceholderText);
+        if (unpaid(row))
+            return QBrush(kUnpaidInk);
+        if (column.kind == ColumnKind::Count && (row.overLegalTender & (1u << column.slot)))
+            return QBrush(kLegalTenderInk);
         if (column.kind == ColumnKind::Number)
             return QGuiApplication::palette().brush(QPalette::PlaceholderText);
         return {};
+    }
     case Qt::BackgroundRole:
-        if (nisenColumnOff(column, m_list.includeNisen()))
+        if (nisenCell(column) && nisenColumnOff())
             return QGuiApplication::palette().brush(QPalette::Window);
+        if (!m_list.isPending(index.row()) && unpaid(m_list.row(index.row())))
+            return QBrush(kUnpaidGround);
         return {};
     default:
         return {};
@@ -151,9 +228,12 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
             const bool note = kDenominations[column.slot].kind == DenominationKind::Note;
             return column.title + (note ? QStringLiteral("札の枚数") : QStringLiteral("玉の枚数"));
         }
+        if (column.kind == ColumnKind::Rule)
+            return QStringLiteral("その人だけの金種指定（空ならシートの既定）。"
+                                  "ダブルクリックか Ctrl+K で選べます。");
         return {};
     case Qt::ForegroundRole:
-        if (nisenColumnOff(column, m_list.includeNisen()))
+        if (nisenCell(column) && nisenColumnOff())
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     default:
@@ -167,7 +247,7 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     const ColumnKind kind = columnAt(index.column()).kind;
-    if (kind == ColumnKind::Name || kind == ColumnKind::Amount)
+    if (kind == ColumnKind::Name || kind == ColumnKind::Amount || kind == ColumnKind::Rule)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -179,10 +259,24 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const int row = index.row();
     RowChange change{row, m_list.entry(row), m_list.entry(row)};
     QString what;
-    if (columnAt(index.column()).kind == ColumnKind::Name) {
+    switch (columnAt(index.column()).kind) {
+    case ColumnKind::Name:
         change.after.name = toStdString(value.toString());
         what = QStringLiteral("氏名の変更");
-    } else {
+        break;
+    case ColumnKind::Rule: {
+        const RuleReading reading = readRuleText(toStdString(value.toString()));
+        if (!reading.ok()) {
+            emit editRefused(QStringLiteral("金種指定「%1」は読めません：%2")
+                                 .arg(shortened(value.toString().trimmed()),
+                                      toQString(reading.error->message())));
+            return false;
+        }
+        change.after.rule = reading.rule;
+        what = QStringLiteral("金種指定の変更");
+        break;
+    }
+    default: {
         const CellAmount read = readCellAmount(value.toString());
         if (!read.amount) {
             emit editRefused(read.refusal);
@@ -190,6 +284,8 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
         }
         change.after.amount = *read.amount;
         what = QStringLiteral("支給額の変更");
+        break;
+    }
     }
     if (change.after == change.before)
         return true;
@@ -207,7 +303,7 @@ QString SheetModel::copyText(int row, int column) const
 {
     const batch::PayrollListRow& r = m_list.row(row);
     const SheetColumn& c = columnAt(column);
-    if (nisenColumnOff(c, m_list.includeNisen()))
+    if (nisenCell(c) && nisenColumnOff())
         return QStringLiteral("-");
     switch (c.kind) {
     case ColumnKind::Number:
@@ -216,6 +312,8 @@ QString SheetModel::copyText(int row, int column) const
         return toQString(r.name);
     case ColumnKind::Amount:
         return QString::number(r.amount);
+    case ColumnKind::Rule:
+        return toQString(formatRule(m_list.ownRule(row)));
     case ColumnKind::Count:
         return QString::number(r.breakdown.count(c.slot));
     case ColumnKind::Pieces:
@@ -224,10 +322,17 @@ QString SheetModel::copyText(int row, int column) const
     return {};
 }
 
+void SheetModel::rowsChanged(int first, int last)
+{
+    if (first <= last)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
 void SheetModel::applyChanges(const std::vector<RowChange>& changes, bool undoing)
 {
     if (changes.empty())
         return;
+    const bool nisen = m_list.nisenInUse();
     int first = changes.front().row;
     int last = first;
     for (const RowChange& change : changes) {
@@ -235,8 +340,12 @@ void SheetModel::applyChanges(const std::vector<RowChange>& changes, bool undoin
         first = std::min(first, change.row);
         last = std::max(last, change.row);
     }
-    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
-    emit totalsChanged();
+    rowsChanged(first, last);
+    if (nisen != m_list.nisenInUse()) {
+        rowsChanged(0, rowCount() - 1);
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+    serve();
 }
 
 void SheetModel::insertEntries(int row, const std::vector<batch::PayrollEntry>& entries)
@@ -249,7 +358,7 @@ void SheetModel::insertEntries(int row, const std::vector<batch::PayrollEntry>& 
     // The numbers of the rows below have moved on.
     if (row + int(entries.size()) < m_list.size())
         emit dataChanged(index(row + int(entries.size()), 0), index(m_list.size() - 1, 0));
-    emit totalsChanged();
+    serve();
 }
 
 std::vector<batch::PayrollEntry> SheetModel::removeEntries(int row, int count)
@@ -261,7 +370,7 @@ std::vector<batch::PayrollEntry> SheetModel::removeEntries(int row, int count)
     endRemoveRows();
     if (row < m_list.size())
         emit dataChanged(index(row, 0), index(m_list.size() - 1, 0));
-    emit totalsChanged();
+    serve();
     return removed;
 }
 
@@ -277,6 +386,7 @@ void SheetModel::moveEntries(int from, int count, int to)
     const int first = std::min(from, to);
     const int last = std::max(from, to) + count - 1;
     emit dataChanged(index(first, 0), index(last, 0));
+    serve();
 }
 
 void SheetModel::assign(const std::vector<batch::PayrollEntry>& entries)
@@ -284,18 +394,87 @@ void SheetModel::assign(const std::vector<batch::PayrollEntry>& entries)
     beginResetModel();
     m_list.assign(entries);
     endResetModel();
+    serve();
+}
+
+void SheetModel::load(const std::vector<batch::PayrollEntry>& entries,
+                      const SheetSettings& settings)
+{
+    beginResetModel();
+    // The settings first, on no rows: the rows are then paid once.
+    m_list.clear();
+    m_list.setDefaultRule(settings.defaultRule);
+    m_list.setStock(settings.stock);
+    m_list.assign(entries);
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    emit settingsChanged();
+    serve();
+}
+
+void SheetModel::applySettings(const SheetSettings& settings)
+{
+    if (settings == this->settings())
+        return;
+    m_list.setDefaultRule(settings.defaultRule);
+    m_list.setStock(settings.stock);
+    rowsChanged(0, rowCount() - 1);
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    emit settingsChanged();
+    serve();
+}
+
+void SheetModel::serve()
+{
+    if (m_list.upToDate()) {
+        m_stepTimer.stop();
+        settle();
+        return;
+    }
+    // The rows still to pay turn grey; the first step is taken at once, so a
+    // short list is paid before the change returns.
+    rowsChanged(m_list.pendingFrom(), rowCount() - 1);
+    step();
+}
+
+void SheetModel::step()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int first = m_list.pendingFrom();
+    while (!m_list.upToDate() && clock.elapsed() < kStepMilliseconds)
+        m_list.work(kRowsPerWork);
+    rowsChanged(first, m_list.pendingFrom() - 1);
+    if (m_list.upToDate()) {
+        settle();
+        return;
+    }
+    emit servingProgress(m_list.pendingFrom(), rowCount());
+    m_stepTimer.start();
+}
+
+void SheetModel::finishServing()
+{
+    if (m_list.upToDate())
+        return;
+    m_stepTimer.stop();
+    const int first = m_list.pendingFrom();
+    m_list.finish();
+    rowsChanged(first, rowCount() - 1);
+    settle();
+}
+
+void SheetModel::settle()
+{
+    m_settled = {m_list.tally(), m_list.rowsShortOfStock(), m_list.unpayableRows(),
+                 m_list.rowsOverLegalTender()};
+    emit servingProgress(rowCount(), rowCount());
     emit totalsChanged();
 }
 
-void SheetModel::setIncludeNisen(bool includeNisen)
+const WideTally& SheetModel::shownTally() const
 {
-    if (includeNisen == m_list.includeNisen())
-        return;
-    m_list.setIncludeNisen(includeNisen);
-    if (!m_list.empty())
-        emit dataChanged(index(0, 0), index(m_list.size() - 1, columnCount() - 1));
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    emit totalsChanged();
+    return m_list.upToDate() ? m_list.tally() : m_settled.tally;
 }
 
 TotalsModel::TotalsModel(const SheetModel& sheet, QObject* parent)
@@ -324,21 +503,28 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     const batch::PayrollList& list = m_sheet.list();
+    const WideTally& tally = m_sheet.shownTally();
     const SheetColumn& column = columnAt(index.column());
     switch (role) {
     case Qt::DisplayRole:
         switch (column.kind) {
         case ColumnKind::Number:
+        case ColumnKind::Rule:
             return QString();
         case ColumnKind::Name:
             return QStringLiteral("合計（%1 人）").arg(list.size());
         case ColumnKind::Amount:
-            return groupedFigure(list.tally().totalAmount());
+            return groupedFigure(tally.totalAmount());
         case ColumnKind::Count:
-            return groupedFigure(list.tally().count(column.slot));
+            return groupedFigure(tally.count(column.slot));
         case ColumnKind::Pieces:
-            return groupedFigure(list.tally().totalCount());
+            return groupedFigure(tally.totalCount());
         }
+        return {};
+    case Qt::ToolTipRole:
+        if (m_sheet.unpayableRows() > 0 && column.kind == ColumnKind::Amount)
+            return QStringLiteral("金種指定で払えない %1 行は合計に含めていません。")
+                .arg(m_sheet.unpayableRows());
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.kind == ColumnKind::Name ? kTextAlignment
@@ -346,8 +532,10 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
     case Qt::FontRole:
         return m_font;
     case Qt::ForegroundRole:
-        if (nisenColumnOff(column, list.includeNisen()))
+        if (nisenCell(column) && m_sheet.nisenColumnOff())
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        if (m_sheet.serving())
+            return QGuiApplication::palette().brush(QPalette::PlaceholderText);
         return {};
     case Qt::BackgroundRole:
         // A footer, set apart from the rows that scroll under it.
@@ -370,21 +558,22 @@ QVariant TotalsModel::headerData(int section, Qt::Orientation orientation, int r
 
 QString TotalsModel::copyText(int column) const
 {
-    const batch::PayrollList& list = m_sheet.list();
+    const WideTally& tally = m_sheet.shownTally();
     const SheetColumn& c = columnAt(column);
-    if (nisenColumnOff(c, list.includeNisen()))
+    if (nisenCell(c) && m_sheet.nisenColumnOff())
         return QStringLiteral("-");
     switch (c.kind) {
     case ColumnKind::Number:
+    case ColumnKind::Rule:
         return QString();
     case ColumnKind::Name:
         return QStringLiteral("合計");
     case ColumnKind::Amount:
-        return QString::number(list.tally().totalAmount());
+        return QString::number(tally.totalAmount());
     case ColumnKind::Count:
-        return QString::number(list.tally().count(c.slot));
+        return QString::number(tally.count(c.slot));
     case ColumnKind::Pieces:
-        return QString::number(list.tally().totalCount());
+        return QString::number(tally.totalCount());
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QTimer>
 
 #include <optional>
 #include <utility>
@@ -31,14 +32,34 @@ CellAmount readCellAmount(const QString& text);
 // Figures as the sheet shows them: grouped by thousands, zero as 0.
 QString groupedFigure(std::int64_t value);
 
+// What the sheet pays every row by: its default rule, and the stock when it
+// has one. Saved with the sheet; changed as one command.
+struct SheetSettings {
+    CashRule defaultRule;
+    std::optional<CashStock> stock;
+
+    friend bool operator==(const SheetSettings&, const SheetSettings&) = default;
+};
+
+// The pieces of a denomination as the sheet's texts name them: "千円 3 枚".
+QString piecesText(const AmountBreakdown& pieces);
+
 // The payroll list as a table: a row per person, the columns of
-// sheetColumns(). Only names and amounts are edited; a cell edited in a view
+// sheetColumns(). Names, amounts and rules are edited; a cell edited in a view
 // becomes a command on the undo stack, and the commands make their changes
 // through the functions below, which tell the views.
+//
+// With a stock, a change pays the rows after it again (PayrollList): the
+// first step at once, the rest in steps between events, so a long list keeps
+// the window responsive. Until it is done the rows still to pay show their
+// earlier pieces in grey and the totals stay those of the last whole payment.
 class SheetModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // How long one step of paying rows again may hold the event loop.
+    static constexpr int kStepMilliseconds = 12;
+
     explicit SheetModel(QObject* parent = nullptr);
 
     const batch::PayrollList& list() const { return m_list; }
@@ -56,28 +77,63 @@ public:
 
     // A cell as copied to a spreadsheet: figures as plain digits.
     QString copyText(int row, int column) const;
+    // Whether the 2,000 yen note's cells are greyed: no rule uses it.
+    bool nisenColumnOff() const { return !m_list.nisenInUse(); }
 
     void applyChanges(const std::vector<RowChange>& changes, bool undoing);
     void insertEntries(int row, const std::vector<batch::PayrollEntry>& entries);
     std::vector<batch::PayrollEntry> removeEntries(int row, int count);
     void moveEntries(int from, int count, int to);
     void assign(const std::vector<batch::PayrollEntry>& entries);
-    void setIncludeNisen(bool includeNisen);
+    // A list read from a file: its rows and the settings it came with.
+    void load(const std::vector<batch::PayrollEntry>& entries, const SheetSettings& settings);
+
+    SheetSettings settings() const { return {m_list.defaultRule(), m_list.stock()}; }
+    void applySettings(const SheetSettings& settings);
+
+    // Paying rows again after a change to a list with a stock.
+    bool serving() const { return !m_list.upToDate(); }
+    // Pays the rest at once (before printing, say).
+    void finishServing();
+    // The totals as shown: the last whole payment's while rows are paid again.
+    const WideTally& shownTally() const;
+    std::int64_t rowsShortOfStock() const { return m_settled.shortRows; }
+    std::int64_t unpayableRows() const { return m_settled.unpayableRows; }
+    std::int64_t rowsOverLegalTender() const { return m_settled.overLegalTenderRows; }
 
 signals:
     void totalsChanged();
+    // While rows are paid again: how far it is; done == total when finished.
+    void servingProgress(int done, int total);
+    // The default rule or the stock changed.
+    void settingsChanged();
     // An amount typed into a cell was not taken; the cell keeps its value.
     void editRefused(const QString& reason);
     // Where an undo command's change is, so the view can show it.
     void changeShown(int firstRow, int lastRow, int column);
 
 private:
+    struct Settled {
+        WideTally tally;
+        std::int64_t shortRows = 0;
+        std::int64_t unpayableRows = 0;
+        std::int64_t overLegalTenderRows = 0;
+    };
+
     QVariant display(const QModelIndex& index) const;
+    QVariant toolTip(const QModelIndex& index) const;
+    // After a change: pays what it made pending, or takes the figures.
+    void serve();
+    void step();
+    void settle();
+    void rowsChanged(int first, int last);
 
     batch::PayrollList m_list;
     QUndoStack* m_undo = nullptr;
     QFont m_nameFont;
     QFont m_figureFont;
+    QTimer m_stepTimer;
+    Settled m_settled;
 };
 
 // The total row under the table: the same columns, one row.

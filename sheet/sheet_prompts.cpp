@@ -1,5 +1,6 @@
 #include "sheet_prompts.h"
 
+#include "print_preview.h"
 #include "sheet_dialogs.h"
 
 #include <QFileDialog>
@@ -35,6 +36,18 @@ QString SystemPrompts::fileToOpen(QWidget* parent, const QString& folder)
     return QFileDialog::getOpenFileName(
         parent, QStringLiteral("給与一覧を開く"), folder,
         QStringLiteral("給与一覧 (*.csv *.tsv *.txt);;すべてのファイル (*)"));
+}
+
+QString SystemPrompts::feeProfileToOpen(QWidget* parent, const QString& current)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("手数料表を選ぶ"), current,
+                                        QStringLiteral("手数料表 (*.txt);;すべてのファイル (*)"));
+}
+
+print::PrintDesk& SystemPrompts::printDesk()
+{
+    static print::SystemPrintDesk desk;
+    return desk;
 }
 
 QString SystemPrompts::fileToSave(QWidget* parent, const QString& suggested, FileKind kind)

@@ -14,6 +14,10 @@ class QWidget;
 
 namespace tallivo {
 
+namespace print {
+class PrintDesk;
+}
+
 enum class UnsavedAnswer { Save, Discard, Cancel };
 enum class RecoveryAnswer { Restore, Discard, Later };
 enum class FileKind { Payroll, PayrollShiftJis, KinshuTable };
@@ -66,6 +70,10 @@ public:
     virtual RecoveryAnswer offerRecovery(QWidget* parent,
                                          const std::vector<RecoveredSheet>& sheets) = 0;
     virtual void tellError(QWidget* parent, const QString& text) = 0;
+    // A fee profile to use for the bank order; empty: the user cancelled.
+    virtual QString feeProfileToOpen(QWidget* parent, const QString& current) = 0;
+    // What printing asks of the desktop (the PDF's name, the printer).
+    virtual print::PrintDesk& printDesk() = 0;
 };
 
 // The dialogs themselves.
@@ -81,6 +89,8 @@ public:
     RecoveryAnswer offerRecovery(QWidget* parent,
                                  const std::vector<RecoveredSheet>& sheets) override;
     void tellError(QWidget* parent, const QString& text) override;
+    QString feeProfileToOpen(QWidget* parent, const QString& current) override;
+    print::PrintDesk& printDesk() override;
 };
 
 } // namespace tallivo

@@ -361,6 +361,12 @@ void SheetView::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    // Typed into, a rule cell takes the rule's text; double-clicked, the boxes.
+    if (trigger == DoubleClicked && index.isValid() &&
+        sheetColumns()[std::size_t(index.column())].kind == ColumnKind::Rule) {
+        emit ruleEditWanted();
+        return false;
+    }
     const bool opened =
         index.isValid() && index.column() < kFrozenColumnCount && m_frozen->isVisible()
             ? m_frozen->editFor(index, trigger, event)

@@ -104,6 +104,8 @@ public:
 
 signals:
     void rowWanted();
+    // A double click on a 金種指定 cell: its editor is a dialog of its own.
+    void ruleEditWanted();
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;

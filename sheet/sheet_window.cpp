@@ -3,10 +3,16 @@
 #include "bank_panel.h"
 #include "images.h"
 #include "open_job.h"
+#include "pay_pane.h"
 #include "payroll_file.h"
 #include "payroll_paste.h"
+#include "print_pdf.h"
+#include "print_preview.h"
+#include "rule_dialog.h"
 #include "sheet_commands.h"
+#include "sheet_printing.h"
 #include "sheet_view.h"
+#include "stock_panel.h"
 #include "toolkit.h"
 
 #include <QAction>
@@ -21,6 +27,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -42,6 +50,18 @@ constexpr int kMessageTimeout = 8000;
 QSettings sheetSettings()
 {
     return QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet"));
+}
+
+// A new sheet, or a file that does not say: the 2,000 yen switch as last set.
+CashRule rememberedDefaultRule()
+{
+    return CashRule::fromNisenSwitch(
+        sheetSettings().value(QStringLiteral("includeNisen"), true).toBool());
+}
+
+SheetSettings newSheetSettings()
+{
+    return {rememberedDefaultRule(), std::nullopt};
 }
 
 QByteArray bytesOf(const std::string& text)
@@ -91,17 +111,18 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_totals.setFont(figures);
     m_model.setUndoStack(&m_undo);
     QSettings settings = sheetSettings();
-    m_model.setIncludeNisen(settings.value(QStringLiteral("includeNisen"), true).toBool());
-    m_model.assign({batch::PayrollEntry{}});
+    m_model.load({batch::PayrollEntry{}}, newSheetSettings());
 
     auto* tableBox = new SheetTable(m_model, m_totals, names);
     m_table = tableBox->body();
     m_table->setAccessibleName(QStringLiteral("給与一覧"));
-    m_bank = new BankPanel(m_model);
+    m_pane = new PayPane(m_model);
+    m_feeSource = loadFeeSource(settings.value(QStringLiteral("feeProfile")).toString());
+    m_pane->setFeeSource(m_feeSource);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
     m_splitter->addWidget(tableBox);
-    m_splitter->addWidget(m_bank);
+    m_splitter->addWidget(m_pane);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setCollapsible(0, false);
@@ -115,6 +136,12 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(&m_model, &SheetModel::editRefused, this, &SheetWindow::refuse);
     connect(&m_model, &SheetModel::changeShown, this, &SheetWindow::showChange);
     connect(m_table, &SheetView::rowWanted, this, &SheetWindow::appendRow);
+    connect(m_table, &SheetView::ruleEditWanted, this, &SheetWindow::editRules);
+    connect(&m_model, &SheetModel::settingsChanged, this, &SheetWindow::settingsShown);
+    connect(&m_pane->stock()->stockModel(), &StockModel::editRefused, this, &SheetWindow::refuse);
+    connect(m_pane, &PayPane::stockWanted, this, &SheetWindow::useStock);
+    connect(m_pane, &PayPane::defaultRuleWanted, this, &SheetWindow::editDefaultRule);
+    connect(m_pane, &PayPane::feeProfileWanted, this, &SheetWindow::chooseFeeProfile);
 
     buildActions();
     buildMenus();
@@ -124,8 +151,10 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     const int width = m_table->fullWidth() + 8;
     const QRect screen =
         this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
-    resize(std::min(width, screen.width() * 9 / 10), std::min(px(10200), screen.height() * 9 / 10));
+    resize(std::min(width, screen.width() * 9 / 10), std::min(px(13500), screen.height() * 9 / 10));
     restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    fitPayPane();
+    connect(m_pane, &PayPane::heightChanged, this, &SheetWindow::fitPayPane);
     m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
     m_table->setFocus();
 }
@@ -152,6 +181,10 @@ void SheetWindow::buildActions()
     m_saveShiftJis = makeAction(this, QStringLiteral("Shift_JIS で保存(&J)…"), "saveShiftJis");
     m_export = makeAction(this, QStringLiteral("金種表を書き出す(&E)…"), "exportKinshu", {},
                           "document-export");
+    m_print = makeAction(this, QStringLiteral("印刷(&P)…"), "print", {QKeySequence::Print},
+                         "document-print");
+    m_savePdf =
+        makeAction(this, QStringLiteral("PDF に保存(&F)…"), "savePdf", {}, "application-pdf");
     m_close = makeAction(this, QStringLiteral("閉じる(&C)"), "closeSheet",
                          {QKeySequence(Qt::CTRL | Qt::Key_W)}, "window-close");
     m_quit = makeAction(this, QStringLiteral("終了(&X)"), "quit",
@@ -193,6 +226,14 @@ void SheetWindow::buildActions()
     m_nisen = makeAction(this, QStringLiteral("二千円札を使う(&2)"), "nisen");
     m_nisen->setCheckable(true);
     m_nisen->setChecked(m_model.list().includeNisen());
+    m_nisen->setStatusTip(QStringLiteral("シートの既定の金種指定で二千円札を使うかどうか"));
+    m_rule = makeAction(this, QStringLiteral("金種指定(&K)…"), "editRule",
+                        {QKeySequence(Qt::CTRL | Qt::Key_K)});
+    m_rule->setStatusTip(QStringLiteral("選んだ行の金種指定（使わない金種、最低枚数）"));
+    m_defaultRule = makeAction(this, QStringLiteral("既定の金種指定(&D)…"), "editDefaultRule");
+    m_useStock = makeAction(this, QStringLiteral("金庫の在庫から払う(&T)"), "useStock");
+    m_useStock->setCheckable(true);
+    m_feeProfile = makeAction(this, QStringLiteral("手数料表を選ぶ(&E)…"), "chooseFeeProfile");
     m_showBank = makeAction(this, QStringLiteral("銀行での払い出し(&B)"), "showBank");
     m_showBank->setCheckable(true);
     m_showBank->setChecked(true);
@@ -201,7 +242,7 @@ void SheetWindow::buildActions()
 
     // Cell commands act on the table: in the bank panel, Delete and the row
     // keys do nothing, and in a cell being edited the editor has them.
-    for (QAction* action : {m_clear, m_insertRows, m_removeRows, m_moveUp, m_moveDown}) {
+    for (QAction* action : {m_clear, m_insertRows, m_removeRows, m_moveUp, m_moveDown, m_rule}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         m_table->addAction(action);
     }
@@ -213,6 +254,8 @@ void SheetWindow::buildActions()
         menu.addActions({m_cut, m_copy, m_paste, m_clear});
         menu.addSeparator();
         menu.addActions({m_insertRows, m_removeRows, m_moveUp, m_moveDown});
+        menu.addSeparator();
+        menu.addAction(m_rule);
         menu.exec(m_table->viewport()->mapToGlobal(at));
     });
 
@@ -220,7 +263,7 @@ void SheetWindow::buildActions()
         if (isSignalConnected(QMetaMethod::fromSignal(&SheetWindow::newSheetWanted))) {
             emit newSheetWanted();
         } else if (maybeSave()) {
-            m_model.assign({batch::PayrollEntry{}});
+            m_model.load({batch::PayrollEntry{}}, newSheetSettings());
             m_undo.clear();
             setFile(QString());
         }
@@ -231,6 +274,12 @@ void SheetWindow::buildActions()
     connect(m_saveAs, &QAction::triggered, this, &SheetWindow::saveAs);
     connect(m_saveShiftJis, &QAction::triggered, this, &SheetWindow::saveShiftJis);
     connect(m_export, &QAction::triggered, this, &SheetWindow::exportKinshuTable);
+    connect(m_print, &QAction::triggered, this, &SheetWindow::printPreview);
+    connect(m_savePdf, &QAction::triggered, this, &SheetWindow::savePdf);
+    connect(m_rule, &QAction::triggered, this, &SheetWindow::editRules);
+    connect(m_defaultRule, &QAction::triggered, this, &SheetWindow::editDefaultRule);
+    connect(m_useStock, &QAction::triggered, this, &SheetWindow::useStock);
+    connect(m_feeProfile, &QAction::triggered, this, &SheetWindow::chooseFeeProfile);
     connect(m_close, &QAction::triggered, this, &QWidget::close);
     connect(m_quit, &QAction::triggered, this, [this] {
         if (isSignalConnected(QMetaMethod::fromSignal(&SheetWindow::quitWanted)))
@@ -249,12 +298,22 @@ void SheetWindow::buildActions()
     connect(m_moveDown, &QAction::triggered, this, [this] { moveRows(1); });
     connect(m_selectAll, &QAction::triggered, m_table, &QAbstractItemView::selectAll);
     connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
-    connect(m_showBank, &QAction::toggled, m_bank, &QWidget::setVisible);
+    connect(m_showBank, &QAction::toggled, m_pane, &PayPane::setBankVisible);
     connect(m_nextPane, &QAction::triggered, this, [this] {
-        if (m_table->hasFocus() && m_bank->isVisible())
-            m_bank->setFocus(Qt::ShortcutFocusReason);
-        else
-            m_table->setFocus(Qt::ShortcutFocusReason);
+        // The table, the stock (when there is one), the bank order, round.
+        QWidget* panes[] = {m_table, m_pane->stock(), m_pane->bank()};
+        int at = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (panes[i]->hasFocus())
+                at = i;
+        }
+        for (int step = 1; step <= 3; ++step) {
+            QWidget* next = panes[(at + step) % 3];
+            if (next->isVisible()) {
+                next->setFocus(Qt::ShortcutFocusReason);
+                return;
+            }
+        }
     });
 }
 
@@ -275,6 +334,8 @@ void SheetWindow::buildMenus()
     m_fileMenu->addAction(m_saveShiftJis);
     m_fileMenu->addAction(m_export);
     m_fileMenu->addSeparator();
+    m_fileMenu->addAction(m_print);
+    m_fileMenu->addAction(m_savePdf);
     m_printSlot = m_fileMenu->addSeparator();
     m_printSlot->setObjectName(QStringLiteral("printSlot"));
     m_fileMenu->addAction(m_close);
@@ -293,6 +354,13 @@ void SheetWindow::buildMenus()
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
     view->addActions({m_nisen, m_showBank, m_nextPane});
+
+    // How the rows are paid.
+    QMenu* pay = menuBar()->addMenu(QStringLiteral("支払い(&P)"));
+    pay->setObjectName(QStringLiteral("payMenu"));
+    pay->addActions({m_rule, m_defaultRule, m_nisen});
+    pay->addSeparator();
+    pay->addActions({m_useStock, m_feeProfile});
 }
 
 QString SheetWindow::documentName() const
@@ -419,7 +487,8 @@ bool SheetWindow::load(const QString& path, bool askColumns)
     case OpenOutcome::Status::Opened:
         break;
     }
-    m_model.assign(outcome.entries);
+    m_model.load(outcome.entries,
+                 {outcome.defaultRule.value_or(rememberedDefaultRule()), outcome.stock});
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
@@ -449,9 +518,9 @@ bool SheetWindow::restore(const RecoveredSheet& sheet)
         m_prompts.tellError(this, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
     }
-    m_model.setIncludeNisen(sheet.includeNisen);
-    m_nisen->setChecked(sheet.includeNisen);
-    m_model.assign(outcome.entries);
+    m_model.load(outcome.entries,
+                 {outcome.defaultRule.value_or(CashRule::fromNisenSwitch(sheet.includeNisen)),
+                  outcome.stock});
     m_undo.clear();
     m_path = sheet.originalPath;
     updateTitle();
@@ -549,6 +618,7 @@ bool SheetWindow::exportKinshuTable()
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
+    m_model.finishServing();
     if (!writeTo(path, bytesOf(batch::kinshuTableCsv(m_model.list()))))
         return false;
     statusBar()->showMessage(
@@ -627,7 +697,12 @@ std::vector<int> SheetWindow::selectedRows() const
 
 void SheetWindow::copySelection()
 {
-    QTableView* view = m_bank->hasFocus() ? static_cast<QTableView*>(m_bank) : m_table;
+    QTableView* view = m_table;
+    for (QTableView* pane :
+         {static_cast<QTableView*>(m_pane->bank()), static_cast<QTableView*>(m_pane->stock())}) {
+        if (pane->hasFocus())
+            view = pane;
+    }
     const QItemSelection selection = view->selectionModel()->selection();
     QAbstractItemModel* model = view->model();
     int top = 0, bottom = -1, left = 0, right = -1;
@@ -700,7 +775,7 @@ void SheetWindow::cut()
 }
 
 void SheetWindow::fillFrom(int row, int column, const std::vector<batch::PayrollEntry>& entries,
-                           bool names, bool amounts, const QString& what)
+                           bool names, bool amounts, const QString& what, bool rules)
 {
     if (entries.empty())
         return;
@@ -716,6 +791,8 @@ void SheetWindow::fillFrom(int row, int column, const std::vector<batch::Payroll
             after.name = entries[i].name;
         if (amounts)
             after.amount = entries[i].amount;
+        if (rules)
+            after.rule = entries[i].rule;
         if (target < size)
             changes.push_back({target, m_model.list().entry(target), after});
         else
@@ -808,27 +885,32 @@ void SheetWindow::pasteSheet(const QString& text, int row)
         refuse(outcome.error);
     if (outcome.status != OpenOutcome::Status::Opened)
         return;
+    // A sheet copied whole brings its rows' rules along.
     fillFrom(row, columnOf(ColumnKind::Name), outcome.entries, true, true,
-             QStringLiteral("貼り付け"));
+             QStringLiteral("貼り付け"), true);
 }
 
 void SheetWindow::clearCells()
 {
     const int nameColumn = columnOf(ColumnKind::Name);
     const int amountColumn = columnOf(ColumnKind::Amount);
+    const int ruleColumn = columnOf(ColumnKind::Rule);
     std::vector<RowChange> changes;
     QModelIndexList indexes = m_table->selectionModel()->selectedIndexes();
     if (indexes.isEmpty() && m_table->currentIndex().isValid())
         indexes << m_table->currentIndex();
     std::map<int, batch::PayrollEntry> cleared;
     for (const QModelIndex& index : indexes) {
-        if (index.column() != nameColumn && index.column() != amountColumn)
+        if (index.column() != nameColumn && index.column() != amountColumn &&
+            index.column() != ruleColumn)
             continue;
         auto [it, added] = cleared.try_emplace(index.row(), m_model.list().entry(index.row()));
         if (index.column() == nameColumn)
             it->second.name.clear();
-        else
+        else if (index.column() == amountColumn)
             it->second.amount = 0;
+        else
+            it->second.rule = CashRule();
     }
     for (const auto& [row, after] : cleared) {
         const batch::PayrollEntry before = m_model.list().entry(row);
@@ -891,11 +973,200 @@ void SheetWindow::moveRows(int by)
 
 void SheetWindow::switchNisen(bool on)
 {
-    m_model.setIncludeNisen(on);
+    SheetSettings after = m_model.settings();
+    if (on) {
+        after.defaultRule.allow(kNisenSlot);
+    } else {
+        after.defaultRule.setMinCount(kNisenSlot, 0);
+        after.defaultRule.exclude(kNisenSlot);
+    }
+    changeSettings(after,
+                   on ? QStringLiteral("二千円札を使う") : QStringLiteral("二千円札を使わない"));
+    // A new sheet starts with the 2,000 yen note as the user last set it.
     sheetSettings().setValue(QStringLiteral("includeNisen"), on);
     statusBar()->showMessage(on ? QStringLiteral("二千円札を使って数えます。")
                                 : QStringLiteral("二千円札を使わずに数えます。"),
                              kMessageTimeout);
+}
+
+void SheetWindow::changeSettings(const SheetSettings& settings, const QString& what)
+{
+    if (settings == m_model.settings())
+        return;
+    m_undo.push(new SettingsCommand(m_model, m_model.settings(), settings, what));
+}
+
+void SheetWindow::settingsShown()
+{
+    const batch::PayrollList& list = m_model.list();
+    {
+        const QSignalBlocker nisen(m_nisen);
+        m_nisen->setChecked(list.includeNisen());
+    }
+    m_useStock->setChecked(list.stock().has_value());
+    if (list.stock())
+        m_lastStock = list.stock();
+}
+
+void SheetWindow::editRules()
+{
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty() || m_ruleDialog)
+        return;
+    const batch::PayrollList& list = m_model.list();
+    const int first = rows.front();
+    const QString title = rows.size() == 1 ? QStringLiteral("金種指定 - %1 行目 %2")
+                                                 .arg(first + 1)
+                                                 .arg(toQString(list.row(first).name))
+                                           : QStringLiteral("金種指定 - %1 行").arg(rows.size());
+    m_ruleDialog = new RuleDialog(title, list.ownRule(first), !list.hasOwnRule(first),
+                                  list.defaultRule(), this);
+    m_ruleDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_ruleDialog, &QDialog::accepted, this, [this, rows] {
+        const CashRule rule = m_ruleDialog->rule();
+        std::vector<RowChange> changes;
+        for (int row : rows) {
+            if (row >= m_model.rowCount())
+                continue;
+            RowChange change{row, m_model.list().entry(row), m_model.list().entry(row)};
+            change.after.rule = rule;
+            if (!(change.after == change.before))
+                changes.push_back(std::move(change));
+        }
+        if (!changes.empty())
+            m_undo.push(new EditCellsCommand(m_model, std::move(changes),
+                                             columnOf(ColumnKind::Rule),
+                                             QStringLiteral("金種指定の変更")));
+    });
+    m_ruleDialog->open();
+}
+
+void SheetWindow::editDefaultRule()
+{
+    if (m_ruleDialog)
+        return;
+    const CashRule current = m_model.list().defaultRule();
+    m_ruleDialog = new RuleDialog(QStringLiteral("既定の金種指定（自分の指定がない行）"), current,
+                                  std::nullopt, current, this);
+    m_ruleDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_ruleDialog, &QDialog::accepted, this, [this] {
+        SheetSettings after = m_model.settings();
+        after.defaultRule = m_ruleDialog->rule();
+        changeSettings(after, QStringLiteral("既定の金種指定の変更"));
+        sheetSettings().setValue(QStringLiteral("includeNisen"),
+                                 after.defaultRule.allows(kNisenSlot));
+    });
+    m_ruleDialog->open();
+}
+
+void SheetWindow::useStock(bool wanted)
+{
+    SheetSettings after = m_model.settings();
+    if (wanted == after.stock.has_value())
+        return;
+    after.stock = wanted ? m_lastStock.value_or(CashStock::empty()) : std::optional<CashStock>();
+    changeSettings(after,
+                   wanted ? QStringLiteral("在庫から払う") : QStringLiteral("在庫を使わない"));
+    if (wanted) {
+        // Straight to the counts: the first one is typed in at once.
+        StockPanel* stock = m_pane->stock();
+        stock->setCurrentIndex(stock->model()->index(StockModel::Stock, 0));
+        stock->setFocus(Qt::OtherFocusReason);
+        statusBar()->showMessage(QStringLiteral("金庫の枚数を入れてください。上の行から順に、"
+                                                "残りの在庫で払います。"),
+                                 kMessageTimeout);
+    }
+}
+
+void SheetWindow::chooseFeeProfile()
+{
+    const QString current = m_feeSource.path.isEmpty() ? QDir::homePath() : m_feeSource.path;
+    const QString path = m_prompts.feeProfileToOpen(this, current);
+    if (!path.isEmpty())
+        setFeeProfile(path);
+}
+
+void SheetWindow::setFeeProfile(const QString& path)
+{
+    FeeSource source = loadFeeSource(path);
+    if (!source.profile) {
+        m_prompts.tellError(this, source.error + QStringLiteral("。手数料表はそのままです。"));
+        return;
+    }
+    m_feeSource = std::move(source);
+    sheetSettings().setValue(QStringLiteral("feeProfile"), path);
+    m_pane->setFeeSource(m_feeSource);
+}
+
+void SheetWindow::fitPayPane()
+{
+    // The pane under the table as tall as it needs, the table the rest.
+    const int pane = m_pane->sizeHint().height();
+    const int all = std::max(m_splitter->height(), height() - menuBar()->height());
+    m_splitter->setSizes({std::max(all - pane, all / 3), pane});
+}
+
+BankPanel* SheetWindow::bankPanel() const
+{
+    return m_pane->bank();
+}
+
+// Printing
+
+void SheetWindow::printPreview()
+{
+    if (m_preview) {
+        m_preview->raise();
+        m_preview->activateWindow();
+        return;
+    }
+    m_model.finishServing();
+    SheetReport made = sheetReport(m_model.list(), print::today());
+    m_preview = print::showPreview(this, std::move(made.report), print::Layout::Table,
+                                   m_prompts.printDesk());
+    if (made.unpayableRows > 0)
+        statusBar()->showMessage(
+            QStringLiteral("金種指定で払えない %1 行は印刷しません。").arg(made.unpayableRows),
+            kMessageTimeout);
+}
+
+bool SheetWindow::savePdf()
+{
+    const QFileInfo info(m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv"))
+                                          : m_path);
+    QString path = m_prompts.printDesk().pdfPath(
+        this, info.dir().filePath(info.completeBaseName() + QStringLiteral("_金種表.pdf")));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    m_model.finishServing();
+    const SheetReport made = sheetReport(m_model.list(), print::today());
+    // A long list takes a while: the user may stop it.
+    QProgressDialog progress(QStringLiteral("PDF を書いています…"), QStringLiteral("中止"), 0, 0,
+                             this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    QString error;
+    const bool written = print::writePdf(path, made.report, print::Layout::Table,
+                                         print::PageSetup{}, &error, [&](int done, int pages) {
+                                             progress.setMaximum(pages);
+                                             progress.setValue(done);
+                                             return !progress.wasCanceled();
+                                         });
+    if (!written) {
+        if (!error.isEmpty())
+            m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1").arg(error));
+        return false;
+    }
+    QString message =
+        QStringLiteral("金種表を「%1」に保存しました。").arg(QFileInfo(path).fileName());
+    if (made.unpayableRows > 0)
+        message +=
+            QStringLiteral("金種指定で払えない %1 行は入れていません。").arg(made.unpayableRows);
+    statusBar()->showMessage(message, kMessageTimeout);
+    return true;
 }
 
 } // namespace tallivo

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "autosave.h"
+#include "fee_source.h"
 #include "payroll_file.h"
 #include "payroll_list.h"
+#include "print_preview.h"
+#include "rule_dialog.h"
 #include "sheet_model.h"
 #include "sheet_prompts.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QUndoStack>
 
 #include <chrono>
@@ -20,11 +24,14 @@ class QSplitter;
 namespace tallivo {
 
 class BankPanel;
+class PayPane;
 class SheetView;
 
 // The payroll sheet: a list of names and amounts of any length, each row
-// broken down into notes and coins, with the totals and the bank order under
-// it; opened from and saved to payroll files.
+// paid in notes and coins by its rule (its own 金種指定 or the sheet's), from
+// the safe's stock when there is one, with the totals, the stock and the bank
+// order under it; opened from and saved to payroll files, printed through the
+// printing layer.
 class SheetWindow : public QMainWindow {
     Q_OBJECT
 
@@ -34,17 +41,22 @@ public:
                          QWidget* parent = nullptr);
     ~SheetWindow() override;
 
-    // All a printer needs: the rows with names, amounts and breakdowns, the
-    // tally over them and the 2,000 yen switch.
+    // The rows with names, amounts, rules and their pieces, the tally over
+    // them, the default rule and the stock.
     const batch::PayrollList& list() const { return m_model.list(); }
 
-    // The File menu, and the place in it for the printing commands: they are
+    // The File menu, and the place in it for further commands: they are
     // inserted before this separator.
     QMenu* fileMenu() const { return m_fileMenu; }
     QAction* printSlot() const { return m_printSlot; }
 
     SheetView* table() const { return m_table; }
-    BankPanel* bankPanel() const { return m_bank; }
+    BankPanel* bankPanel() const;
+    PayPane* payPane() const { return m_pane; }
+    // The print preview while it is open.
+    print::PreviewDialog* preview() const { return m_preview; }
+    RuleDialog* ruleDialog() const { return m_ruleDialog; }
+    const FeeSource& feeSource() const { return m_feeSource; }
     QUndoStack* undoStack() { return &m_undo; }
     QString filePath() const { return m_path; }
     QString documentName() const;
@@ -59,6 +71,8 @@ public:
     bool saveAs();
     bool saveShiftJis();
     bool exportKinshuTable();
+    void printPreview();
+    bool savePdf();
     // Asks about unsaved changes; false when the user cancels.
     bool maybeSave();
 
@@ -91,13 +105,21 @@ private:
     void paste();
     void pasteSheet(const QString& text, int row);
     void fillFrom(int row, int column, const std::vector<batch::PayrollEntry>& entries, bool names,
-                  bool amounts, const QString& what);
+                  bool amounts, const QString& what, bool rules = false);
     void clearCells();
     void insertRows();
     void appendRow();
     void removeRows();
     void moveRows(int by);
     void switchNisen(bool on);
+    void changeSettings(const SheetSettings& settings, const QString& what);
+    void settingsShown();
+    void editRules();
+    void editDefaultRule();
+    void useStock(bool wanted);
+    void fitPayPane();
+    void chooseFeeProfile();
+    void setFeeProfile(const QString& path);
     void showChange(int firstRow, int lastRow, int column);
     void refuse(const QString& message);
 
@@ -114,8 +136,12 @@ private:
     std::chrono::milliseconds m_progressDelay{400};
 
     SheetView* m_table = nullptr;
-    BankPanel* m_bank = nullptr;
+    PayPane* m_pane = nullptr;
     QSplitter* m_splitter = nullptr;
+    FeeSource m_feeSource;
+    QPointer<print::PreviewDialog> m_preview;
+    QPointer<RuleDialog> m_ruleDialog;
+    std::optional<CashStock> m_lastStock; // what the box brings back
 
     QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
@@ -127,6 +153,8 @@ private:
     QAction* m_saveAs = nullptr;
     QAction* m_saveShiftJis = nullptr;
     QAction* m_export = nullptr;
+    QAction* m_print = nullptr;
+    QAction* m_savePdf = nullptr;
     QAction* m_close = nullptr;
     QAction* m_quit = nullptr;
     QAction* m_undoAction = nullptr;
@@ -142,6 +170,10 @@ private:
     QAction* m_moveDown = nullptr;
     QAction* m_selectAll = nullptr;
     QAction* m_nisen = nullptr;
+    QAction* m_rule = nullptr;
+    QAction* m_defaultRule = nullptr;
+    QAction* m_useStock = nullptr;
+    QAction* m_feeProfile = nullptr;
     QAction* m_showBank = nullptr;
     QAction* m_nextPane = nullptr;
 };

@@ -5,6 +5,7 @@
 // same file, and a repaint with nothing changed.
 
 #include "payroll_file.h"
+#include "print_preview.h"
 #include "sheet_prompts.h"
 #include "sheet_view.h"
 #include "sheet_window.h"
@@ -42,6 +43,8 @@ public:
         return RecoveryAnswer::Later;
     }
     void tellError(QWidget*, const QString& text) override { qFatal("%s", qPrintable(text)); }
+    QString feeProfileToOpen(QWidget*, const QString&) override { return {}; }
+    print::PrintDesk& printDesk() override { qFatal("the benchmark does not print"); }
 };
 
 struct Files {

@@ -243,6 +243,10 @@ void expectPaidAsTheCorePays(const PayrollList& list)
         ASSERT_EQ(list.bankOrder(), BankOrder(tally));
     }
     ASSERT_EQ(list.rowsShortOfStock(), shortRows);
+    std::int64_t over = 0;
+    for (const PayrollListRow& row : list.rows())
+        over += legalTenderMask(row.breakdown) != 0;
+    ASSERT_EQ(list.rowsOverLegalTender(), over);
     for (int slot = 0; slot < kSlotCount; ++slot)
         ASSERT_EQ(list.tally().count(slot), tally.count(slot)) << "slot " << slot;
 }
@@ -256,7 +260,7 @@ TEST(PayrollList, WithAStockTheRowsArePaidInListOrderAsTheCorePaysThem)
     std::mt19937 random(15014);
     auto chance = [&](int n) { return int(random() % unsigned(n)); };
     const std::array<CashRule, 5> rules{CashRule(), ruleOf("exclude=1000,500"),
-                                        ruleOf("min=1000:5"), ruleOf("only=2000"),
+                                        ruleOf("min=1000:5"), ruleOf("only=10000,100,10"),
                                         ruleOf("exclude=10000 max=5000:1")};
     const std::array<std::optional<CashStock>, 3> stocks{
         std::nullopt,

@@ -6,6 +6,7 @@
 
 #include "bank_panel.h"
 #include "payroll_file.h"
+#include "print_preview.h"
 #include "sheet_model.h"
 #include "sheet_prompts.h"
 #include "sheet_view.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPrinter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,9 +55,36 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Answers the printing layer's questions for the user.
+class ScriptedPrintDesk final : public print::PrintDesk {
+public:
+    QString pdfAnswer; // the file chosen, empty for cancel
+    QString printTo;   // the printer's output (a PDF), empty for cancel
+    QStringList suggested;
+    QStringList errors;
+
+    QString pdfPath(QWidget*, const QString& suggestedPath) override
+    {
+        suggested << suggestedPath;
+        return pdfAnswer;
+    }
+    bool choosePrinter(QWidget*, QPrinter& printer) override
+    {
+        if (printTo.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printTo);
+        return true;
+    }
+    void showError(QWidget*, const QString& message) override { errors << message; }
+};
+
 // Answers for the user and remembers what was asked.
 class ScriptedPrompts final : public SheetPrompts {
 public:
+    QString feeProfile;
+    int feeProfileAsked = 0;
+    ScriptedPrintDesk desk;
     std::deque<UnsavedAnswer> unsavedAnswers;
     QStringList unsavedAsked;
     QString openPath;
@@ -101,6 +130,12 @@ public:
         return recovery;
     }
     void tellError(QWidget*, const QString& text) override { errors << text; }
+    QString feeProfileToOpen(QWidget*, const QString&) override
+    {
+        ++feeProfileAsked;
+        return feeProfile;
+    }
+    print::PrintDesk& printDesk() override { return desk; }
 };
 
 inline QByteArray fileBytes(const QString& path)
@@ -154,7 +189,7 @@ public:
     {
         const WideTally tally = tallyOf(list());
         QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().size()),
-                          groupedFigure(tally.totalAmount())};
+                          groupedFigure(tally.totalAmount()), QString()};
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
         texts << groupedFigure(tally.totalCount());

@@ -24,10 +24,11 @@ namespace {
 
 constexpr int kName = 1;
 constexpr int kAmount = 2;
-constexpr int kPieces = 13;
+constexpr int kRule = 3;
+constexpr int kPieces = 14;
 int countColumn(int slot)
 {
-    return 3 + slot;
+    return 4 + slot;
 }
 
 using Entries = std::vector<batch::PayrollEntry>;
@@ -374,10 +375,11 @@ private slots:
         const QStringList lines =
             QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 6); // header, three rows, the total, and after the last break
-        QCOMPARE(lines[0], QStringLiteral("No\t氏名\t支給額\t一万円\t五千円\t二千円\t千円\t五百円\t"
-                                          "百円\t五十円\t十円\t五円\t一円\t枚数"));
-        QCOMPARE(lines[1], QStringLiteral("1\t山田\t12345\t1\t0\t1\t0\t0\t3\t0\t4\t1\t0\t10"));
-        QCOMPARE(lines[4], QStringLiteral("\t合計\t14345\t1\t0\t2\t0\t0\t3\t0\t4\t1\t0\t11"));
+        QCOMPARE(lines[0],
+                 QStringLiteral("No\t氏名\t支給額\t金種指定\t一万円\t五千円\t二千円\t千円\t"
+                                "五百円\t百円\t五十円\t十円\t五円\t一円\t枚数"));
+        QCOMPARE(lines[1], QStringLiteral("1\t山田\t12345\t\t1\t0\t1\t0\t0\t3\t0\t4\t1\t0\t10"));
+        QCOMPARE(lines[4], QStringLiteral("\t合計\t14345\t\t1\t0\t2\t0\t0\t3\t0\t4\t1\t0\t11"));
     }
 
     void savesAsTheReaderReadsBack()
@@ -539,8 +541,8 @@ private slots:
             }
         });
         closer.start(20);
-        const QStringList commands{"cut",        "copy",       "paste",  "clearCells",
-                                   "insertRows", "removeRows", "moveUp", "moveDown"};
+        const QStringList commands{"cut",        "copy",   "paste",    "clearCells", "insertRows",
+                                   "removeRows", "moveUp", "moveDown", "editRule"};
         sheet().typeInto(0, kName, QStringLiteral("山田")); // the current cell is now below
         // A right click over the frozen columns, which lie over the body: the
         // window system sends the press and then the menu's event.

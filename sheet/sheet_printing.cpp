@@ -1,0 +1,27 @@
+#include "sheet_printing.h"
+
+namespace tallivo {
+
+SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_day payDate)
+{
+    SheetReport out{print::Report(list.nisenInUse()), 0};
+    print::Report& report = out.report;
+    report.payDate = payDate;
+    if (list.stock())
+        report.bankOrder = list.bankOrder();
+    report.reserve(std::size_t(list.size()));
+    for (int index = 0; index < list.size(); ++index) {
+        const batch::PayrollListRow& row = list.row(index);
+        if (row.name.empty() && row.amount == 0)
+            continue;
+        if (row.status == batch::RowStatus::Unpayable) {
+            ++out.unpayableRows;
+            continue;
+        }
+        // The sheet's own row numbers, so a row left off shows as a gap.
+        report.addRow(index + 1, {row.name}, row.amount, row.breakdown);
+    }
+    return out;
+}
+
+} // namespace tallivo
