@@ -442,8 +442,9 @@ void SheetModel::step()
     QElapsedTimer clock;
     clock.start();
     const int first = m_list.pendingFrom();
-    while (!m_list.upToDate() && clock.elapsed() < kStepMilliseconds)
+    do {
         m_list.work(kRowsPerWork);
+    } while (!m_list.upToDate() && clock.elapsed() < m_stepTime.count());
     rowsChanged(first, m_list.pendingFrom() - 1);
     if (m_list.upToDate()) {
         settle();

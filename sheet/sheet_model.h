@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QTimer>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,8 +58,9 @@ class SheetModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // How long one step of paying rows again may hold the event loop.
-    static constexpr int kStepMilliseconds = 12;
+    // How long one step of paying rows again may hold the event loop (each
+    // step pays one batch of rows at least).
+    static constexpr std::chrono::milliseconds kStepTime{12};
 
     explicit SheetModel(QObject* parent = nullptr);
 
@@ -95,6 +97,7 @@ public:
     bool serving() const { return !m_list.upToDate(); }
     // Pays the rest at once (before printing, say).
     void finishServing();
+    void setStepTime(std::chrono::milliseconds time) { m_stepTime = time; }
     // The totals as shown: the last whole payment's while rows are paid again.
     const WideTally& shownTally() const;
     std::int64_t rowsShortOfStock() const { return m_settled.shortRows; }
@@ -133,6 +136,7 @@ private:
     QFont m_nameFont;
     QFont m_figureFont;
     QTimer m_stepTimer;
+    std::chrono::milliseconds m_stepTime = kStepTime;
     Settled m_settled;
 };
 

@@ -1021,7 +1021,6 @@ void SheetWindow::editRules()
                                            : QStringLiteral("金種指定 - %1 行").arg(rows.size());
     m_ruleDialog = new RuleDialog(title, list.ownRule(first), !list.hasOwnRule(first),
                                   list.defaultRule(), this);
-    m_ruleDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_ruleDialog, &QDialog::accepted, this, [this, rows] {
         const CashRule rule = m_ruleDialog->rule();
         std::vector<RowChange> changes;
@@ -1038,6 +1037,17 @@ void SheetWindow::editRules()
                                              columnOf(ColumnKind::Rule),
                                              QStringLiteral("金種指定の変更")));
     });
+    openRuleDialog();
+}
+
+void SheetWindow::openRuleDialog()
+{
+    m_ruleDialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Back to the table, whichever way the dialog closes.
+    connect(m_ruleDialog, &QDialog::finished, this, [this] {
+        activateWindow();
+        m_table->setFocus(Qt::OtherFocusReason);
+    });
     m_ruleDialog->open();
 }
 
@@ -1048,7 +1058,6 @@ void SheetWindow::editDefaultRule()
     const CashRule current = m_model.list().defaultRule();
     m_ruleDialog = new RuleDialog(QStringLiteral("既定の金種指定（自分の指定がない行）"), current,
                                   std::nullopt, current, this);
-    m_ruleDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_ruleDialog, &QDialog::accepted, this, [this] {
         SheetSettings after = m_model.settings();
         after.defaultRule = m_ruleDialog->rule();
@@ -1056,7 +1065,7 @@ void SheetWindow::editDefaultRule()
         sheetSettings().setValue(QStringLiteral("includeNisen"),
                                  after.defaultRule.allows(kNisenSlot));
     });
-    m_ruleDialog->open();
+    openRuleDialog();
 }
 
 void SheetWindow::useStock(bool wanted)

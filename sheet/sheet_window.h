@@ -64,6 +64,8 @@ public:
     bool isUntouched() const;
 
     bool openFile(const QString& path, bool askColumns = false);
+    // How long each step of paying rows again from the stock may take.
+    void setServingStep(std::chrono::milliseconds time) { m_model.setStepTime(time); }
     // How long a read may take before its progress dialog shows.
     void setProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
     bool restore(const RecoveredSheet& sheet);
@@ -116,6 +118,7 @@ private:
     void settingsShown();
     void editRules();
     void editDefaultRule();
+    void openRuleDialog();
     void useStock(bool wanted);
     void fitPayPane();
     void chooseFeeProfile();
