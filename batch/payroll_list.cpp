@@ -112,6 +112,17 @@ void PayrollList::settle(PayrollListRow& row, const Payment& payment, const Paym
 void PayrollList::pay(PayrollListRow& row, Serving* serving)
 {
     const CashRule& rule = row.rule == 0 ? m_defaultRule : m_rules[row.rule];
+    bool includeNisen = true;
+    if (!serving && rule.isGreedy(includeNisen) && row.status == RowStatus::Paid) {
+        // The greedy breakdown: paid, and within legal tender (at most four of
+        // a coin), with no Payment to build. Most rows of most lists.
+        const AmountBreakdown pieces = breakDownAmount(row.amount, includeNisen);
+        m_overLegalTenderRows -= row.overLegalTender != 0;
+        row.overLegalTender = 0;
+        m_tally.add(difference(row.breakdown, pieces));
+        row.breakdown = pieces;
+        return;
+    }
     if (!serving) {
         settle(row, solvePayment(row.amount, rule), nullptr);
         return;
@@ -172,6 +183,18 @@ void PayrollList::set(int index, PayrollEntry entry)
 
 void PayrollList::insert(int index, const std::vector<PayrollEntry>& entries)
 {
+    if (index == size()) {
+        // Appended (a file opened, rows pasted below): made in place.
+        const std::size_t needed = m_rows.size() + entries.size();
+        if (needed > m_rows.capacity())
+            m_rows.reserve(std::max(needed, 2 * m_rows.capacity()));
+        for (const PayrollEntry& e : entries) {
+            m_rows.push_back(makeRow(e));
+            if (!m_stock)
+                pay(m_rows.back(), nullptr);
+        }
+        return;
+    }
     std::vector<PayrollListRow> made;
     made.reserve(entries.size());
     for (const PayrollEntry& e : entries) {

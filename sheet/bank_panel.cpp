@@ -20,7 +20,11 @@ BankOrderModel::BankOrderModel(const SheetModel& sheet, QObject* parent)
     : QAbstractTableModel(parent), m_sheet(sheet)
 {
     connect(&sheet, &SheetModel::totalsChanged, this, &BankOrderModel::refresh);
-    connect(&sheet, &SheetModel::servingProgress, this, &BankOrderModel::refresh);
+    // Greyed while the rows are paid again; the totals' change brings it back.
+    connect(&sheet, &SheetModel::servingProgress, this, [this](int done, int total) {
+        if (done < total)
+            refresh();
+    });
 }
 
 void BankOrderModel::refresh()

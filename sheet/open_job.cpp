@@ -9,14 +9,19 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace tallivo {
 namespace {
 
 constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
+// The most rows whose room is taken before reading; a longer list grows.
+constexpr std::int64_t kReservedRows = 2'000'000;
 
 // What one read on the worker thread gives back.
 struct Reading {
@@ -66,6 +71,16 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions optio
             if (reason != batch::SkipReason::Header)
                 ++reading.skipped;
         };
+    }
+
+    if (!inspectOnly) {
+        // Room for the rows at once, judged by the file's size (a row takes a
+        // couple of dozen bytes): growing the list as it is read would move
+        // every entry several times over.
+        struct stat status {};
+        if (fstat(fileno(input), &status) == 0 && status.st_size > 0)
+            reading.entries.reserve(
+                std::size_t(std::min<std::int64_t>(status.st_size / 24, kReservedRows)));
     }
 
     std::unique_ptr<QThread> worker(QThread::create([&] {

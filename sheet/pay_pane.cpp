@@ -14,6 +14,18 @@
 #include <QVBoxLayout>
 
 namespace tallivo {
+namespace {
+
+// A line of text that changes with every edit (the fee): its size does not
+// follow the text, so a new text repaints the line and lays nothing out again.
+class SteadyLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {px(3000), fontMetrics().height() + 4}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height() + 4}; }
+};
+
+} // namespace
 
 PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(sheet)
 {
@@ -57,7 +69,7 @@ PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(
     m_feeRow = new QWidget(this);
     auto* fees = new QHBoxLayout(m_feeRow);
     fees->setContentsMargins(0, 0, 0, 0);
-    m_fee = new QLabel(m_feeRow);
+    m_fee = new SteadyLabel(m_feeRow);
     m_fee->setObjectName(QStringLiteral("feeEstimate"));
     m_fee->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fees->addWidget(m_fee, 1);
@@ -125,10 +137,15 @@ void PayPane::refresh()
                     .arg(m_sheet.rowsOverLegalTender());
     m_status->setText(told.join(QStringLiteral("　")));
     m_status->setVisible(!told.isEmpty());
-    QPalette palette = this->palette();
-    if (m_sheet.rowsShortOfStock() > 0 || m_sheet.unpayableRows() > 0)
-        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x1C, 0x1C));
-    m_status->setPalette(palette);
+    // Red while some row is; set only on a change, as a new palette repaints.
+    const bool red = m_sheet.rowsShortOfStock() > 0 || m_sheet.unpayableRows() > 0;
+    if (red != m_statusRed) {
+        m_statusRed = red;
+        QPalette palette = this->palette();
+        if (red)
+            palette.setColor(QPalette::WindowText, QColor(0xB0, 0x1C, 0x1C));
+        m_status->setPalette(palette);
+    }
     if (m_feeSource)
         m_fee->setText(m_feeSource->estimate(m_sheet.list().bankOrder()));
 }

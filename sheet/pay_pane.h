@@ -59,6 +59,7 @@ private:
     QLabel* m_fee = nullptr;
     QPushButton* m_feeButton = nullptr;
     QWidget* m_feeRow = nullptr;
+    bool m_statusRed = false;
 };
 
 } // namespace tallivo

@@ -18,7 +18,7 @@ namespace {
 constexpr Qt::Alignment kFigureAlignment = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kTextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 // Rows paid in one call between looks at the clock.
-constexpr int kRowsPerWork = 256;
+constexpr int kRowsPerWork = 64;
 
 // A row that cannot be paid is red; a coin beyond legal tender amber.
 const QColor kUnpaidInk(0xB0, 0x1C, 0x1C);

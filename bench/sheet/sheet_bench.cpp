@@ -2,7 +2,10 @@
 // opening the file until the window is repainted, one cell edit until the
 // total row is repainted, and a page of scrolling until the table is
 // repainted. Each has its floor in the same run: tallivo-cli -t reading the
-// same file, and a repaint with nothing changed.
+// same file, and a repaint with nothing changed. With a stock an edit pays
+// every row after it again, in steps between events: that edit is measured
+// until the last row is paid and the totals repainted, against the edit
+// without a stock.
 
 #include "payroll_file.h"
 #include "print_preview.h"
@@ -12,9 +15,11 @@
 #include "toolkit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -47,15 +52,23 @@ public:
     print::PrintDesk& printDesk() override { qFatal("the benchmark does not print"); }
 };
 
+// A safe that runs out of 10,000 yen notes about half-way down the list and
+// of some coins sooner: the rows after are paid with what the bank brings.
+const QByteArray kStock = "10000,1500000\r\n5000,100000\r\n2000,50000\r\n1000,150000\r\n"
+                          "500,50000\r\n100,200000\r\n50,50000\r\n10,200000\r\n5,50000\r\n"
+                          "1,200000";
+
 struct Files {
     QTemporaryDir dir;
     QString payroll = dir.filePath(QStringLiteral("payroll.csv"));
+    QString withStock = dir.filePath(QStringLiteral("payroll-stock.csv"));
     Files()
     {
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-        if (!bench::writePayrollFile(payroll, kRows))
-            qFatal("cannot write the benchmark file");
+        if (!bench::writePayrollFile(payroll, kRows) ||
+            !bench::writePayrollFile(withStock, kRows, kStock))
+            qFatal("cannot write the benchmark files");
     }
 };
 
@@ -68,14 +81,16 @@ Files& files()
 struct Sheet {
     NoPrompts prompts;
     SheetWindow window{prompts};
-    explicit Sheet(bool open = true)
+    explicit Sheet(bool open = true, const QString& path = files().payroll)
     {
         window.resize(1200, 800);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("the window did not show");
-        if (open && !window.openFile(files().payroll))
+        if (open && !window.openFile(path))
             qFatal("the benchmark file did not open");
+        while (!window.list().upToDate())
+            QCoreApplication::processEvents();
         window.table()->setFocus();
     }
     void repaint() const
@@ -101,6 +116,25 @@ void BM_OpenHundredThousandRows(benchmark::State& state)
     state.counters["rows"] = double(sheet.window.list().size());
 }
 BENCHMARK(BM_OpenHundredThousandRows)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// The same file with the sheet's 在庫 column: opened, and every row paid
+// from the stock in list order, until the totals show.
+void BM_OpenHundredThousandRowsWithStockUntilPaid(benchmark::State& state)
+{
+    Sheet sheet(false);
+    for (auto _ : state) {
+        if (!sheet.window.openFile(files().withStock))
+            state.SkipWithError("did not open");
+        while (!sheet.window.list().upToDate())
+            QCoreApplication::processEvents();
+        sheet.repaint();
+    }
+    state.counters["short_rows"] = double(sheet.window.list().rowsShortOfStock());
+}
+BENCHMARK(BM_OpenHundredThousandRowsWithStockUntilPaid)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->UseRealTime();
 
 // The floor: the command reading the same file for its totals.
 void BM_CliTotalsFloor(benchmark::State& state)
@@ -136,6 +170,54 @@ void BM_CellEditToRepaintedTotals(benchmark::State& state)
         state.SkipWithError("the edit did not arrive");
 }
 BENCHMARK(BM_CellEditToRepaintedTotals)->Unit(benchmark::kMicrosecond);
+
+// The same edit in a list paid from a stock: the rows from the edited one on
+// are paid again, a step at a time between events, until the totals show.
+// The argument is the edited row.
+void BM_CellEditWithStockToPaidTotals(benchmark::State& state)
+{
+    Sheet sheet(true, files().withStock);
+    SheetView* table = sheet.window.table();
+    QTableView* totals = table->totalsView();
+    const int row = int(state.range(0));
+    const QModelIndex cell = table->model()->index(row, 2);
+    if (sheet.window.list().rowsShortOfStock() == 0)
+        state.SkipWithError("the stock does not run short");
+    bool big = false;
+    // How long the event loop is held at a time: a timer that fires whenever
+    // the loop comes round measures the gaps between its turns.
+    double longestWait = 0;
+    QElapsedTimer sinceTurn;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        longestWait = std::max(longestWait, double(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.start();
+    });
+    for (auto _ : state) {
+        table->setCurrentIndex(cell);
+        QTest::keyClicks(table, big ? QStringLiteral("9") : QStringLiteral("1"));
+        sinceTurn.start();
+        probe.start();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        do
+            QCoreApplication::processEvents();
+        while (!sheet.window.list().upToDate());
+        probe.stop();
+        totals->viewport()->repaint();
+        big = !big;
+    }
+    if (sheet.window.list().row(row).amount != (big ? 1 : 9))
+        state.SkipWithError("the edit did not arrive");
+    state.counters["short_rows"] = double(sheet.window.list().rowsShortOfStock());
+    state.counters["longest_wait_ms"] = longestWait;
+}
+BENCHMARK(BM_CellEditWithStockToPaidTotals)
+    ->Arg(0)
+    ->Arg(kRows / 2)
+    ->Arg(kRows - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RepaintTotalsFloor(benchmark::State& state)
 {
