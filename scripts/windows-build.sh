@@ -169,6 +169,56 @@ stage_qt() {
     rm -rf "$work"
 }
 
+qt_prefix() {
+    local prefix
+    prefix=$cache/$(qt_key)
+    [ -f "$prefix/.complete" ] || die "no finished Qt for MinGW in $prefix: run the qt stage first"
+    echo "$prefix"
+}
+
+# GoogleTest for MinGW from Debian's copy of its source: seconds to build.
+gtest_prefix() {
+    local version prefix
+    version=$(dpkg-query -W -f='${Version}' googletest)
+    prefix=$cache/googletest-$version-$({ cat "$toolchain"; dpkg-query -W -f='${Version}' \
+        g++-mingw-w64-x86-64-posix; } | sha256sum | cut -c1-12)
+    if [ ! -f "$prefix/.complete" ]; then
+        rm -rf "$prefix" "$prefix.build"
+        cmake -S /usr/src/googletest -B "$prefix.build" -G Ninja -Wno-dev \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF \
+            >"$cache/googletest.log" 2>&1 &&
+            cmake --build "$prefix.build" -j "$jobs" >>"$cache/googletest.log" 2>&1 &&
+            cmake --install "$prefix.build" >>"$cache/googletest.log" 2>&1 ||
+            { tail -30 "$cache/googletest.log" >&2; die "GoogleTest build failed"; }
+        rm -rf "$prefix.build"
+        echo "googletest $version" >"$prefix/.complete"
+    fi
+    echo "$prefix"
+}
+
+# The emulator CMake runs Windows programs through at build time.
+emulator() {
+    echo "$root/tests/support/wine-run.sh;--prefix;$out/wine;--dll-dir;$1/bin"
+}
+
+stage_build() {
+    local qt gtest t0
+    qt=$(qt_prefix)
+    gtest=$(gtest_prefix)
+    t0=$(date +%s)
+    log "Cross-building Tallivo on $jobs jobs"
+    cmake -S "$root" -B "$out" -G Ninja -Wno-dev \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$qt;$gtest" -DCMAKE_FIND_ROOT_PATH="$qt;$gtest" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$(emulator "$qt")" \
+        -DTALLIVO_BUILD_BENCH=OFF >"$out.configure.log" 2>&1 ||
+        { cat "$out.configure.log"; die "configure failed"; }
+    cmake --build "$out" -j "$jobs"
+    log "  built in $(seconds_since "$t0") s"
+}
+
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(qt build test package)
 
@@ -176,6 +226,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 for stage in "${stages[@]}"; do
     case $stage in
         qt) stage_qt ;;
+        build) stage_build ;;
         *) die "unknown stage '$stage'" ;;
     esac
 done

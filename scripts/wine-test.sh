@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# Runs the tests of a Windows cross build under Wine.
+#
+#   scripts/wine-test.sh BUILD_DIR
+#
+# The tests are the ones CTest knows, but each test program runs once, whole,
+# not once per test case: Wine takes about a second to start a program.
+#   1. every test program on the offscreen platform;
+#   2. the window tests (label "ui") again on Wine's own windows platform,
+#      against a private Xvfb, where the platform's key bindings and styles
+#      are real (about 50 ms an event there: the soak runs fewer events);
+#   3. script tests that drive a program (the command line) with the .exe
+#      replaced by a small launcher.
+# Tests that run no Windows program (Debian packaging, desktop files) and the
+# X11 run of the paste tests have no meaning here and are listed as skipped.
+# Writes BUILD_DIR/wine-test-results.txt; exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:?usage: wine-test.sh BUILD_DIR}" && pwd)
+logs=$build/wine-test-logs
+results=$build/wine-test-results.txt
+rm -rf "$logs"
+mkdir -p "$logs"
+: >"$results"
+
+export TALLIVO_SOAK_EVENTS_WINDOWS=${TALLIVO_SOAK_EVENTS_WINDOWS:-2000}
+# QtTest on Windows logs to the debugger unless told otherwise.
+export QT_FORCE_STDERR_LOGGING=1
+# The offscreen platform on Windows finds fonts only in this folder.
+fonts=$build/wine-fonts
+mkdir -p "$fonts"
+for font in /usr/share/fonts/opentype/ipafont-gothic/*.ttf /usr/share/fonts/truetype/fonts-japanese-gothic.ttf; do
+    [ -e "$font" ] && ln -sf "$(readlink -f "$font")" "$fonts/"
+done
+export QT_QPA_FONTDIR=$fonts
+
+# The plan: one line per test program or script, from CTest's own list.
+plan=$(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
+import json, sys
+seen = set()
+for test in json.load(sys.stdin)["tests"]:
+    command = test.get("command") or []
+    props = {p["name"]: p["value"] for p in test.get("properties", [])}
+    labels = ",".join(props.get("LABELS", [])) or "-"
+    env = "\x1f".join(props.get("ENVIRONMENT", []))
+    workdir = props.get("WORKING_DIRECTORY", ".")
+    exes = [i for i, arg in enumerate(command) if arg.lower().endswith(".exe")]
+    if not command:
+        kind = "unbuilt"
+    elif command[0].endswith("wine-run.sh") and exes:
+        # A GoogleTest case or a Qt Test program: one run of the whole program.
+        command = command[:exes[0] + 1]
+        if tuple(command) in seen:
+            continue
+        seen.add(tuple(command))
+        test["name"] = command[-1].rsplit("/", 1)[-1][:-4]
+        kind = "program"
+    elif exes:
+        kind = "script"
+    else:
+        kind = "host"
+    print("\t".join([kind, test["name"], labels, env or "-", workdir, "\x1f".join(command)]))
+')
+
+# Launchers for script tests: the script calls them like a Linux program.
+bin=$build/wine-bin
+mkdir -p "$bin"
+emulator_args=()
+launcher_for() { # exe -> path of a launcher that runs it under Wine
+    local exe=$1 name
+    name=$(basename "${exe%.exe}")
+    printf '#!/bin/sh\nexec %q %s %q "$@"\n' "$root/tests/support/wine-run.sh" \
+        "$(printf '%q ' "${emulator_args[@]}")" "$exe" >"$bin/$name"
+    chmod +x "$bin/$name"
+    echo "$bin/$name"
+}
+
+# The emulator's own options (prefix, DLL folders) as CMake recorded them.
+while IFS=$'\t' read -r kind _ _ _ _ command; do
+    if [ "$kind" = program ]; then
+        IFS=$'\x1f' read -r -a parts <<<"$command"
+        emulator_args=("${parts[@]:1:${#parts[@]}-2}")
+        break
+    fi
+done <<<"$plan"
+prefix=$build/wine
+for ((i = 0; i < ${#emulator_args[@]}; i++)); do
+    [ "${emulator_args[i]}" = --prefix ] && prefix=${emulator_args[i + 1]}
+done
+
+start_xvfb() {
+    local n
+    for n in $(seq 90 130); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
+    done
+    [ -n "${display:-}" ] || { echo "no free X display" >&2; exit 1; }
+    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+        sleep 0.05
+    done
+}
+
+# One Wine server for the whole run: each program then starts in well under
+# a second. Stopped, with the display, when the run ends.
+xvfb=
+cleanup() {
+    "$root/tests/support/wine-run.sh" --prefix "$prefix" --stop
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    return 0
+}
+trap cleanup EXIT
+# Wine's desktop binds to the display it first starts on, so the server
+# starts on the private X display and every program runs against it (the
+# offscreen platform never touches it); a server left by the build has none.
+start_xvfb
+export DISPLAY=$display
+"$root/tests/support/wine-run.sh" --prefix "$prefix" --start
+
+failures=0
+record() { # status, name, seconds, detail
+    printf '%-7s %-40s %6s s  %s\n' "$1" "$2" "$3" "$4" | tee -a "$results"
+    [ "$1" = FAIL ] && failures=$((failures + 1))
+    return 0
+}
+
+# What a test program says about its cases, in one line.
+summary_of() {
+    local log=$1 line
+    line=$(grep -aE '^Totals: ' "$log" | tail -1 | tr -d '\r')
+    if [ -z "$line" ] && ! grep -aqE '^\[==========\]' "$log"; then
+        line=$(grep -av '^$' "$log" | tail -1 | tr -d '\r')
+    elif [ -z "$line" ]; then
+        local passed skipped failed
+        passed=$(grep -aoE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
+        skipped=$(grep -aoE '^\[  SKIPPED \] [0-9]+ test' "$log" | grep -oE '[0-9]+' || true)
+        failed=$(grep -aoE '^\[  FAILED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' || true)
+        line="GoogleTest: ${passed:-0} passed, ${failed:-0} failed, ${skipped:-0} skipped"
+    fi
+    echo "$line"
+}
+
+run_program() { # pass-name platform name env workdir command...
+    local pass=$1 platform=$2 name=$3 env=$4 workdir=$5
+    shift 5
+    local log=$logs/$name.$pass.log t0 status=0 envs=()
+    [ "$env" = - ] || IFS=$'\x1f' read -r -a envs <<<"$env"
+    t0=$EPOCHREALTIME
+    (
+        cd "$workdir"
+        for e in "${envs[@]}"; do export "${e?}"; done
+        export QT_QPA_PLATFORM=$platform
+        [ "$platform" = windows ] && export TALLIVO_SOAK_EVENTS=$TALLIVO_SOAK_EVENTS_WINDOWS
+        exec timeout 900 "$@"
+    ) >"$log" 2>&1 </dev/null || status=$?
+    local seconds
+    seconds=$(awk "BEGIN { printf \"%.1f\", $EPOCHREALTIME - $t0 }")
+    if [ "$status" -eq 0 ]; then
+        record PASS "$name ($pass)" "$seconds" "$(summary_of "$log")"
+    else
+        record FAIL "$name ($pass)" "$seconds" "exit $status: $(summary_of "$log") (log: $log)"
+        grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" | head -20 | sed 's/^/        /'
+    fi
+}
+
+echo "== Test programs on the offscreen platform"
+while IFS=$'\t' read -r kind name labels env workdir command; do
+    [ "$kind" = program ] || continue
+    IFS=$'\x1f' read -r -a cmd <<<"$command"
+    run_program offscreen offscreen "$name" "$env" "$workdir" "${cmd[@]}"
+done <<<"$plan"
+
+echo "== Window tests on Wine's windows platform (Xvfb)"
+while IFS=$'\t' read -r kind name labels env workdir command; do
+    [ "$kind" = program ] && [[ ,$labels, == *,ui,* ]] || continue
+    IFS=$'\x1f' read -r -a cmd <<<"$command"
+    run_program windows windows "$name" "$env" "$workdir" "${cmd[@]}"
+done <<<"$plan"
+
+echo "== Script tests, programs run under Wine"
+while IFS=$'\t' read -r kind name labels env workdir command; do
+    case $kind in
+        script)
+            IFS=$'\x1f' read -r -a cmd <<<"$command"
+            case ${cmd[0]} in
+                */under_xvfb.sh)
+                    record SKIP "$name" - "X11 platform: the windows-platform run covers the platform's keys"
+                    continue ;;
+            esac
+            for ((i = 1; i < ${#cmd[@]}; i++)); do
+                [[ ${cmd[i],,} == *.exe ]] && cmd[i]=$(launcher_for "${cmd[i]}")
+            done
+            run_program script offscreen "$name" "$env" "$workdir" "${cmd[@]}" ;;
+        host) record SKIP "$name" - "runs no Windows program (Linux packaging or desktop files; ./test.sh checks it)" ;;
+        unbuilt) record FAIL "$name" - "not built" ;;
+    esac
+done <<<"$plan"
+
+echo "== $(grep -c '^PASS' "$results") passed, $(grep -c '^SKIP' "$results") skipped, $failures failed (list: $results)"
+[ "$failures" -eq 0 ]
