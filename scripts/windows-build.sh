@@ -25,7 +25,7 @@ source scripts/packages.sh
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine fonts-wine
     libwine-dev nsis googletest qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    fonts-ipafont-gothic xvfb x11-apps imagemagick zip unzip dpkg-dev)
+    fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3)
 
 jobs=${TALLIVO_JOBS:-$(build_jobs)}
 cache=${TALLIVO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tallivo}
@@ -66,7 +66,7 @@ qt_key() {
     gcc_pkg=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
     local hash
     hash=$({ printf '%s\n' "$(qt_version)" "$gcc_pkg" "${QT_CONFIGURE_OPTIONS[@]}"
-        cat "$toolchain"; declare -f write_wintab_headers; } | sha256sum | cut -c1-12)
+        cat "$toolchain"; declare -f write_wintab_headers stage_qt; } | sha256sum | cut -c1-12)
     echo "qt-$(qt_version | sed 's/[^A-Za-z0-9.+-]/_/g')-mingw-gcc$($triple-g++-posix -dumpversion)-$hash"
 }
 
@@ -97,7 +97,8 @@ EOF
     rm -rf "$srcdir"
     mkdir -p "$(dirname "$srcdir")"
     # Unpacking applies Debian's patches (security fixes included).
-    dpkg-source --no-check -x "$dsc" "$srcdir" >/dev/null
+    dpkg-source --no-check -x "$dsc" "$srcdir" >"$(dirname "$srcdir")/unpack.log" 2>&1 ||
+        { cat "$(dirname "$srcdir")/unpack.log"; die "could not unpack $dsc"; }
 }
 
 # Debian's cleaned Qt source has no copy of the tablet headers the windows
@@ -132,7 +133,6 @@ stage_qt() {
     local key prefix work start
     key=$(qt_key)
     prefix=$cache/$key
-    export TALLIVO_QT_PREFIX=$prefix
     mkdir -p "$cache"
     exec 9>"$cache/$key.lock"
     flock 9
@@ -159,9 +159,13 @@ stage_qt() {
     t0=$(date +%s)
     log "Building Qt for MinGW on $jobs jobs"
     cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 ||
-        { grep -B5 -A20 -m3 'error' "$work/build.log" | head -80; die "Qt build failed (log: $work/build.log)"; }
+        { grep -A20 -m3 '^FAILED' "$work/build.log" | head -80; die "Qt build failed (log: $work/build.log)"; }
     log "  built in $(seconds_since "$t0") s"
     cmake --install "$work/build" >"$work/install.log" 2>&1 || die "Qt install failed"
+    # The licences travel with the programs that use this Qt.
+    mkdir -p "$prefix/licenses"
+    cp "$work/src/LICENSES/LGPL-3.0-only.txt" "$work/src/LICENSES/GPL-3.0-only.txt" "$prefix/licenses/"
+    cp "$work/src/debian/copyright" "$prefix/licenses/qt6-base-copyright.txt"
     printf 'qt6-base %s\ntoolchain %s\nbuilt %s in %s s on %s jobs\n' "$(qt_version)" \
         "$($triple-g++-posix -dumpfullversion)" "$(date -u +%FT%TZ)" "$(seconds_since "$start")" \
         "$jobs" >"$prefix/.complete"
@@ -208,15 +212,130 @@ stage_build() {
     gtest=$(gtest_prefix)
     t0=$(date +%s)
     log "Cross-building Tallivo on $jobs jobs"
+    mkdir -p "$out"
     cmake -S "$root" -B "$out" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_PREFIX_PATH="$qt;$gtest" -DCMAKE_FIND_ROOT_PATH="$qt;$gtest" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$(emulator "$qt")" \
-        -DTALLIVO_BUILD_BENCH=OFF >"$out.configure.log" 2>&1 ||
-        { cat "$out.configure.log"; die "configure failed"; }
-    cmake --build "$out" -j "$jobs"
+        -DTALLIVO_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 ||
+        { cat "$out/configure.log"; die "configure failed"; }
+    # The build runs Windows programs (the image tool, the test listings):
+    # one Wine server for all of them, stopped when the build ends.
+    "$root/tests/support/wine-run.sh" --prefix "$out/wine" --start
+    local status=0
+    cmake --build "$out" -j "$jobs" || status=$?
+    "$root/tests/support/wine-run.sh" --prefix "$out/wine" --stop
+    [ "$status" -eq 0 ] || die "the cross build failed"
     log "  built in $(seconds_since "$t0") s"
+}
+
+stage_test() {
+    local t0
+    t0=$(date +%s)
+    log "Testing under Wine"
+    "$root/scripts/wine-test.sh" "$out"
+    log "  tested in $(seconds_since "$t0") s"
+}
+
+project_version() {
+    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt"
+}
+
+# The DLLs a program or library imports that are ours to ship: those found in
+# Qt's folder or the MinGW runtime. The rest are Windows' own.
+shipped_imports() {
+    local file=$1 qt=$2 name dir
+    "$triple-objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p' | while read -r name; do
+        for dir in "$qt/bin" /usr/lib/gcc/$triple/*-posix /usr/$triple/lib; do
+            if [ -f "$dir/$name" ]; then
+                echo "$dir/$name"
+                break
+            fi
+        done
+    done
+}
+
+# The portable copy: the two programs, the plugins they load, and exactly the
+# DLLs that all of these import, found by walking the imports.
+make_portable_copy() {
+    local dir=$1 qt=$2 version=$3 file
+    rm -rf "$dir"
+    mkdir -p "$dir/plugins/platforms" "$dir/plugins/styles" "$dir/translations" "$dir/licenses"
+    for file in tallivo.exe tallivo-cli.exe; do
+        local built
+        built=$(find "$out" -maxdepth 3 -name "$file" -not -path "$out/wine*" -not -path "$out/package/*" | head -1)
+        [ -n "$built" ] || die "$file was not built"
+        cp "$built" "$dir/"
+    done
+    cp "$qt/plugins/platforms/qwindows.dll" "$dir/plugins/platforms/"
+    cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dir/plugins/styles/"
+    local queue=("$dir/tallivo.exe" "$dir/tallivo-cli.exe" "$dir/plugins/platforms/qwindows.dll"
+        "$dir/plugins/styles/qwindowsvistastyle.dll")
+    while [ ${#queue[@]} -gt 0 ]; do
+        file=${queue[0]}
+        queue=("${queue[@]:1}")
+        local dll
+        while read -r dll; do
+            [ -n "$dll" ] && [ ! -f "$dir/${dll##*/}" ] || continue
+            cp "$dll" "$dir/"
+            queue+=("$dir/${dll##*/}")
+        done < <(shipped_imports "$file" "$qt")
+    done
+    find "$dir" -name '*.exe' -o -name '*.dll' | xargs "$triple-strip" --strip-unneeded
+    cp "$root/packaging/windows/qt.conf" "$dir/"
+    cp /usr/share/qt6/translations/qtbase_ja.qm "$dir/translations/"
+    # Notepad on older Windows wants CRLF, and a BOM to take the text as UTF-8.
+    { printf '\xef\xbb\xbf'
+        sed -e "s/@VERSION@/$version/g" -e "s/@QT_VERSION@/$(qt_version)/g" \
+            "$root/packaging/windows/README-ja.txt"; } | sed 's/$/\r/' >"$dir/README.txt"
+    sed 's/$/\r/' "$root/LICENSE" >"$dir/LICENSE.txt"
+    cp "$qt/licenses/"* "$dir/licenses/"
+    cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/licenses/mingw-w64-copyright.txt"
+}
+
+# NSIS lists of the portable copy's files: what to install, what to remove.
+write_installer_lists() {
+    local dir=$1 files=$2 unfiles=$3 path folder
+    : >"$files"
+    : >"$unfiles"
+    while read -r path; do
+        folder=$(dirname "$path")
+        if [ "$folder" != . ]; then
+            printf 'SetOutPath "$INSTDIR\\%s"\n' "${folder//\//\\}" >>"$files"
+        else
+            printf 'SetOutPath "$INSTDIR"\n' >>"$files"
+        fi
+        printf 'File "%s"\n' "$dir/$path" >>"$files"
+        printf 'Delete "$INSTDIR\\%s"\n' "${path//\//\\}" >>"$unfiles"
+    done < <(cd "$dir" && find . -type f | sed 's|^\./||' | sort)
+    # Deepest folders first, each removed only if empty.
+    (cd "$dir" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r) | while read -r path; do
+        printf 'RMDir "$INSTDIR\\%s"\n' "${path//\//\\}" >>"$unfiles"
+    done
+}
+
+stage_package() {
+    local qt version t0 package zip installer
+    qt=$(qt_prefix)
+    version=$(project_version)
+    [ -n "$version" ] || die "no build in $out: run the build stage first"
+    t0=$(date +%s)
+    package=$out/package
+    zip=$package/Tallivo-$version-windows-x64.zip
+    installer=$package/Tallivo-$version-setup.exe
+    log "Packaging Tallivo $version"
+    make_portable_copy "$package/Tallivo" "$qt" "$version"
+    rm -f "$zip"
+    (cd "$package" && zip -q -X -9 -r "$zip" Tallivo)
+    write_installer_lists "$package/Tallivo" "$package/install.nsh" "$package/uninstall.nsh"
+    makensis -V2 -DVERSION="$version" -DFILES="$package/install.nsh" \
+        -DUNFILES="$package/uninstall.nsh" -DOUTFILE="$installer" \
+        "$root/packaging/windows/tallivo.nsi" || die "makensis failed"
+    log "  $(du -k "$zip" | cut -f1) KiB ${zip##*/}, $(unzip -Z1 "$zip" | grep -vc '/$') files"
+    log "  $(du -k "$installer" | cut -f1) KiB ${installer##*/}"
+    "$root/tests/packaging/windows_packages_test.sh" "$zip" "$installer" "$version"
+    log "  packaged and checked in $(seconds_since "$t0") s"
 }
 
 stages=("$@")
@@ -227,6 +346,8 @@ for stage in "${stages[@]}"; do
     case $stage in
         qt) stage_qt ;;
         build) stage_build ;;
+        test) stage_test ;;
+        package) stage_package ;;
         *) die "unknown stage '$stage'" ;;
     esac
 done

@@ -4,7 +4,7 @@
 # cross build (to run the image tool and list the tests); the test runner and
 # the packaging checks use it too.
 #
-#   wine-run.sh [--prefix DIR] [--dll-dir DIR]... PROGRAM.exe [ARGS...]
+#   wine-run.sh [--prefix DIR] [--bare] [--dll-dir DIR]... PROGRAM.exe [ARGS...]
 #   wine-run.sh [--prefix DIR] --start     start a Wine server that stays
 #   wine-run.sh [--prefix DIR] --stop      stop it
 #
@@ -14,6 +14,7 @@
 # background programs keep the first caller's output open until they end.
 #
 # --prefix defaults to $TALLIVO_WINEPREFIX, else a prefix in the user's cache.
+# --bare leaves the MinGW runtime off the search path, as on a user's machine.
 # The caller's QT_* variables reach the program: Wine does not pass them on
 # as they are, but it does pass WINEQT_* as QT_*.
 set -euo pipefail
@@ -21,10 +22,12 @@ set -euo pipefail
 prefix=${TALLIVO_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tallivo/wine-prefix}
 dll_dirs=()
 mode=run
+bare=
 while [ $# -gt 0 ]; do
     case $1 in
         --prefix) prefix=$2; shift 2 ;;
         --dll-dir) dll_dirs+=("$2"); shift 2 ;;
+        --bare) bare=1; shift ;;
         --start) mode=start; shift ;;
         --stop) mode=stop; shift ;;
         --) shift; break ;;
@@ -45,9 +48,11 @@ wine=/usr/lib/wine/wine64
 export WINELOADER=$wine
 
 # The MinGW runtime the programs link against comes from the cross compiler.
-for dir in /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib; do
-    [ -d "$dir" ] && dll_dirs+=("$dir")
-done
+if [ -z "$bare" ]; then
+    for dir in /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib; do
+        [ -d "$dir" ] && dll_dirs+=("$dir")
+    done
+fi
 winepath=
 for dir in "${dll_dirs[@]}"; do
     dir=$(cd "$dir" && pwd)
