@@ -8,7 +8,8 @@
 #   1. every test program on the offscreen platform;
 #   2. the window tests (label "ui") again on Wine's own windows platform,
 #      against a private Xvfb, where the platform's key bindings and styles
-#      are real (about 50 ms an event there: the soak runs fewer events);
+#      are real (Wine's virtual desktop, set up by wine-run.sh, keeps that
+#      to about a millisecond an event);
 #   3. script tests that drive a program (the command line) with the .exe
 #      replaced by a small launcher.
 # Tests that run no Windows program (Debian packaging, desktop files) and the
@@ -23,9 +24,10 @@ rm -rf "$logs"
 mkdir -p "$logs"
 : >"$results"
 
-export TALLIVO_SOAK_EVENTS_WINDOWS=${TALLIVO_SOAK_EVENTS_WINDOWS:-2000}
 # QtTest on Windows logs to the debugger unless told otherwise.
 export QT_FORCE_STDERR_LOGGING=1
+# Wine reads the arguments (Japanese file names) in the locale's encoding.
+export LC_ALL=C.UTF-8
 # The offscreen platform on Windows finds fonts only in this folder.
 fonts=$build/wine-fonts
 mkdir -p "$fonts"
@@ -151,7 +153,6 @@ run_program() { # pass-name platform name env workdir command...
         cd "$workdir"
         for e in "${envs[@]}"; do export "${e?}"; done
         export QT_QPA_PLATFORM=$platform
-        [ "$platform" = windows ] && export TALLIVO_SOAK_EVENTS=$TALLIVO_SOAK_EVENTS_WINDOWS
         exec timeout 900 "$@"
     ) >"$log" 2>&1 </dev/null || status=$?
     local seconds
