@@ -84,6 +84,15 @@ if [ ! -f "$WINEPREFIX/.tallivo-ready" ]; then
             "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
             "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x800 /f \
                 >/dev/null 2>&1
+            # Wine's own window captions and dialogs are drawn in Tahoma,
+            # which has no Japanese: linked to IPA P Gothic as Windows links
+            # its UI faces to a Japanese one. Wine's caption buttons need
+            # its Marlett face in the prefix's font folder to be found.
+            "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+                /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >/dev/null 2>&1
+            for font in /usr/share/wine/fonts/marlett.ttf; do
+                [ -f "$font" ] && cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+            done
             "$wineserver" -w
             touch "$WINEPREFIX/.tallivo-ready"
         fi
