@@ -12,8 +12,9 @@
 #      to about a millisecond an event);
 #   3. script tests that drive a program (the command line) with the .exe
 #      replaced by a small launcher.
-# Tests that run no Windows program (Debian packaging, desktop files) and the
-# X11 run of the paste tests have no meaning here and are listed as skipped.
+# Tests that run no Windows program (source checks, Debian packaging, desktop
+# files) and the X11 run of the paste tests have no meaning here and are
+# listed as skipped.
 # Writes BUILD_DIR/wine-test-results.txt; exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -193,7 +194,7 @@ while IFS=$'\t' read -r kind name labels env workdir command; do
                 [[ ${cmd[i],,} == *.exe ]] && cmd[i]=$(launcher_for "${cmd[i]}")
             done
             run_program script offscreen "$name" "$env" "$workdir" "${cmd[@]}" ;;
-        host) record SKIP "$name" - "runs no Windows program (Linux packaging or desktop files; ./test.sh checks it)" ;;
+        host) record SKIP "$name" - "runs no Windows program (checks sources or Linux packaging; ./test.sh runs it)" ;;
         unbuilt) record FAIL "$name" - "not built" ;;
     esac
 done <<<"$plan"
