@@ -457,10 +457,11 @@ int writeOut(Run& run)
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "count") == 0)
-        return runCountCommand(std::vector<std::string>(argv + 2, argv + argc));
     prepareStandardStreams();
-    const ParsedCommandLine parsed = parseCommandLine(commandLineArguments(argc, argv));
+    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    if (!arguments.empty() && arguments.front() == "count")
+        return runCountCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
     std::fputs(parsed.error.c_str(), stderr);
     if (!parsed.commandLine) {
         std::fputs(parsed.output.c_str(), stdout);
