@@ -17,3 +17,10 @@ if(TARGET tallivo)
     tallivo_windows_resources(tallivo "Tallivo")
     set_target_properties(tallivo PROPERTIES WIN32_EXECUTABLE ON)
 endif()
+
+# tallivo-cli looks for its PDF module beside itself, where the packages put
+# every DLL; in the build tree too.
+if(TARGET tallivo_pdf_module)
+    set_target_properties(tallivo_pdf_module PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:tallivo-cli>)
+endif()
