@@ -91,6 +91,43 @@ for ((i = 0; i < ${#emulator_args[@]}; i++)); do
     [ "${emulator_args[i]}" = --prefix ] && prefix=${emulator_args[i + 1]}
 done
 
+# Host tools the tests read their files back with (poppler's), startable
+# from a Windows test program: TOOL.exe (tests/support/wine_host_tool.cpp)
+# runs TOOL.host, which turns the Windows paths it is given into the prefix's
+# Unix paths, runs the real tool and leaves its output and exit status in
+# files for TOOL.exe.
+bridges=$build/wine-host-tools
+mkdir -p "$bridges"
+x86_64-w64-mingw32-g++-posix -O2 -municode -static -o "$bridges/wine_host_tool.exe" \
+    "$root/tests/support/wine_host_tool.cpp"
+for tool in pdftotext pdfinfo pdffonts; do
+    real=$(command -v "$tool") || continue
+    cp "$bridges/wine_host_tool.exe" "$bridges/$tool.exe"
+    cat >"$bridges/$tool.host" <<EOF
+#!/usr/bin/env bash
+unix_path() {
+    if [[ \$1 =~ ^([A-Za-z]):[/\\\\](.*)\$ ]]; then
+        local rest=\${BASH_REMATCH[2]//\\\\//}
+        printf '%s' "$prefix/dosdevices/\${BASH_REMATCH[1],,}:/\$rest"
+    else
+        printf '%s' "\$1"
+    fi
+}
+out=\$(unix_path "\$1")
+err=\$(unix_path "\$2")
+status=\$(unix_path "\$3")
+shift 3
+args=()
+for arg in "\$@"; do args+=("\$(unix_path "\$arg")"); done
+"$real" "\${args[@]}" >"\$out" 2>"\$err" </dev/null
+echo \$? >"\$status.part"
+mv "\$status.part" "\$status"
+EOF
+    chmod +x "$bridges/$tool.host"
+done
+export WINEPATH="Z:${bridges//\//\\}${WINEPATH:+;$WINEPATH}"
+
+
 start_xvfb() {
     local n
     for n in $(seq 90 130); do
@@ -120,6 +157,12 @@ trap cleanup EXIT
 start_xvfb
 export DISPLAY=$display
 "$root/tests/support/wine-run.sh" --prefix "$prefix" --start
+
+# Script tests whose checks hold only for the Linux build, and why.
+declare -A windows_skips=(
+    [print_cups]="reads the raw job as the PDF Qt hands CUPS on Linux; Windows prints through the printer's driver (PostScript under Wine)"
+    [cli_pdf]="watches the Linux loader (LD_DEBUG) and runs a lone copy of the program; the packaged tallivo-cli.exe writes a PDF in windows_packages_test.sh"
+)
 
 failures=0
 record() { # status, name, seconds, detail
@@ -190,6 +233,10 @@ while IFS=$'\t' read -r kind name labels env workdir command; do
                     record SKIP "$name" - "X11 platform: the windows-platform run covers the platform's keys"
                     continue ;;
             esac
+            if [ -n "${windows_skips[$name]:-}" ]; then
+                record SKIP "$name" - "${windows_skips[$name]}"
+                continue
+            fi
             for ((i = 1; i < ${#cmd[@]}; i++)); do
                 [[ ${cmd[i],,} == *.exe ]] && cmd[i]=$(launcher_for "${cmd[i]}")
             done
