@@ -25,7 +25,7 @@ source scripts/packages.sh
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine fonts-wine
     libwine-dev nsis googletest qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3)
+    fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3 poppler-utils)
 
 jobs=${TALLIVO_JOBS:-$(build_jobs)}
 cache=${TALLIVO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tallivo}
@@ -256,8 +256,9 @@ shipped_imports() {
     done
 }
 
-# The portable copy: the two programs, the plugins they load, and exactly the
-# DLLs that all of these import, found by walking the imports.
+# The portable copy: the two programs (and the command's PDF module), the
+# plugins they load, and exactly the DLLs all of these import, found by
+# walking the imports.
 make_portable_copy() {
     local dir=$1 qt=$2 version=$3 file
     rm -rf "$dir"
@@ -272,6 +273,13 @@ make_portable_copy() {
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dir/plugins/styles/"
     local queue=("$dir/tallivo.exe" "$dir/tallivo-cli.exe" "$dir/plugins/platforms/qwindows.dll"
         "$dir/plugins/styles/qwindowsvistastyle.dll")
+    # The command's PDF writer, a module it loads from beside itself.
+    local module
+    module=$(find "$out" -maxdepth 3 -name tallivo-pdf.dll -not -path "$out/package/*" | head -1)
+    if [ -n "$module" ]; then
+        cp "$module" "$dir/"
+        queue+=("$dir/tallivo-pdf.dll")
+    fi
     while [ ${#queue[@]} -gt 0 ]; do
         file=${queue[0]}
         queue=("${queue[@]:1}")

@@ -2,7 +2,8 @@
 # The Windows packages as a user meets them, under Wine in a fresh prefix of
 # their own, with nothing on the DLL search path but what the packages bring:
 #   - the portable zip, unpacked into a folder with a Japanese name: both
-#     programs start from there;
+#     programs start from there, and the command writes a PDF through its
+#     module;
 #   - the installer, run silently as a user without administrator rights:
 #     the files, the Start-menu shortcut and the Apps entry are there and the
 #     installed programs start; the uninstaller then removes all three.
@@ -41,6 +42,15 @@ check_cli() { # where, folder
     [ "$out" = "tallivo-cli $version" ] || fail "$1: tallivo-cli --version says '$out'"
     wine_bare "$2/tallivo-cli.exe" -t "$root/tests/fixtures/payroll.csv" >"$work/table" 2>&1 ||
         fail "$1: tallivo-cli could not make the totals: $(head -3 "$work/table")"
+    # -f pdf loads the PDF module from beside the program, and the toolkit with it.
+    local pdf="$work/$1.pdf"
+    wine_bare "$2/tallivo-cli.exe" -f pdf --date=2027-01-25 -o "$pdf" \
+        "$root/tests/fixtures/payroll-300.csv" >"$work/pdf.log" 2>&1 ||
+        fail "$1: tallivo-cli -f pdf failed: $(grep -v 見出し行 "$work/pdf.log" | head -3)"
+    [ "$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')" = 8 ] ||
+        fail "$1: the PDF does not have the 8 pages of the table"
+    pdfinfo "$pdf" 2>/dev/null | grep -qF "2027年1月25日支給" || fail "$1: the PDF's title lacks the date"
+    pdffonts "$pdf" 2>/dev/null | grep -q '^[A-Z+]*IPA' || fail "$1: no IPA face embedded in the PDF"
 }
 
 # The window program: it is still running after a few seconds (a missing DLL
