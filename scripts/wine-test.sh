@@ -13,8 +13,8 @@
 #   3. script tests that drive a program (the command line) with the .exe
 #      replaced by a small launcher.
 # Tests that run no Windows program (source checks, Debian packaging, desktop
-# files) and the X11 run of the paste tests have no meaning here and are
-# listed as skipped.
+# files), those on Qt's X11 platform and the few whose checks hold only on
+# Linux (windows_skips below) are listed as skipped, with the reason.
 # Writes BUILD_DIR/wine-test-results.txt; exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -86,10 +86,19 @@ while IFS=$'\t' read -r kind _ _ _ _ command; do
         break
     fi
 done <<<"$plan"
-prefix=$build/wine
-for ((i = 0; i < ${#emulator_args[@]}; i++)); do
-    [ "${emulator_args[i]}" = --prefix ] && prefix=${emulator_args[i + 1]}
-done
+# The tests get a Wine prefix of their own, new for each run, so nothing one
+# run leaves in Windows' folders or registry reaches the next.
+prefix=$build/wine-tests
+rm -rf "$prefix" "$prefix.lock"
+with_test_prefix() { # command... -> the command with --prefix set to the tests' own
+    local arg previous=
+    for arg in "$@"; do
+        [ "$previous" = --prefix ] && arg=$prefix
+        printf '%s\x1f' "$arg"
+        previous=$arg
+    done
+}
+IFS=$'\x1f' read -r -a emulator_args <<<"$(with_test_prefix "${emulator_args[@]}")"
 
 # Host tools the tests read their files back with (poppler's), startable
 # from a Windows test program: TOOL.exe (tests/support/wine_host_tool.cpp)
@@ -213,6 +222,7 @@ echo "== Test programs on the offscreen platform"
 while IFS=$'\t' read -r kind name labels env workdir command; do
     [ "$kind" = program ] || continue
     IFS=$'\x1f' read -r -a cmd <<<"$command"
+    IFS=$'\x1f' read -r -a cmd <<<"$(with_test_prefix "${cmd[@]}")"
     run_program offscreen offscreen "$name" "$env" "$workdir" "${cmd[@]}"
 done <<<"$plan"
 
@@ -220,6 +230,7 @@ echo "== Window tests on Wine's windows platform (Xvfb)"
 while IFS=$'\t' read -r kind name labels env workdir command; do
     [ "$kind" = program ] && [[ ,$labels, == *,ui,* ]] || continue
     IFS=$'\x1f' read -r -a cmd <<<"$command"
+    IFS=$'\x1f' read -r -a cmd <<<"$(with_test_prefix "${cmd[@]}")"
     run_program windows windows "$name" "$env" "$workdir" "${cmd[@]}"
 done <<<"$plan"
 
@@ -230,7 +241,7 @@ while IFS=$'\t' read -r kind name labels env workdir command; do
             IFS=$'\x1f' read -r -a cmd <<<"$command"
             case ${cmd[0]} in
                 */under_xvfb.sh)
-                    record SKIP "$name" - "X11 platform: the windows-platform run covers the platform's keys"
+                    record SKIP "$name" - "runs on Qt's X11 platform, which a Windows program does not have"
                     continue ;;
             esac
             if [ -n "${windows_skips[$name]:-}" ]; then

@@ -29,13 +29,20 @@ std::wstring argumentsOf(const wchar_t* line)
     return line;
 }
 
+// An empty file of its own (kept, so no later call is given the same name).
 std::wstring temporaryName(const wchar_t* folder)
 {
     wchar_t name[MAX_PATH + 1];
     if (GetTempFileNameW(folder, L"hst", 0, name) == 0)
         return {};
-    DeleteFileW(name); // the script makes it
     return name;
+}
+
+bool isEmpty(const std::wstring& name)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return !GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data) ||
+           (data.nFileSizeLow == 0 && data.nFileSizeHigh == 0);
 }
 
 bool passOn(const std::wstring& name, std::FILE* to)
@@ -79,9 +86,8 @@ int wmain()
                      GetLastError());
         return 126;
     }
-    // The script renames the status into place once the tool has ended.
-    for (int waited = 0; GetFileAttributesW(status.c_str()) == INVALID_FILE_ATTRIBUTES;
-         waited += 10) {
+    // The script renames the status over its empty file once the tool has ended.
+    for (int waited = 0; isEmpty(status); waited += 10) {
         if (waited > 10 * 60 * 1000) {
             std::fprintf(stderr, "wine_host_tool: %ls did not finish\n", script.c_str());
             return 125;
