@@ -7,7 +7,8 @@
 #
 # FOLDER holds tallivo.exe and its DLLs (default: the portable copy made by
 # scripts/windows-build.sh). Each STEP is an xdotool command line; without
-# any, an amount is typed and Enter runs the calculation.
+# any, an amount is typed and Enter runs the calculation. The program's own
+# arguments (a payroll file, --count) come from TALLIVO_ARGS.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/packages.sh"
@@ -37,7 +38,8 @@ Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 "$run" --prefix "$work/wine" --start
-"$run" --prefix "$work/wine" --bare "$folder/tallivo.exe" >"$work/log" 2>&1 &
+read -r -a arguments <<<"${TALLIVO_ARGS:-}"
+"$run" --prefix "$work/wine" --bare "$folder/tallivo.exe" "${arguments[@]}" >"$work/log" 2>&1 &
 pid=$!
 sleep 3
 # Keys go to the window under the pointer: the program's, in the middle.
