@@ -26,7 +26,6 @@ xvfb=
 pid=
 cleanup() {
     "$run" --prefix "$work/wine" --stop
-    [ -n "$pid" ] && wait "$pid" 2>/dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
@@ -41,6 +40,7 @@ export DISPLAY=$display
 read -r -a arguments <<<"${TALLIVO_ARGS:-}"
 "$run" --prefix "$work/wine" --bare "$folder/tallivo.exe" "${arguments[@]}" >"$work/log" 2>&1 &
 pid=$!
+disown "$pid" # ended with the Wine server, without the shell's notice
 sleep 3
 # Keys go to the window under the pointer: the program's, in the middle.
 xdotool mousemove 640 400
