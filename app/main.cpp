@@ -14,9 +14,11 @@
 #include <QScreen>
 #include <QTranslator>
 
+#ifndef _WIN32
 #include <fontconfig/fontconfig.h>
 
 #include <thread>
+#endif
 
 namespace {
 
@@ -41,15 +43,19 @@ private:
 
 int main(int argc, char* argv[])
 {
+#ifndef _WIN32
     // fontconfig reads its configuration and caches while the application
     // connects to the display; the first font lookup then finds them ready.
     std::thread fontconfigWarmUp([] { FcInit(); });
+#endif
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallivo"));
     QApplication::setApplicationVersion(QStringLiteral(TALLIVO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tallivo.Tallivo"));
+#ifndef _WIN32
     fontconfigWarmUp.join();
+#endif
     tallivo::installFontSubstitutions();
     // Menus and messages in the Japanese face too, so no Latin face is loaded.
     QApplication::setFont(tallivo::japaneseFont(tallivo::FontFace::PGothic, 9));

@@ -13,6 +13,7 @@
 #include "pdf_output.h"
 #include "report.h"
 #include "row_spool.h"
+#include "standard_streams.h"
 #include "stock_plan.h"
 #include "text_encoding.h"
 
@@ -225,11 +226,11 @@ std::optional<Payment> payRow(Run& run, const std::string& input, const batch::P
 // looks at all of an input before its rows. Closes `input` when it copies it.
 std::FILE* seekable(std::FILE* input, std::string& error)
 {
-    if (std::fseek(input, 0, SEEK_END) == 0 && std::ftell(input) >= 0) {
+    if (isSeekableFile(input)) {
         std::rewind(input);
         return input;
     }
-    std::FILE* copy = std::tmpfile();
+    std::FILE* copy = temporaryFile();
     if (!copy) {
         error = std::string("a temporary file for the input: ") + std::strerror(errno);
         if (input != stdin)
@@ -456,10 +457,11 @@ int writeOut(Run& run)
 
 int main(int argc, char* argv[])
 {
-    if (argc > 1 && std::strcmp(argv[1], "count") == 0)
-        return runCountCommand(std::vector<std::string>(argv + 2, argv + argc));
-    const ParsedCommandLine parsed =
-        parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    prepareStandardStreams();
+    const std::vector<std::string> arguments = commandLineArguments(argc, argv);
+    if (!arguments.empty() && arguments.front() == "count")
+        return runCountCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    const ParsedCommandLine parsed = parseCommandLine(arguments);
     std::fputs(parsed.error.c_str(), stderr);
     if (!parsed.commandLine) {
         std::fputs(parsed.output.c_str(), stdout);

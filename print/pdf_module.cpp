@@ -21,12 +21,23 @@ void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& m
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) bool
-tallivo_write_pdf_v1(const tallivo::print::PdfJob& job, std::string& error)
+#ifdef _WIN32
+#define TALLIVO_PDF_EXPORT __declspec(dllexport)
+#else
+#define TALLIVO_PDF_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v1(const tallivo::print::PdfJob& job,
+                                                        std::string& error)
 {
     using namespace tallivo;
-    // A PDF needs no display, whatever the session has.
+    // A PDF needs no display, whatever the session has. Windows always has
+    // one, and there the offscreen platform would see none of its fonts.
+#ifdef _WIN32
+    qputenv("QT_QPA_PLATFORM", "windows");
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     const QtMessageHandler previous = qInstallMessageHandler(toStandardError);
     static int argc = 1;
     static char name[] = "tallivo-cli";

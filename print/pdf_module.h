@@ -22,6 +22,10 @@ struct PdfJob {
 using PdfEntry = bool (*)(const PdfJob& job, std::string& error);
 
 inline constexpr const char* kPdfEntryName = "tallivo_write_pdf_v1";
+#ifdef _WIN32
+inline constexpr const char* kPdfModuleName = "tallivo-pdf.dll";
+#else
 inline constexpr const char* kPdfModuleName = "tallivo-pdf.so";
+#endif
 
 } // namespace tallivo::print

@@ -29,6 +29,7 @@
 #include <QMetaMethod>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -62,6 +63,32 @@ CashRule rememberedDefaultRule()
 SheetSettings newSheetSettings()
 {
     return {rememberedDefaultRule(), std::nullopt};
+}
+
+// Windows' C library reads a file name in the ANSI code page, which holds few
+// Japanese names (none on a Western system): there the name goes as UTF-16.
+std::FILE* openForReading(const QString& path)
+{
+#ifdef _WIN32
+    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
+#else
+    return std::fopen(QFile::encodeName(path).constData(), "rb");
+#endif
+}
+
+// A file that goes when it is closed. Windows' tmpfile() makes it in the root
+// of the drive, which only an administrator may write to: there it goes into
+// the user's temporary folder.
+std::FILE* temporaryFile()
+{
+#ifdef _WIN32
+    const QString name = QDir::temp().filePath(
+        QStringLiteral("tallivo-%1.tmp")
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    return _wfopen(reinterpret_cast<const wchar_t*>(name.utf16()), L"w+bD");
+#else
+    return std::tmpfile();
+#endif
 }
 
 QByteArray bytesOf(const std::string& text)
@@ -445,7 +472,7 @@ bool SheetWindow::openFile(const QString& path, bool askColumns)
 bool SheetWindow::load(const QString& path, bool askColumns)
 {
     const QString name = QFileInfo(path).fileName();
-    std::FILE* input = std::fopen(QFile::encodeName(path).constData(), "rb");
+    std::FILE* input = openForReading(path);
     if (!input) {
         m_prompts.tellError(this, QStringLiteral("「%1」を開けません：%2")
                                       .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
@@ -506,7 +533,7 @@ bool SheetWindow::load(const QString& path, bool askColumns)
 
 bool SheetWindow::restore(const RecoveredSheet& sheet)
 {
-    std::FILE* input = std::fopen(QFile::encodeName(sheet.dataPath).constData(), "rb");
+    std::FILE* input = openForReading(sheet.dataPath);
     if (!input)
         return false;
     OpenRequest request;
@@ -861,7 +888,7 @@ void SheetWindow::paste()
 
 void SheetWindow::pasteSheet(const QString& text, int row)
 {
-    std::FILE* input = std::tmpfile();
+    std::FILE* input = temporaryFile();
     if (!input)
         return;
     const QByteArray utf8 = text.toUtf8();

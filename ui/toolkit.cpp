@@ -26,12 +26,18 @@ void installFontSubstitutions()
 
 QFont japaneseFont(FontFace face, qreal points, bool underline)
 {
+    const QString& design = face == FontFace::Gothic ? kGothicFamily : kPGothicFamily;
+    QStringList families = QFont::substitutes(design);
+#ifdef _WIN32
+    // Every Japanese Windows has the design faces, and finds them by name at
+    // no cost; the installed substitutes stand in where they are missing.
+    families.prepend(design);
+#else
     // Asking for the design face by name would send Qt through fontconfig's
     // slow fallback search before it tries the substitutes, for every font;
     // the installed faces are asked for directly, the design name last.
-    const QString& design = face == FontFace::Gothic ? kGothicFamily : kPGothicFamily;
-    QStringList families = QFont::substitutes(design);
     families.append(design);
+#endif
     QFont font;
     font.setFamilies(families);
     font.setPointSizeF(points);
@@ -41,6 +47,10 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
     // Qt need not gather fallback faces for it (a slow fontconfig search).
     static const bool haveJapaneseFace = [] {
         auto installed = [](const QString& design) {
+#ifdef _WIN32
+            if (QFontDatabase::hasFamily(design))
+                return true;
+#endif
             const QStringList faces = QFont::substitutes(design);
             return std::any_of(faces.begin(), faces.end(),
                                [](const QString& face) { return QFontDatabase::hasFamily(face); });

@@ -142,6 +142,25 @@ grep -q '673615' "$work/report.csv" || fail "the new report was not written"
 ls "$work" | grep -q 'report.csv.tmp' && fail "a temporary file was left behind"
 check "an output folder that does not exist" 4 "$cli" -o "$work/no/such/dir/x.csv" "$fixtures/payroll.csv"
 
+# Standard input and output carry bytes as they are: CRLF stays CRLF, and a
+# Ctrl+Z byte ends nothing (Windows' text mode would do both).
+check "csv output" 0 "$cli" -f csv "$fixtures/payroll.csv"
+lines=$(wc -l <"$work/out")
+[ "$lines" -gt 1 ] && [ "$(grep -c $'[^\r]\r$' "$work/out")" -eq "$lines" ] ||
+    { echo "FAIL: csv lines do not all end in one CR and LF"; failures=$((failures + 1)); }
+check "a Ctrl+Z byte in the input is a bad line, not the end" 1 sh -c "printf '100\n200\n\032300\n' | '$cli' -t"
+grep -q '(stdin):3:' "$work/err" || { echo "FAIL: line 3 after a Ctrl+Z not read"; failures=$((failures + 1)); }
+
+# Japanese names in the folder and the file.
+mkdir "$work/給与データ"
+cp "$fixtures/payroll.csv" "$work/給与データ/給与.csv"
+check "a Japanese file name" 0 "$cli" -t "$work/給与データ/給与.csv"
+mv "$work/out" "$work/out-japanese"
+check "the same file by its fixture name" 0 "$cli" -t "$fixtures/payroll.csv"
+cmp -s "$work/out" "$work/out-japanese" || { echo "FAIL: the Japanese-named copy reads differently"; failures=$((failures + 1)); }
+check "a missing Japanese file name" 3 "$cli" "$work/給与データ/無い.csv"
+grep -q '給与データ/無い.csv' "$work/err" || { echo "FAIL: the missing file is not named: $(cat "$work/err")"; failures=$((failures + 1)); }
+
 if [ -w /dev/full ]; then
     check "a full disk is a failed output, not an unreadable input" 4 sh -c "'$cli' '$fixtures/payroll.csv' > /dev/full"
     err_has 'standard output' "the write failure is not told"

@@ -18,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,15 @@ inline char* toString(const std::vector<PayrollEntry>& entries)
 
 namespace tallivo::test {
 
+// Windows finds the user's folders without asking the environment; Qt's test
+// mode keeps them apart from the real ones there instead.
+inline void keepWindowsFoldersApart()
+{
+#ifdef _WIN32
+    QStandardPaths::setTestModeEnabled(true);
+#endif
+}
+
 // Points the user's data and settings folders into a temporary folder before
 // anything reads them, so a test never touches the real ones.
 class IsolatedFolders {
@@ -48,6 +58,7 @@ public:
     {
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
+        keepWindowsFoldersApart();
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 

@@ -186,6 +186,18 @@ private slots:
         QCOMPARE(sheet().list().row(0).name, std::string("山田"));
     }
 
+    // Japanese in the folder's name and the file's, as on a user's desktop.
+    void aFileWithAJapaneseNameOpens()
+    {
+        QVERIFY(QDir().mkpath(m_folders.path(QStringLiteral("給与データ"))));
+        const QString path = m_folders.path(QStringLiteral("給与データ/給与.csv"));
+        QVERIFY(QFile::copy(fixture("payroll.csv"), path));
+        QVERIFY(open(path));
+        QCOMPARE(sheet().entries().size(), std::size_t(5));
+        QCOMPARE(sheet().entries().front().name, std::string("山田 太郎"));
+        QVERIFY(m_prompts.errors.empty());
+    }
+
     void aFileThatCannotBeReadIsNamed()
     {
         QVERIFY(!open(m_folders.path(QStringLiteral("なし.csv"))));

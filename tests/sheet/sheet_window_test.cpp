@@ -15,7 +15,9 @@
 #include <QUndoStack>
 
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using namespace tallivo;
 using test::SheetFixture;
@@ -440,6 +442,9 @@ private slots:
 
     void aFailingWriteLeavesTheOldFileAsItWas()
     {
+#ifdef _WIN32
+        QSKIP("Windows has no limit on a file's size to make a write fail half-way");
+#else
         const QString path = m_folders.path(QStringLiteral("old.csv"));
         const QByteArray old("\xEF\xBB\xBF氏名,支給額\r\n前の内容,1\r\n");
         QVERIFY(test::writeBytes(path, old));
@@ -469,6 +474,7 @@ private slots:
         QCOMPARE(
             QDir(m_folders.path(QString())).entryList({QStringLiteral("old.csv*")}, QDir::Files),
             QStringList{QStringLiteral("old.csv")});
+#endif
     }
 
     void closingWithChangesAsks_data()
@@ -508,7 +514,11 @@ private slots:
         m_sheet = std::make_unique<SheetFixture>(m_prompts, std::chrono::milliseconds(50));
         QVERIFY(m_sheet->show());
         const QString folder = autosave::folder();
+#ifdef _WIN32
+        QVERIFY(folder.contains(QStringLiteral("/qttest/")));
+#else
         QVERIFY(folder.startsWith(m_folders.path(QStringLiteral("data"))));
+#endif
         sheet().typeInto(0, kName, QStringLiteral("山田"));
         sheet().typeInto(0, kAmount, QStringLiteral("1234"));
         QTRY_COMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}).size(), 1);

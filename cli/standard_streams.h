@@ -1,0 +1,33 @@
+#pragma once
+
+// The command's arguments and standard streams, the same on every platform:
+// arguments in UTF-8, standard input and output as bytes.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tallivo::cli {
+
+// The arguments after the program's name, in UTF-8. Windows hands main() its
+// arguments in the ANSI code page, which loses Japanese file names; they are
+// taken from the UTF-16 command line there.
+std::vector<std::string> commandLineArguments(int argc, char* argv[]);
+
+// On Windows: standard input and output in binary mode (text mode turns the
+// CSV's CRLF into CR CR LF and ends the input at a Ctrl+Z byte), and the
+// console showing UTF-8, as the messages are written, until the program ends.
+// Elsewhere nothing needs doing.
+void prepareStandardStreams();
+
+// Whether a stream is a file on disk, which can be read twice. Windows leaves
+// the result of seeking a pipe or a console undefined, so there the kind of
+// handle decides; elsewhere a seek that works tells. Leaves it at its end.
+bool isSeekableFile(std::FILE* stream);
+
+// A temporary file, removed when closed. Windows' tmpfile() makes its file in
+// the root of the current drive, which only an administrator may write to;
+// there the file goes into the user's temporary folder.
+std::FILE* temporaryFile();
+
+} // namespace tallivo::cli
