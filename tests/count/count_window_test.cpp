@@ -417,13 +417,15 @@ private slots:
 
         // A disk that fills up in the export's last bytes: the file that was
         // there stays as it was, and the user is told.
+        if (!kFileSizeLimits)
+            QSKIP("Windows has no limit on a file's size to make a write fail half-way");
         const QString kept = m_folder.filePath(QStringLiteral("kept.csv"));
         QFile older(kept);
         QVERIFY(older.open(QIODevice::WriteOnly) && older.write("an older export") == 15);
         older.close();
         m_desk.exportTo = kept;
         {
-            const FileSizeLimit limit(rlim_t(bytes.size() - 10));
+            const FileSizeLimit limit(std::uint64_t(bytes.size() - 10));
             click(QStringLiteral("exportHistory"));
         }
         QCOMPARE(m_desk.errors.size(), 1);

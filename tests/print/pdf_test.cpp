@@ -392,6 +392,8 @@ private slots:
     void aFullDiskLeavesTheOldFile()
     {
         QFETCH(qint64, margin);
+        if (!test::kFileSizeLimits)
+            QSKIP("Windows has no limit on a file's size to make a write fail half-way");
         QTemporaryDir dir;
         const QString measure = dir.filePath(QStringLiteral("measure.pdf"));
         QVERIFY(writePdf(measure, m_report, Layout::Receipt, {}, nullptr));
@@ -408,7 +410,7 @@ private slots:
         QString error;
         bool written = true;
         {
-            const test::FileSizeLimit limit(rlim_t(margin < 0 ? size / 2 : size - margin));
+            const test::FileSizeLimit limit(std::uint64_t(margin < 0 ? size / 2 : size - margin));
             written = writePdf(path, m_report, Layout::Receipt, {}, &error);
         }
         QVERIFY(!written);

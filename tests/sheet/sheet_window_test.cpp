@@ -14,11 +14,6 @@
 #include <QTimer>
 #include <QUndoStack>
 
-#include <csignal>
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
 using namespace tallivo;
 using test::SheetFixture;
 
@@ -442,9 +437,8 @@ private slots:
 
     void aFailingWriteLeavesTheOldFileAsItWas()
     {
-#ifdef _WIN32
-        QSKIP("Windows has no limit on a file's size to make a write fail half-way");
-#else
+        if (!test::kFileSizeLimits)
+            QSKIP("Windows has no limit on a file's size to make a write fail half-way");
         const QString path = m_folders.path(QStringLiteral("old.csv"));
         const QByteArray old("\xEF\xBB\xBF氏名,支給額\r\n前の内容,1\r\n");
         QVERIFY(test::writeBytes(path, old));
@@ -456,15 +450,11 @@ private slots:
 
         // Files may grow to 1,000 bytes here: the new list is larger, so its
         // write fails half-way, as on a full disk.
-        struct rlimit before {};
-        getrlimit(RLIMIT_FSIZE, &before);
-        struct rlimit small = before;
-        small.rlim_cur = 1000;
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
-        const bool saved = sheet().window.saveAs();
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, previous);
+        bool saved = true;
+        {
+            const test::FileSizeLimit limit(1000);
+            saved = sheet().window.saveAs();
+        }
 
         QVERIFY(!saved);
         QCOMPARE(test::fileBytes(path), old);
@@ -474,7 +464,6 @@ private slots:
         QCOMPARE(
             QDir(m_folders.path(QString())).entryList({QStringLiteral("old.csv*")}, QDir::Files),
             QStringList{QStringLiteral("old.csv")});
-#endif
     }
 
     void closingWithChangesAsks_data()
