@@ -1,3 +1,4 @@
+#include "file_size_limit.h"
 #include "gui_test_main.h"
 #include "sheet_fixture.h"
 
