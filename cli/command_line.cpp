@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "cash_rule.h"
+#include "option_help.h"
 #include "version.h"
 
 #include <algorithm>
@@ -364,8 +365,6 @@ Exit status:
      --expect-count says; nothing was written
 )";
 
-constexpr std::size_t kHelpColumn = 26;
-
 ParsedCommandLine usageError(const std::string& message)
 {
     ParsedCommandLine parsed;
@@ -409,30 +408,7 @@ const OptionSpec* findShort(char name)
 
 std::string usageText()
 {
-    std::string text = kUsageHead;
-    for (const OptionSpec& option : kOptions) {
-        std::string head = "  ";
-        head += option.shortName ? std::string("-") + option.shortName + ", " : "    ";
-        head += std::string("--") + option.longName;
-        if (option.valueName)
-            head += std::string("=") + option.valueName;
-        // The help starts in its column, under a name too long for it.
-        if (head.size() + 2 > kHelpColumn) {
-            text += head + "\n";
-            head.clear();
-        }
-        std::string_view help = option.help;
-        while (!help.empty()) {
-            const std::size_t end = std::min(help.find('\n'), help.size());
-            head.resize(kHelpColumn, ' '); // the names are ASCII: bytes are columns
-            text += head;
-            text += help.substr(0, end);
-            text += '\n';
-            head.clear();
-            help.remove_prefix(std::min(end + 1, help.size()));
-        }
-    }
-    return text + kUsageTail;
+    return kUsageHead + optionHelpText(kOptions) + kUsageTail;
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)

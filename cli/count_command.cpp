@@ -6,6 +6,7 @@
 #include "csv.h"
 #include "display_width.h"
 #include "kinshu_table.h"
+#include "option_help.h"
 #include "output_file.h"
 #include "text_encoding.h"
 #include "text_error.h"
@@ -515,30 +516,7 @@ std::string formatCountReport(const CountSheet& data, Format format)
 
 std::string countUsageText()
 {
-    std::string text = kUsageHead;
-    constexpr std::size_t kHelpColumn = 26;
-    for (const OptionSpec& option : kOptions) {
-        std::string head = "  ";
-        head += option.shortName ? std::string("-") + option.shortName + ", " : "    ";
-        head += std::string("--") + option.longName;
-        if (option.valueName)
-            head += std::string("=") + option.valueName;
-        if (head.size() + 2 > kHelpColumn) {
-            text += head + "\n";
-            head.clear();
-        }
-        std::string_view help = option.help;
-        while (!help.empty()) {
-            const std::size_t end = std::min(help.find('\n'), help.size());
-            head.resize(kHelpColumn, ' ');
-            text += head;
-            text += help.substr(0, end);
-            text += '\n';
-            head.clear();
-            help.remove_prefix(std::min(end + 1, help.size()));
-        }
-    }
-    return text + kUsageTail;
+    return kUsageHead + optionHelpText(kOptions) + kUsageTail;
 }
 
 int runCountCommand(const std::vector<std::string>& arguments)

@@ -2,11 +2,9 @@
 
 #include "bank_order.h"
 #include "sheet_model.h"
-#include "sheet_view.h"
 #include "toolkit.h"
 
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QPalette>
 
 namespace tallivo {
@@ -122,33 +120,14 @@ QVariant BankOrderModel::headerData(int section, Qt::Orientation orientation, in
     }
 }
 
-BankPanel::BankPanel(const SheetModel& sheet, QWidget* parent) : QTableView(parent), m_model(sheet)
+BankPanel::BankPanel(const SheetModel& sheet, QWidget* parent)
+    : FigureTable(QStringLiteral("bankOrder"), QStringLiteral("銀行での払い出し"),
+                  BankOrderModel::RowCount, parent),
+      m_model(sheet)
 {
-    setObjectName(QStringLiteral("bankOrder"));
-    setAccessibleName(QStringLiteral("銀行での払い出し"));
     m_model.setFont(japaneseFont(FontFace::Gothic, 10));
     setModel(&m_model);
-    setItemDelegate(new SheetDelegate(nullptr, this));
     setEditTriggers(NoEditTriggers);
-    setTabKeyNavigation(false);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    horizontalHeader()->setHighlightSections(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // As tall as its rows, whatever room the pane has.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize BankPanel::sizeHint() const
-{
-    const int height = horizontalHeader()->sizeHint().height() +
-                       BankOrderModel::RowCount * verticalHeader()->defaultSectionSize() +
-                       2 * frameWidth() + 2;
-    return {QTableView::sizeHint().width(), height};
 }
 
 } // namespace tallivo

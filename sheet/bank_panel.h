@@ -1,8 +1,9 @@
 #pragma once
 
+#include "figure_table.h"
+
 #include <QAbstractTableModel>
 #include <QFont>
-#include <QTableView>
 
 #include <cstdint>
 #include <optional>
@@ -38,12 +39,11 @@ private:
     QFont m_font;
 };
 
-class BankPanel : public QTableView {
+class BankPanel : public FigureTable {
     Q_OBJECT
 
 public:
     explicit BankPanel(const SheetModel& sheet, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
 
 private:
     BankOrderModel m_model;

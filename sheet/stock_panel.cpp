@@ -2,11 +2,9 @@
 
 #include "sheet_commands.h"
 #include "sheet_model.h"
-#include "sheet_view.h"
 #include "toolkit.h"
 
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QPalette>
 #include <QUndoStack>
 
@@ -174,34 +172,15 @@ bool StockModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
-StockPanel::StockPanel(SheetModel& sheet, QWidget* parent) : QTableView(parent), m_model(sheet)
+StockPanel::StockPanel(SheetModel& sheet, QWidget* parent)
+    : FigureTable(QStringLiteral("stockPanel"), QStringLiteral("在庫"), StockModel::RowCount,
+                  parent),
+      m_model(sheet)
 {
-    setObjectName(QStringLiteral("stockPanel"));
-    setAccessibleName(QStringLiteral("在庫"));
     m_model.setFont(japaneseFont(FontFace::Gothic, 10));
     setModel(&m_model);
-    setItemDelegate(new SheetDelegate(nullptr, this));
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
     setSelectionMode(SingleSelection);
-    setTabKeyNavigation(false);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    horizontalHeader()->setHighlightSections(false);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // As tall as its rows, whatever room the pane has.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize StockPanel::sizeHint() const
-{
-    const int height = horizontalHeader()->sizeHint().height() +
-                       StockModel::RowCount * verticalHeader()->defaultSectionSize() +
-                       2 * frameWidth() + 2;
-    return {QTableView::sizeHint().width(), height};
 }
 
 } // namespace tallivo

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "figure_table.h"
+
 #include <QAbstractTableModel>
 #include <QFont>
-#include <QTableView>
 
 #include <cstdint>
 #include <optional>
@@ -44,12 +45,11 @@ private:
     QFont m_font;
 };
 
-class StockPanel : public QTableView {
+class StockPanel : public FigureTable {
     Q_OBJECT
 
 public:
     explicit StockPanel(SheetModel& sheet, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     StockModel& stockModel() { return m_model; }
 
