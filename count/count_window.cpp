@@ -318,6 +318,11 @@ QWidget* CountWindow::buildExpected()
     m_cashSales = makeEntry("cashSales", QStringLiteral("現金売上"));
     m_payouts = makeEntry("payouts", QStringLiteral("支払"));
     m_expectedEntry = makeEntry("expectedEntry", QStringLiteral("予定額"));
+    // Choosing how 予定額 is given takes the typing to its first entry.
+    connect(m_expectedFromParts, &QRadioButton::clicked, this,
+            [this] { m_openingFund->setFocus(Qt::OtherFocusReason); });
+    connect(m_expectedDirect, &QRadioButton::clicked, this,
+            [this] { m_expectedEntry->setFocus(Qt::OtherFocusReason); });
 
     int line = 0;
     grid->addWidget(m_expectedFromParts, line++, 0, 1, 3);
@@ -370,6 +375,8 @@ QWidget* CountWindow::buildFloat()
     m_floatAmount->setFixedWidth(
         QFontMetrics(figures).horizontalAdvance(QStringLiteral("99,999,999")) + 12);
     connect(m_floatAmount, &QLineEdit::textChanged, this, &CountWindow::recalculate);
+    connect(m_floatByAmount, &QRadioButton::clicked, this,
+            [this] { m_floatAmount->setFocus(Qt::OtherFocusReason); });
     connect(m_floatAmount, &AmountEntry::textRefused, this, [this] { m_desk.beep(); });
 
     m_floatStatus = new QLabel(box);
@@ -412,7 +419,9 @@ QWidget* CountWindow::buildHistory()
     m_historyView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_historyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_historyView->verticalHeader()->hide();
-    m_historyView->horizontalHeader()->setStretchLastSection(true);
+    // The note takes the room the figures leave.
+    m_historyView->horizontalHeader()->setSectionResizeMode(HistoryModel::Note,
+                                                            QHeaderView::Stretch);
     m_historyView->setMinimumSize(440, 140);
     layout->addWidget(m_historyView, 1);
 

@@ -258,6 +258,29 @@ private slots:
                 CountWindow::balanceColor(Balance::Short));
     }
 
+    // Alt and a choice's letter picks it, and the keys that follow go into
+    // its entry.
+    void choosingHowAnAmountIsGivenTypesIntoIt_data()
+    {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("予定額 typed directly") << 'd' << "expectedEntry";
+        QTest::newRow("予定額 from its parts") << 'b' << "openingFund";
+        QTest::newRow("a float kept as an amount") << 'a' << "floatAmount";
+    }
+    void choosingHowAnAmountIsGivenTypesIntoIt()
+    {
+        QFETCH(char, letter);
+        QFETCH(QString, entry);
+        if (letter == 'b') // start from the other choice
+            QTest::keyClick(m_window.get(), 'd', Qt::AltModifier);
+        type(QStringLiteral("loose_10000"), QStringLiteral("3"));
+        QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(this->entry(entry)));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("30000"));
+        QCOMPARE(this->entry(entry)->text(), QStringLiteral("30,000"));
+    }
+
     void expectedThatCannotBeIsSaid()
     {
         typeDrawer();
