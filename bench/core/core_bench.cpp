@@ -37,7 +37,7 @@ CashStock stockOf(const char* text)
 
 void BM_BreakDownAmount(benchmark::State& state)
 {
-    const std::vector<Amount>& amounts = randomAmounts();
+    const Amount* const amounts = randomAmounts().data(); // held in a register
     std::size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(breakDownAmount(amounts[i++ & 4095], true));
@@ -80,7 +80,7 @@ BENCHMARK(BM_FormatEntryText);
 // The default rule and an unlimited stock: the greedy table look-ups.
 void BM_SolveFastPath(benchmark::State& state)
 {
-    const std::vector<Amount>& amounts = randomAmounts();
+    const Amount* const amounts = randomAmounts().data(); // held in a register
     const CashRule rule;
     const CashStock stock;
     std::size_t i = 0;
@@ -116,8 +116,8 @@ void BM_SolveConstrained(benchmark::State& state)
     const bool costFunctions = state.range(1) == 1;
     const CashRule rule = ruleOf(c.rule);
     const CashStock stock = c.stock ? stockOf(c.stock) : CashStock();
-    const std::vector<Amount>& amounts = randomAmounts();
-    for (const Amount a : amounts) {
+    const Amount* const amounts = randomAmounts().data(); // held in a register
+    for (const Amount a : randomAmounts()) {
         if (!solvePayment(a, rule, stock).paid()) {
             state.SkipWithError("a row of the case is not paid");
             return;
@@ -151,7 +151,7 @@ void BM_SolveShortOfStock(benchmark::State& state)
     const CashRule rule;
     const CashStock stock = stockOf("10000,100000\n5000,3\n2000,0\n1000,2\n500,1\n100,3\n"
                                     "50,0\n10,2\n5,0\n1,3\n");
-    const std::vector<Amount>& amounts = randomAmounts();
+    const Amount* const amounts = randomAmounts().data(); // held in a register
     std::size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(solvePayment(amounts[i++ & 4095], rule, stock));
