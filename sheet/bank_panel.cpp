@@ -27,7 +27,24 @@ BankOrderModel::BankOrderModel(const SheetModel& sheet, QObject* parent)
 
 void BankOrderModel::refresh()
 {
-    emit dataChanged(index(0, 0), index(RowCount - 1, kTotalColumn));
+    // An edit moves a few of the figures: only those cells are repainted,
+    // unless the whole table turns grey or back.
+    const bool serving = m_sheet.serving();
+    const bool all = serving != m_shownServing;
+    m_shownServing = serving;
+    for (int row = 0; row < RowCount; ++row) {
+        for (int column = 0; column <= kTotalColumn; ++column) {
+            std::optional<std::int64_t>& shown = m_shown[row * (kTotalColumn + 1) + column];
+            const std::optional<std::int64_t> now = figure(row, column);
+            if (now != shown) {
+                shown = now;
+                if (!all)
+                    emit dataChanged(index(row, column), index(row, column));
+            }
+        }
+    }
+    if (all)
+        emit dataChanged(index(0, 0), index(RowCount - 1, kTotalColumn));
 }
 
 int BankOrderModel::rowCount(const QModelIndex& parent) const

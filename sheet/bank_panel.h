@@ -1,10 +1,12 @@
 #pragma once
 
+#include "denominations.h"
 #include "figure_table.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -37,6 +39,9 @@ private:
 
     const SheetModel& m_sheet;
     QFont m_font;
+    // The figures as last shown, row by row, and whether they were grey.
+    std::array<std::optional<std::int64_t>, RowCount*(kSlotCount + 1)> m_shown{};
+    bool m_shownServing = false;
 };
 
 class BankPanel : public FigureTable {

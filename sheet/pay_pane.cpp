@@ -18,11 +18,27 @@ namespace {
 
 // A line of text that changes with every edit (the fee): its size does not
 // follow the text, so a new text repaints the line and lays nothing out again.
+// Its text can be selected with the mouse once the mouse is over it: a
+// selectable label lays its text out as a document on every change, which
+// would cost each edit in the table a tenth of a millisecond.
 class SteadyLabel final : public QLabel {
 public:
     using QLabel::QLabel;
     QSize sizeHint() const override { return {px(3000), fontMetrics().height() + 4}; }
     QSize minimumSizeHint() const override { return {0, fontMetrics().height() + 4}; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QLabel::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        if (!hasSelectedText())
+            setTextInteractionFlags(Qt::NoTextInteraction);
+        QLabel::leaveEvent(event);
+    }
 };
 
 } // namespace
@@ -71,7 +87,6 @@ PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(
     fees->setContentsMargins(0, 0, 0, 0);
     m_fee = new SteadyLabel(m_feeRow);
     m_fee->setObjectName(QStringLiteral("feeEstimate"));
-    m_fee->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fees->addWidget(m_fee, 1);
     m_feeButton = new QPushButton(QStringLiteral("手数料表…"), m_feeRow);
     m_feeButton->setObjectName(QStringLiteral("feeProfileButton"));

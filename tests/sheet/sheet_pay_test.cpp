@@ -444,6 +444,11 @@ private slots:
         QTest::mouseClick(pane().feeButton(), Qt::LeftButton);
         // 100 yen for the first piece, 10 for each further one.
         QCOMPARE(fee->text(), QStringLiteral("手数料の見積り: 120 円（3 枚、テスト銀行）"));
+        // The line can be selected and copied: the mouse over it, a double click.
+        QTest::mouseMove(fee, QPoint(fee->fontMetrics().height() * 8, fee->height() / 2));
+        QTest::mouseDClick(fee, Qt::LeftButton, {},
+                           QPoint(fee->fontMetrics().height() * 8, fee->height() / 2));
+        QVERIFY(fee->hasSelectedText());
 
         const QString broken = m_folders.path(QStringLiteral("broken.txt"));
         QVERIFY(test::writeBytes(broken, "2-10 = 5\n"));
