@@ -322,6 +322,21 @@ struct RecordFacts {
 RecordFacts factsOf(std::string_view record)
 {
     RecordFacts facts;
+    if (record.find('"') == std::string_view::npos) {
+        // No quotes, so every comma and tab separates: one plain pass the
+        // compiler can widen, for the common record.
+        unsigned char high = 0;
+        bool blank = true;
+        for (const char c : record) {
+            high |= static_cast<unsigned char>(c);
+            blank &= c == ' ' || c == '\t' || c == ',';
+            facts.commas += c == ',';
+            facts.tabs += c == '\t';
+        }
+        facts.nonAscii = high >= 0x80;
+        facts.blank = blank;
+        return facts;
+    }
     bool quoted = false;
     bool atFieldStart = true;
     for (std::size_t i = 0; i < record.size(); ++i) {
@@ -750,14 +765,21 @@ public:
                     ")");
             return;
         }
-        splitFieldsInto(text, m_layout.separator, m_fields);
-        const std::vector<std::string>& fields = m_fields;
-
         PayrollRow& row = m_row;
         row.names.clear();
         row.others.clear();
         row.line = line;
         row.record = text;
+        if (shape.oneAmountPerLine) {
+            if (const std::optional<Amount> amount = plainAmount(text)) {
+                // Nothing to split or trim: the common line of a long list.
+                row.amountText = text;
+                emit(row, *amount);
+                return;
+            }
+        }
+        splitFieldsInto(text, m_layout.separator, m_fields);
+        const std::vector<std::string>& fields = m_fields;
         if (shape.oneAmountPerLine) {
             // One amount per line: a single field, or the whole line when its
             // commas group thousands ("12,345" left unquoted).
@@ -827,14 +849,38 @@ public:
     bool cancelled = false;
 
 private:
+    // Up to eight ASCII digits and nothing else: the amount they read as, by
+    // the one rule (leading zeros allowed), without building a reading.
+    static std::optional<Amount> plainAmount(std::string_view text)
+    {
+        if (text.empty() || text.size() > std::size_t(kMaxEntryDigits))
+            return std::nullopt;
+        Amount amount = 0;
+        for (char c : text) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            amount = amount * 10 + (c - '0');
+        }
+        return amount;
+    }
+
+    void emit(PayrollRow& row, Amount amount)
+    {
+        row.amount = amount;
+        if (m_events.row)
+            m_events.row(row);
+    }
+
     void readAmount(PayrollRow& row, std::string_view text)
     {
+        if (const std::optional<Amount> amount = plainAmount(row.amountText)) {
+            emit(row, *amount);
+            return;
+        }
         const AmountReading reading = readAmountText(row.amountText, Commas::Grouping);
         switch (reading.status) {
         case AmountReading::Status::Amount:
-            row.amount = reading.amount;
-            if (m_events.row)
-                m_events.row(row);
+            emit(row, reading.amount);
             return;
         case AmountReading::Status::TooLarge:
             bad(row.line, text, "99,999,999 円を超える金額");

@@ -180,9 +180,9 @@ int prepare(Run& run)
     return kOk;
 }
 
-// The pieces a row is paid with, by its rule and from the stock; nothing when
-// its rule cannot pay it (told as a bad line).
-std::optional<Payment> payRow(Run& run, const std::string& input, const batch::PayrollRow& row)
+// The pieces a row is paid with, by its rule and from the stock, into
+// `payment`; false when its rule cannot pay it (told as a bad line).
+bool payRow(Run& run, const std::string& input, const batch::PayrollRow& row, Payment& payment)
 {
     CashRule own;
     const CashRule* rule = &run.rule;
@@ -193,12 +193,11 @@ std::optional<Payment> payRow(Run& run, const std::string& input, const batch::P
             ++run.badLines;
             tell(input, row.line, "金種指定として読めない行 (" + reading.error->message() + ")",
                  std::string(row.record));
-            return std::nullopt;
+            return false;
         }
         own = reading.rule;
         rule = &own;
     }
-    Payment payment;
     if (run.ledger) {
         const Payment fromStock = run.ledger->serve(row.amount, *rule);
         payment = run.planner->serve(row.amount, *rule);
@@ -214,11 +213,11 @@ std::optional<Payment> payRow(Run& run, const std::string& input, const batch::P
         ++run.badLines;
         tell(input, row.line, "金種指定では払えない行: " + describeFailure(payment),
              std::string(row.record));
-        return std::nullopt;
+        return false;
     }
     for (const LegalTenderWarning& warning : legalTenderWarnings(payment.pieces))
         tell(input, row.line, "注意: " + describeLegalTender(warning), std::string(row.record));
-    return payment;
+    return true;
 }
 
 // A seekable stream over an input: itself when it is a file, else (a pipe,
@@ -273,13 +272,19 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         return kUnreadableInput;
     }
 
-    batch::ReadEvents events;
-    events.row = [&](const batch::PayrollRow& row) {
-        if (run.overflowed)
-            return;
-        const std::optional<Payment> payment = payRow(run, shownName, row);
-        if (!payment)
-            return;
+    // Without a stock or a rule per row, and with a rule that leaves every
+    // denomination free, every row breaks down greedily: straight from the
+    // tables, with nothing to check (greedy never takes more than four of a
+    // coin) and nothing from the bank. The common case, and the one a long
+    // list must not pay the solver's way for.
+    bool includeNisen = true;
+    const bool greedy =
+        !run.ledger && run.commandLine.ruleColumn == 0 && run.rule.isGreedy(includeNisen);
+    Payment payment; // reused from row to row
+
+    // Counts a row paid with these pieces.
+    auto count = [&](const batch::PayrollRow& row, const AmountBreakdown& pieces,
+                     const AmountBreakdown& fromBank) {
         // Names the output encoding cannot hold are found before anything is
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
@@ -293,15 +298,24 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                 }
             }
         }
-        if (!run.batch.add(row.amount, payment->pieces)) {
+        if (!run.batch.add(row.amount, pieces)) {
             run.overflowed = true;
             tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
                  std::string(row.amountText));
             return;
         }
-        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount,
-                                                    payment->pieces, payment->fromBank}))
+        if (run.rows &&
+            !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces, fromBank}))
             run.overflowed = true; // told below, from the spool's error
+    };
+    batch::ReadEvents events;
+    events.row = [&](const batch::PayrollRow& row) {
+        if (run.overflowed)
+            return;
+        if (greedy)
+            count(row, breakDownAmount(row.amount, includeNisen), AmountBreakdown{});
+        else if (payRow(run, shownName, row, payment))
+            count(row, payment.pieces, payment.fromBank);
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
         ++run.badLines;
