@@ -347,7 +347,7 @@ std::pair<int, int> PayrollList::work(int rows)
     m_pendingFrom = end;
     if (upToDate()) {
         m_order = m_serving->planner.order();
-        m_remaining = m_serving->ledger.remaining();
+        m_remaining = m_serving->planner.remaining();
     }
     return {first, end};
 }

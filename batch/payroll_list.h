@@ -152,8 +152,9 @@ public:
     // Up to date: the bank order. With a stock what it lacks (what
     // BankOrderPlanner fetched), else all the pieces of the tally.
     BankOrder bankOrder() const;
-    // With a stock, up to date: what the stock alone has left after the rows
-    // it could pay.
+    // With a stock, up to date: what the stock has left once the bank order is
+    // fetched and every row is paid, so that the stock, less this, plus the
+    // order is what the rows are paid with.
     const CashStock& remaining() const { return m_remaining; }
     std::int64_t rowsShortOfStock() const { return m_shortRows; }
     std::int64_t unpayableRows() const { return m_unpayableRows; }
@@ -194,7 +195,7 @@ private:
     std::optional<Serving> m_serving;   // before row m_pendingFrom
     std::vector<Serving> m_checkpoints; // before rows 0, kCheckpointRows, ...
     BankOrder m_order;                  // the planner's, when last up to date
-    CashStock m_remaining;              // the ledger's, when last up to date
+    CashStock m_remaining;              // the planner's, when last up to date
 };
 
 } // namespace tallivo::batch

@@ -76,6 +76,7 @@ StockPlan planStock(std::span<const PayoutRow> rows, const CashStock& stock)
     plan.remaining = ledger.remaining();
     plan.unpaidRows = ledger.unpaidRows();
     plan.order = planner.order();
+    plan.leftAfterOrder = planner.remaining();
     return plan;
 }
 

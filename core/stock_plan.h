@@ -65,6 +65,8 @@ public:
     Payment serve(Amount amount, const CashRule& rule);
 
     const BankOrder& order() const { return m_order; }
+    // What the stock has left after the rows served so far, each paid with
+    // the pieces serve gave it (the fetched ones among them).
     const CashStock& remaining() const { return m_remaining; }
 
 private:
@@ -84,6 +86,9 @@ struct StockPlan {
     std::int64_t unpaidRows = 0;    // rows fromStock could not pay
     std::vector<Payment> withOrder; // per row, by BankOrderPlanner
     BankOrder order;
+    // What the stock has left once the order is fetched and every row is
+    // paid as withOrder pays it: stock - left + order = the pieces paid.
+    CashStock leftAfterOrder;
 };
 
 StockPlan planStock(std::span<const PayoutRow> rows, const CashStock& stock);

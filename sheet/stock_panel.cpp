@@ -89,7 +89,8 @@ QVariant StockModel::data(const QModelIndex& index, int role) const
         if (index.row() == Stock && index.column() < kTotalColumn)
             return QStringLiteral("枚数を入れます。「*」で無制限（数えない金種）、空で 0 枚。");
         if (index.row() == Remaining)
-            return QStringLiteral("上の行から順に、払える行を払った後に残る枚数");
+            return QStringLiteral(
+                "銀行での払い出しを受け取ってすべての行を払った後に、金庫に残る枚数");
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

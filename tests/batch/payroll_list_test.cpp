@@ -231,7 +231,15 @@ void expectPaidAsTheCorePays(const PayrollList& list)
             tally.add(paid.pieces);
         }
         ASSERT_EQ(list.bankOrder(), plan.order);
-        ASSERT_EQ(list.remaining(), plan.remaining);
+        ASSERT_EQ(list.remaining(), plan.leftAfterOrder);
+        // The safe, less what it has left, plus the order: the pieces paid.
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (!list.stock()->isUnlimited(slot))
+                ASSERT_EQ(list.stock()->count(slot) - list.remaining().count(slot) +
+                              list.bankOrder().count(slot),
+                          tally.count(slot))
+                    << "slot " << slot;
+        }
     } else {
         for (int i = 0; i < list.size(); ++i) {
             const Payment paid =
@@ -342,6 +350,15 @@ TEST(PayrollList, PaysTheRowsGreedyCannot)
     EXPECT_EQ(list.bankOrder().totalPieces(), 1);
     EXPECT_EQ(list.bankOrder().count(0), 1);
     EXPECT_EQ(describeFailure(list.row(1).problem->failed), "在庫が足りません: 一万円 1 枚");
+    // 12,000 yen is the fetched note and a 2,000 from the safe: what the safe
+    // has left counts that note as taken.
+    list.setAmount(1, 12000);
+    list.finish();
+    EXPECT_EQ(list.row(1).status, RowStatus::ShortOfStock);
+    EXPECT_EQ(list.row(1).breakdown, (AmountBreakdown{{1, 0, 1, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(list.bankOrder().totalPieces(), 1);
+    EXPECT_EQ(list.remaining().count(1), 1);
+    EXPECT_EQ(list.remaining().count(2), 3);
 }
 
 // The sheet's own columns, written only when used, read back by titles.
