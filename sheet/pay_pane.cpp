@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,6 +39,14 @@ protected:
         if (!hasSelectedText())
             setTextInteractionFlags(Qt::NoTextInteraction);
         QLabel::leaveEvent(event);
+    }
+    // A press with no enter before it (a platform that reports the pointer
+    // late, a touch) selects as well.
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!(textInteractionFlags() & Qt::TextSelectableByMouse))
+            setTextInteractionFlags(Qt::TextSelectableByMouse);
+        QLabel::mousePressEvent(event);
     }
 };
 
