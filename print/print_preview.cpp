@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,6 +163,18 @@ void PreviewDialog::buildToolBar()
     m_date->setObjectName(QStringLiteral("payDate"));
     m_date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
     m_date->setCalendarPopup(true);
+    {
+        // With its calendar button the date is drawn as a combo box, which
+        // the spin box's size hint does not allow for in every style (the
+        // Windows one cuts the last character off).
+        QStyleOptionComboBox option;
+        option.initFrom(m_date);
+        const QFontMetrics metrics = m_date->fontMetrics();
+        const QSize text(metrics.horizontalAdvance(QStringLiteral("9999年12月31日")) + 4,
+                         metrics.height());
+        m_date->setMinimumWidth(
+            m_date->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, m_date).width());
+    }
     addLabelled(QStringLiteral("支給日(&D)"), m_date);
 
     for (QComboBox* box : {m_layout, m_paper, m_orientation})

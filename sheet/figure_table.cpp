@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace tallivo {
 
 FigureTable::FigureTable(const QString& objectName, const QString& accessibleName, int rows,
@@ -23,6 +25,39 @@ FigureTable::FigureTable(const QString& objectName, const QString& accessibleNam
     horizontalHeader()->setHighlightSections(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void FigureTable::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    if (!model || model->columnCount() == 0)
+        return;
+    horizontalHeader()->setSectionResizeMode(model->columnCount() - 1, QHeaderView::Fixed);
+    m_headerWidth = horizontalHeader()->sectionSizeHint(model->columnCount() - 1);
+    connect(model, &QAbstractItemModel::modelReset, this, &FigureTable::fitTotals);
+    fitTotals();
+}
+
+void FigureTable::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                              const QList<int>& roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (model() && bottomRight.column() == model()->columnCount() - 1)
+        fitTotals();
+}
+
+void FigureTable::fitTotals()
+{
+    const int column = model()->columnCount() - 1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = m_headerWidth;
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, column);
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (width != columnWidth(column))
+        horizontalHeader()->resizeSection(column, width);
 }
 
 QSize FigureTable::sizeHint() const

@@ -35,6 +35,27 @@ QWidget* SheetDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     return editor;
 }
 
+const QFontMetrics& SheetDelegate::metricsFor(const QFont& font) const
+{
+    // Setting a font resolves it afresh: a page of cells shares two fonts.
+    if (!m_metrics || !(font == m_font)) {
+        m_font = font;
+        m_metrics.emplace(font);
+        m_fontKey = font.key() + QChar(0);
+    }
+    return *m_metrics;
+}
+
+QSize SheetDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QVariant fontData = index.data(Qt::FontRole);
+    const QFontMetrics& metrics =
+        metricsFor(fontData.isValid() ? qvariant_cast<QFont>(fontData) : option.font);
+    return {metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * kCellPadding +
+                2,
+            metrics.height() + 2 * kCellPadding};
+}
+
 void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const
 {
@@ -55,13 +76,7 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
         const QVariant fontData = index.data(Qt::FontRole);
-        const QFont font = fontData.isValid() ? qvariant_cast<QFont>(fontData) : option.font;
-        // Setting a font resolves it afresh: a page of cells shares two fonts.
-        if (!m_metrics || !(font == m_font)) {
-            m_font = font;
-            m_metrics.emplace(font);
-            m_fontKey = font.key() + QChar(0);
-        }
+        metricsFor(fontData.isValid() ? qvariant_cast<QFont>(fontData) : option.font);
         if (!(painter->font() == m_font))
             painter->setFont(m_font);
         const QVariant ink = selected ? QVariant() : index.data(Qt::ForegroundRole);

@@ -31,8 +31,13 @@ public:
                           const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // The room paint needs for the whole text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // The metrics of the font (m_font, kept until another is asked for).
+    const QFontMetrics& metricsFor(const QFont& font) const;
+
     QAbstractItemView* m_focusOwner = nullptr;
     mutable QFont m_font;
     mutable std::optional<QFontMetrics> m_metrics;
