@@ -8,14 +8,9 @@
 #include <QPalette>
 
 namespace tallivo {
-namespace {
-
-constexpr int kTotalColumn = kSlotCount;
-
-} // namespace
 
 BankOrderModel::BankOrderModel(const SheetModel& sheet, QObject* parent)
-    : QAbstractTableModel(parent), m_sheet(sheet)
+    : FigureModel(QStringLiteral("合計"), parent), m_sheet(sheet)
 {
     connect(&sheet, &SheetModel::totalsChanged, this, &BankOrderModel::refresh);
     // Greyed while the rows are paid again; the totals' change brings it back.
@@ -50,11 +45,6 @@ void BankOrderModel::refresh()
 int BankOrderModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : RowCount;
-}
-
-int BankOrderModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kSlotCount + 1;
 }
 
 std::optional<std::int64_t> BankOrderModel::figure(int row, int column) const
@@ -93,13 +83,6 @@ QVariant BankOrderModel::data(const QModelIndex& index, int role) const
         const std::optional<std::int64_t> value = figure(index.row(), index.column());
         return value ? groupedFigure(*value) : QString();
     }
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::FontRole: {
-        QFont font = m_font;
-        font.setBold(index.column() == kTotalColumn);
-        return font;
-    }
     case Qt::ForegroundRole:
         if (index.column() < kSlotCount && kDenominations[index.column()].optional &&
             m_sheet.nisenColumnOff())
@@ -108,20 +91,13 @@ QVariant BankOrderModel::data(const QModelIndex& index, int role) const
             return QGuiApplication::palette().brush(QPalette::PlaceholderText);
         return {};
     default:
-        return {};
+        return FigureModel::data(index, role);
     }
 }
 
-QVariant BankOrderModel::headerData(int section, Qt::Orientation orientation, int role) const
+QString BankOrderModel::rowTitle(int row) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal) {
-        if (section == kTotalColumn)
-            return QStringLiteral("合計");
-        return toQString(std::string(kDenominations[section].name));
-    }
-    switch (section) {
+    switch (row) {
     case Bundles:
         return QStringLiteral("帯封（%1枚）").arg(kNotesPerBundle);
     case Rolls:

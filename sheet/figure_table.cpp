@@ -1,12 +1,51 @@
 #include "figure_table.h"
 
 #include "sheet_view.h"
+#include "toolkit.h"
 
 #include <QHeaderView>
 
 #include <algorithm>
 
 namespace tallivo {
+
+FigureModel::FigureModel(const QString& totalTitle, QObject* parent)
+    : QAbstractTableModel(parent), m_totalTitle(totalTitle)
+{
+}
+
+int FigureModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kTotalColumn + 1;
+}
+
+QVariant FigureModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::FontRole: {
+        QFont font = m_font;
+        font.setBold(index.column() == kTotalColumn);
+        return font;
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant FigureModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return rowTitle(section);
+    if (section == kTotalColumn)
+        return m_totalTitle;
+    return toQString(std::string(kDenominations[section].name));
+}
 
 FigureTable::FigureTable(const QString& objectName, const QString& accessibleName, int rows,
                          QWidget* parent)

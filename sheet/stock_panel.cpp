@@ -11,8 +11,6 @@
 namespace tallivo {
 namespace {
 
-constexpr int kTotalColumn = kSlotCount;
-
 const QString& unlimitedText()
 {
     static const QString text = QStringLiteral("無制限");
@@ -34,7 +32,7 @@ std::optional<std::int64_t> valueOf(const CashStock& stock)
 } // namespace
 
 StockModel::StockModel(SheetModel& sheet, QObject* parent)
-    : QAbstractTableModel(parent), m_sheet(sheet)
+    : FigureModel(QStringLiteral("金額"), parent), m_sheet(sheet)
 {
     connect(&sheet, &SheetModel::totalsChanged, this, &StockModel::refresh);
     connect(&sheet, &SheetModel::settingsChanged, this, &StockModel::refresh);
@@ -48,11 +46,6 @@ void StockModel::refresh()
 int StockModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : RowCount;
-}
-
-int StockModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kSlotCount + 1;
 }
 
 QString StockModel::text(int row, int column) const
@@ -92,13 +85,6 @@ QVariant StockModel::data(const QModelIndex& index, int role) const
             return QStringLiteral(
                 "銀行での払い出しを受け取ってすべての行を払った後に、金庫に残る枚数");
         return {};
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    case Qt::FontRole: {
-        QFont font = m_font;
-        font.setBold(index.column() == kTotalColumn);
-        return font;
-    }
     case Qt::ForegroundRole:
         if (!m_sheet.list().stock())
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
@@ -108,20 +94,13 @@ QVariant StockModel::data(const QModelIndex& index, int role) const
             return QGuiApplication::palette().brush(QPalette::PlaceholderText);
         return {};
     default:
-        return {};
+        return FigureModel::data(index, role);
     }
 }
 
-QVariant StockModel::headerData(int section, Qt::Orientation orientation, int role) const
+QString StockModel::rowTitle(int row) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Horizontal) {
-        if (section == kTotalColumn)
-            return QStringLiteral("金額");
-        return toQString(std::string(kDenominations[section].name));
-    }
-    switch (section) {
+    switch (row) {
     case Stock:
         return QStringLiteral("在庫");
     case Remaining:

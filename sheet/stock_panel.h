@@ -2,9 +2,6 @@
 
 #include "figure_table.h"
 
-#include <QAbstractTableModel>
-#include <QFont>
-
 #include <cstdint>
 #include <optional>
 
@@ -14,22 +11,19 @@ class SheetModel;
 
 // The safe's notes and coins (在庫), a column per denomination: the counts
 // the user enters (a count, or 無制限 for a denomination nobody counts), and
-// what is left once the rows are paid from them, in list order. An entered
+// what is left once every row is paid, in list order, with the bank order
+// fetched. An entered
 // count is a command on the sheet's undo stack.
-class StockModel : public QAbstractTableModel {
+class StockModel : public FigureModel {
     Q_OBJECT
 
 public:
     enum Row { Stock, Remaining, RowCount };
 
     explicit StockModel(SheetModel& sheet, QObject* parent = nullptr);
-    void setFont(const QFont& font) { m_font = font; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
@@ -37,12 +31,14 @@ signals:
     // A count typed into a cell was not taken.
     void editRefused(const QString& reason);
 
+protected:
+    QString rowTitle(int row) const override;
+
 private:
     QString text(int row, int column) const;
     void refresh();
 
     SheetModel& m_sheet;
-    QFont m_font;
 };
 
 class StockPanel : public FigureTable {
