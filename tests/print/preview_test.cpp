@@ -3,6 +3,7 @@
 // modal dialog and fails the test, so nothing can hang it.
 
 #include "gui_test_main.h"
+#include "modal_guard.h"
 #include "payroll_fixture.h"
 #include "print_preview.h"
 
@@ -51,26 +52,8 @@ public:
 };
 
 // Any modal dialog but the preview (and its progress) is a dialog the desk
-// should have answered: it is closed and reported.
-class ModalGuard : public QObject {
-public:
-    ModalGuard()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && !qobject_cast<PreviewDialog*>(modal) &&
-                !qobject_cast<QProgressDialog*>(modal)) {
-                unexpected << modal->windowTitle();
-                modal->close();
-            }
-        });
-        m_timer.start(100);
-    }
-    QStringList unexpected;
-
-private:
-    QTimer m_timer;
-};
+// should have answered.
+using ModalGuard = test::ModalGuard<PreviewDialog, QProgressDialog>;
 
 int pdfPages(const QString& path)
 {

@@ -4,6 +4,7 @@
 // sheet on paper. Driven with keys and clicks on the offscreen platform.
 
 #include "gui_test_main.h"
+#include "modal_guard.h"
 #include "pay_pane.h"
 #include "rule_dialog.h"
 #include "sheet_fixture.h"
@@ -57,28 +58,8 @@ int slotOf(int face)
 }
 
 // Any modal dialog but the sheet's own (the rule editor, the preview and its
-// progress) is one a scripted answer should have taken: it is closed and the
-// test fails.
-class ModalGuard : public QObject {
-public:
-    ModalGuard()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && !qobject_cast<RuleDialog*>(modal) &&
-                !qobject_cast<print::PreviewDialog*>(modal) &&
-                !qobject_cast<QProgressDialog*>(modal)) {
-                unexpected << modal->windowTitle();
-                modal->close();
-            }
-        });
-        m_timer.start(100);
-    }
-    QStringList unexpected;
-
-private:
-    QTimer m_timer;
-};
+// progress) is one a scripted answer should have taken.
+using ModalGuard = test::ModalGuard<RuleDialog, print::PreviewDialog, QProgressDialog>;
 
 QString run(const QString& program, const QStringList& arguments, int* status)
 {
