@@ -771,7 +771,7 @@ public:
         row.line = line;
         row.record = text;
         if (shape.oneAmountPerLine) {
-            if (const std::optional<Amount> amount = plainAmount(text)) {
+            if (const std::optional<Amount> amount = readPlainAmount(text)) {
                 // Nothing to split or trim: the common line of a long list.
                 row.amountText = text;
                 emit(row, *amount);
@@ -849,21 +849,6 @@ public:
     bool cancelled = false;
 
 private:
-    // Up to eight ASCII digits and nothing else: the amount they read as, by
-    // the one rule (leading zeros allowed), without building a reading.
-    static std::optional<Amount> plainAmount(std::string_view text)
-    {
-        if (text.empty() || text.size() > std::size_t(kMaxEntryDigits))
-            return std::nullopt;
-        Amount amount = 0;
-        for (char c : text) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            amount = amount * 10 + (c - '0');
-        }
-        return amount;
-    }
-
     void emit(PayrollRow& row, Amount amount)
     {
         row.amount = amount;
@@ -873,7 +858,7 @@ private:
 
     void readAmount(PayrollRow& row, std::string_view text)
     {
-        if (const std::optional<Amount> amount = plainAmount(row.amountText)) {
+        if (const std::optional<Amount> amount = readPlainAmount(row.amountText)) {
             emit(row, *amount);
             return;
         }

@@ -65,6 +65,22 @@ enum class Commas { Anywhere, Grouping };
 
 AmountReading readAmountText(std::string_view text, Commas commas = Commas::Anywhere);
 
+// One to kMaxEntryDigits ASCII digits and nothing else (leading zeros
+// allowed): the amount readAmountText reads them as, without building a
+// reading, for the common cell of a long list. Nothing for any other text.
+inline std::optional<Amount> readPlainAmount(std::string_view text)
+{
+    if (text.empty() || text.size() > std::size_t(kMaxEntryDigits))
+        return std::nullopt;
+    Amount amount = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        amount = amount * 10 + (c - '0');
+    }
+    return amount;
+}
+
 // Regroups the text of an entry. The empty text stays empty; a readable text is
 // written as its number by the pattern (so "0" becomes empty, "1,0005" becomes
 // "10,005" and "１２３円" becomes "123"); digits beyond what an entry can hold are

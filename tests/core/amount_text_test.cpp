@@ -164,5 +164,37 @@ TEST(AmountReading, MegabyteOfDigitsIsTooLargeNotOverflowed)
     EXPECT_EQ(parseAmount(digits), std::nullopt);
 }
 
+// The quick reading of plain digits gives what the full reading gives, and
+// leaves every other text to it.
+TEST(AmountReading, PlainDigitsReadAsTheFullReadingReadsThem)
+{
+    const struct {
+        const char* text;
+        std::optional<Amount> plain;
+    } cases[] = {
+        {"0", 0},
+        {"5", 5},
+        {"00001000", 1000},
+        {"99999999", 99999999},
+        {"", std::nullopt},
+        {"123456789", std::nullopt},
+        {"000000001", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1,000", std::nullopt},
+        {"５", std::nullopt},
+        {"¥500", std::nullopt},
+        {"-5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readPlainAmount(c.text), c.plain) << c.text;
+        if (c.plain) {
+            const AmountReading full = readAmountText(c.text, Commas::Grouping);
+            EXPECT_EQ(full.status, AmountReading::Status::Amount) << c.text;
+            EXPECT_EQ(full.amount, *c.plain) << c.text;
+        }
+    }
+}
+
 } // namespace
 } // namespace tallivo
