@@ -1,11 +1,11 @@
-#include "about_box.h"
+#include "about/about_box.h"
 
-#include "about_config.h"
-#include "images.h"
-#include "main_window.h"
-#include "platform.h"
-#include "toolkit.h"
-#include "version.h"
+#include "about/about_config.h"
+#include "about/platform.h"
+#include "core/version.h"
+#include "resources/images.h"
+#include "ui/main_window.h"
+#include "ui/toolkit.h"
 
 #include <QAction>
 #include <QApplication>

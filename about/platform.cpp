@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "about/platform.h"
 
 #include <QDesktopServices>
 #include <QWidget>

@@ -1,12 +1,12 @@
-#include "about_box.h"
-#include "count_launcher.h"
-#include "main_window.h"
-#include "main_window_printing.h"
-#include "platform.h"
-#include "sheet_prompts.h"
-#include "sheet_windows.h"
-#include "toolkit.h"
-#include "version.h"
+#include "about/about_box.h"
+#include "about/platform.h"
+#include "core/version.h"
+#include "count/count_launcher.h"
+#include "print/main_window_printing.h"
+#include "sheet/sheet_prompts.h"
+#include "sheet/sheet_windows.h"
+#include "ui/main_window.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,7 +3,7 @@
 // The totals of a list of amounts, each broken down on its own: exact for any
 // number of rows, and refused rather than wrapped past what 64 bits hold.
 
-#include "denominations.h"
+#include "core/denominations.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "count_history.h"
+#include "batch/count_history.h"
 
-#include "amount_text.h"
-#include "csv.h"
-#include "text_encoding.h"
+#include "batch/csv.h"
+#include "batch/text_encoding.h"
+#include "core/amount_text.h"
 
 #include <cerrno>
 #include <charconv>

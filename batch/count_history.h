@@ -30,8 +30,8 @@
 // The reader still checks every line and names any that does not read,
 // with its line number; it never passes over one silently.
 
-#include "cash_count.h"
-#include "payroll_reader.h"
+#include "batch/payroll_reader.h"
+#include "core/cash_count.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "count_list.h"
+#include "batch/count_list.h"
 
-#include "amount_text.h"
-#include "cash_rule.h"
-#include "csv.h"
-#include "text_encoding.h"
+#include "batch/csv.h"
+#include "batch/text_encoding.h"
+#include "core/amount_text.h"
+#include "core/cash_rule.h"
 
 #include <array>
 

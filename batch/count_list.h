@@ -4,8 +4,8 @@
 // or a spreadsheet saves it. The command reads counts and float targets in
 // this form; the window keeps its default float in it.
 
-#include "cash_count.h"
-#include "payroll_reader.h"
+#include "batch/payroll_reader.h"
+#include "core/cash_count.h"
 
 #include <string>
 #include <string_view>

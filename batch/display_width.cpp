@@ -1,6 +1,6 @@
-#include "display_width.h"
+#include "batch/display_width.h"
 
-#include "text_encoding.h"
+#include "batch/text_encoding.h"
 
 #include <cstdint>
 

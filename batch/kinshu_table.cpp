@@ -1,6 +1,6 @@
-#include "kinshu_table.h"
+#include "batch/kinshu_table.h"
 
-#include "amount_text.h"
+#include "core/amount_text.h"
 
 namespace tallivo::batch {
 

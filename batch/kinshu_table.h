@@ -6,8 +6,8 @@
 // values, and the bank order (bundles of notes and rolls of coins, and loose
 // pieces).
 
-#include "bank_order.h"
-#include "denominations.h"
+#include "core/bank_order.h"
+#include "core/denominations.h"
 
 #include <cstdint>
 #include <string>

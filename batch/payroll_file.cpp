@@ -1,9 +1,9 @@
-#include "payroll_file.h"
+#include "batch/payroll_file.h"
 
-#include "csv.h"
+#include "batch/csv.h"
 
-#include "kinshu_table.h"
-#include "text_encoding.h"
+#include "batch/kinshu_table.h"
+#include "batch/text_encoding.h"
 #include <algorithm>
 
 namespace tallivo::batch {

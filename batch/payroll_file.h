@@ -18,8 +18,8 @@
 // spreadsheet has rearranged still reads; tallivo-cli --rule-column=3 pays
 // the rows by the same rules.
 
-#include "payroll_list.h"
-#include "payroll_reader.h"
+#include "batch/payroll_list.h"
+#include "batch/payroll_reader.h"
 
 #include <functional>
 #include <optional>

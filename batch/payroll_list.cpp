@@ -1,4 +1,4 @@
-#include "payroll_list.h"
+#include "batch/payroll_list.h"
 
 #include <algorithm>
 #include <iterator>

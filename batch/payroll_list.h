@@ -16,13 +16,13 @@
 // starting from the nearest saved state above the edit.
 // Plain C++: the sheet window adapts it to its table, a printer reads it.
 
-#include "amount_text.h"
-#include "bank_order.h"
-#include "cash_rule.h"
-#include "cash_solver.h"
-#include "cash_stock.h"
-#include "denominations.h"
-#include "stock_plan.h"
+#include "core/amount_text.h"
+#include "core/bank_order.h"
+#include "core/cash_rule.h"
+#include "core/cash_solver.h"
+#include "core/cash_stock.h"
+#include "core/denominations.h"
+#include "core/stock_plan.h"
 
 #include <cstdint>
 #include <memory>

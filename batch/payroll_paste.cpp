@@ -1,6 +1,6 @@
-#include "payroll_paste.h"
+#include "batch/payroll_paste.h"
 
-#include "payroll_reader.h"
+#include "batch/payroll_reader.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // are a name and an amount. Wider blocks are whole sheets, which the payroll
 // reader reads as it reads a file (header, columns, title lines).
 
-#include "amount_text.h"
+#include "core/amount_text.h"
 
 #include <optional>
 #include <string>

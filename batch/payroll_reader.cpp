@@ -1,7 +1,7 @@
-#include "payroll_reader.h"
+#include "batch/payroll_reader.h"
 
-#include "csv.h"
-#include "text_encoding.h"
+#include "batch/csv.h"
+#include "batch/text_encoding.h"
 
 #include <algorithm>
 #include <array>

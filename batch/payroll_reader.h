@@ -14,7 +14,7 @@
 // line: a line that does not fit the shape is a bad line, named with its line
 // number and the reason, never read some other way.
 
-#include "amount_text.h"
+#include "core/amount_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "text_encoding.h"
+#include "batch/text_encoding.h"
 
 #include <utility>
 #include <vector>
@@ -11,7 +11,7 @@ constexpr int kTrailCount = 189; // 0x40-0xFC
 constexpr unsigned char kFirstTrail = 0x40;
 
 constexpr std::uint16_t kCp932DoubleByte[kLeadCount][kTrailCount] = {
-#include "cp932_table.inc"
+#include "batch/cp932_table.inc"
 };
 
 constexpr std::uint32_t kYenSign = 0x00A5;

@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
-#include "cash_rule.h"
-#include "option_help.h"
-#include "version.h"
+#include "cli/option_help.h"
+#include "core/cash_rule.h"
+#include "core/version.h"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 
 // The command line of tallivo-cli: what it accepts, and what it means.
 
-#include "payroll_reader.h"
-#include "print_report.h"
-#include "report.h"
+#include "batch/payroll_reader.h"
+#include "cli/report.h"
+#include "print/print_report.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,15 +1,15 @@
-#include "count_command.h"
+#include "cli/count_command.h"
 
-#include "amount_text.h"
-#include "command_line.h"
-#include "count_list.h"
-#include "csv.h"
-#include "display_width.h"
-#include "kinshu_table.h"
-#include "option_help.h"
-#include "output_file.h"
-#include "text_encoding.h"
-#include "text_error.h"
+#include "batch/count_list.h"
+#include "batch/csv.h"
+#include "batch/display_width.h"
+#include "batch/kinshu_table.h"
+#include "batch/text_encoding.h"
+#include "cli/command_line.h"
+#include "cli/option_help.h"
+#include "cli/output_file.h"
+#include "core/amount_text.h"
+#include "core/text_error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,8 +3,8 @@
 // `tallivo-cli count`: the total of a drawer's count, the difference from
 // what should be there, and the deposit that leaves the float.
 
-#include "cash_count.h"
-#include "report.h"
+#include "cli/report.h"
+#include "core/cash_count.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "pdf_output.h"
+#include "cli/pdf_output.h"
 
 #ifdef _WIN32
 #include <windows.h>

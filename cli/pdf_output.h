@@ -4,7 +4,7 @@
 // with it the toolkit) is loaded only here, so the command's other formats
 // start as quickly as ever.
 
-#include "pdf_module.h"
+#include "print/pdf_module.h"
 
 #include <string>
 #include <vector>

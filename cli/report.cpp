@@ -1,9 +1,9 @@
-#include "report.h"
+#include "cli/report.h"
 
-#include "csv.h"
-#include "display_width.h"
-#include "kinshu_table.h"
-#include "text_encoding.h"
+#include "batch/csv.h"
+#include "batch/display_width.h"
+#include "batch/kinshu_table.h"
+#include "batch/text_encoding.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // The 金種表 the command writes: text for people, CSV for spreadsheets, JSON
 // for programs.
 
-#include "bank_order.h"
-#include "batch.h"
-#include "payroll_reader.h"
+#include "batch/batch.h"
+#include "batch/payroll_reader.h"
+#include "core/bank_order.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "row_spool.h"
+#include "cli/row_spool.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // nothing reaches the output until every input has been read, and memory
 // stays flat whatever the number of rows.
 
-#include "report.h"
+#include "cli/report.h"
 
 #include <cstdio>
 #include <string>

@@ -3,7 +3,7 @@
 // Cash as a bank hands it out: notes in bundles of a hundred (帯封), coins in
 // rolls of fifty (棒金), and loose pieces.
 
-#include "denominations.h"
+#include "core/denominations.h"
 
 #include <cstdint>
 

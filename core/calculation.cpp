@@ -1,4 +1,4 @@
-#include "calculation.h"
+#include "core/calculation.h"
 
 namespace tallivo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "amount_text.h"
-#include "denominations.h"
+#include "core/amount_text.h"
+#include "core/denominations.h"
 
 #include <array>
 #include <string>

@@ -1,9 +1,9 @@
-#include "cash_count.h"
+#include "core/cash_count.h"
 
-#include "amount_text.h"
-#include "bank_order.h"
-#include "cash_rule.h"
-#include "cash_solver.h"
+#include "core/amount_text.h"
+#include "core/bank_order.h"
+#include "core/cash_rule.h"
+#include "core/cash_solver.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // denomination, what should be there (予定額) and the difference (過不足), and
 // what to take out (入金) so that tomorrow's change fund (釣銭準備金) stays.
 
-#include "cash_stock.h"
-#include "denominations.h"
+#include "core/cash_stock.h"
+#include "core/denominations.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "cash_rule.h"
+#include "core/cash_rule.h"
 
 #include <algorithm>
 #include <vector>

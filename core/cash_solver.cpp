@@ -1,6 +1,6 @@
-#include "cash_solver.h"
+#include "core/cash_solver.h"
 
-#include "amount_text.h"
+#include "core/amount_text.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cash_rule.h"
-#include "cash_stock.h"
-#include "denominations.h"
+#include "core/cash_rule.h"
+#include "core/cash_stock.h"
+#include "core/denominations.h"
 
 #include <cstdint>
 #include <string>

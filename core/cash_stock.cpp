@@ -1,6 +1,6 @@
-#include "cash_stock.h"
+#include "core/cash_stock.h"
 
-#include "cash_rule.h"
+#include "core/cash_rule.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "denominations.h"
-#include "text_error.h"
+#include "core/denominations.h"
+#include "core/text_error.h"
 
 #include <array>
 #include <cstdint>

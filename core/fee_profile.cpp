@@ -1,6 +1,6 @@
-#include "fee_profile.h"
+#include "core/fee_profile.h"
 
-#include "stock_plan.h"
+#include "core/stock_plan.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text_error.h"
+#include "core/text_error.h"
 
 #include <cstdint>
 #include <optional>

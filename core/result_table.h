@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calculation.h"
+#include "core/calculation.h"
 
 #include <string>
 

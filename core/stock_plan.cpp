@@ -1,4 +1,4 @@
-#include "stock_plan.h"
+#include "core/stock_plan.h"
 
 #include <algorithm>
 

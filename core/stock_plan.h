@@ -1,10 +1,10 @@
 #pragma once
 
-#include "bank_order.h"
-#include "cash_rule.h"
-#include "cash_solver.h"
-#include "cash_stock.h"
-#include "denominations.h"
+#include "core/bank_order.h"
+#include "core/cash_rule.h"
+#include "core/cash_solver.h"
+#include "core/cash_stock.h"
+#include "core/denominations.h"
 
 #include <cstdint>
 #include <span>

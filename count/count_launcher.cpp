@@ -1,4 +1,4 @@
-#include "count_launcher.h"
+#include "count/count_launcher.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "count_window.h"
+#include "count/count_window.h"
 
 #include <QObject>
 #include <QPointer>

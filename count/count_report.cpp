@@ -1,12 +1,12 @@
-#include "count_report.h"
+#include "count/count_report.h"
 
-#include "print_pdf.h"
+#include "print/print_pdf.h"
 
-#include "amount_text.h"
-#include "bank_order.h"
-#include "page_canvas.h"
-#include "print_report.h"
-#include "toolkit.h"
+#include "core/amount_text.h"
+#include "core/bank_order.h"
+#include "print/page_canvas.h"
+#include "print/print_report.h"
+#include "ui/toolkit.h"
 
 #include <QPainter>
 #include <QPrinter>

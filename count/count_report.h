@@ -6,8 +6,8 @@
 // printing layer (print/paged_document.h), printed, previewed and saved as a
 // PDF through it.
 
-#include "cash_count.h"
-#include "paged_document.h"
+#include "core/cash_count.h"
+#include "print/paged_document.h"
 
 #include <QDateTime>
 #include <QString>

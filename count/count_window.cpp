@@ -1,14 +1,14 @@
-#include "count_window.h"
+#include "count/count_window.h"
 
-#include "amount_entry.h"
-#include "amount_text.h"
-#include "bank_order.h"
-#include "count_list.h"
-#include "history_model.h"
-#include "paste.h"
-#include "print_report.h"
-#include "toolkit.h"
-#include "whole_file.h"
+#include "batch/count_list.h"
+#include "core/amount_text.h"
+#include "core/bank_order.h"
+#include "count/history_model.h"
+#include "print/print_report.h"
+#include "ui/amount_entry.h"
+#include "ui/paste.h"
+#include "ui/toolkit.h"
+#include "ui/whole_file.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cash_count.h"
-#include "count_history.h"
-#include "count_report.h"
+#include "batch/count_history.h"
+#include "core/cash_count.h"
+#include "count/count_report.h"
 
 #include <QClipboard>
 #include <QDateTime>

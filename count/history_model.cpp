@@ -1,8 +1,8 @@
-#include "history_model.h"
+#include "count/history_model.h"
 
-#include "amount_text.h"
-#include "count_window.h"
-#include "toolkit.h"
+#include "core/amount_text.h"
+#include "count/count_window.h"
+#include "ui/toolkit.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "count_history.h"
+#include "batch/count_history.h"
 
 #include <QAbstractTableModel>
 

@@ -2,7 +2,7 @@
 
 // The layouts, each a PagedDocument (see paged_document.h).
 
-#include "paged_document.h"
+#include "print/paged_document.h"
 
 namespace tallivo::print {
 

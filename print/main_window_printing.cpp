@@ -1,6 +1,6 @@
-#include "main_window_printing.h"
+#include "print/main_window_printing.h"
 
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print_preview.h"
+#include "print/print_preview.h"
 
 #include <QObject>
 #include <QPointer>

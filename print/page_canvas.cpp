@@ -1,6 +1,6 @@
-#include "page_canvas.h"
+#include "print/page_canvas.h"
 
-#include "toolkit.h"
+#include "ui/toolkit.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "paged_document.h"
+#include "print/paged_document.h"
 
-#include "layouts.h"
-#include "toolkit.h"
+#include "print/layouts.h"
+#include "ui/toolkit.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>

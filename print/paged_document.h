@@ -4,8 +4,8 @@
 // a printer, a PDF file. Each layout is one PagedDocument; a new layout is a
 // new subclass drawn with the PageCanvas helpers and the row table below.
 
-#include "page_canvas.h"
-#include "print_report.h"
+#include "print/page_canvas.h"
+#include "print/print_report.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

@@ -1,9 +1,9 @@
 // The module tallivo-cli loads for -f pdf: a toolkit on the offscreen
 // platform, only for as long as the PDF takes.
 
-#include "pdf_module.h"
-#include "print_pdf.h"
-#include "toolkit.h"
+#include "print/pdf_module.h"
+#include "print/print_pdf.h"
+#include "ui/toolkit.h"
 
 #include <QGuiApplication>
 

@@ -5,7 +5,7 @@
 // it without Qt. The entry's name carries the version of this interface, so a
 // module of another build is not called.
 
-#include "print_report.h"
+#include "print/print_report.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "print_pdf.h"
+#include "print/print_pdf.h"
 
-#include "paged_document.h"
-#include "toolkit.h"
-#include "whole_file.h"
+#include "print/paged_document.h"
+#include "ui/toolkit.h"
+#include "ui/whole_file.h"
 
 #include <QPainter>
 #include <QPdfWriter>

@@ -2,8 +2,8 @@
 
 // Paper without a printer: the layouts as PDF files, and as print jobs.
 
-#include "paged_document.h"
-#include "print_report.h"
+#include "print/paged_document.h"
+#include "print/print_report.h"
 
 #include <QString>
 

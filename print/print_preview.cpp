@@ -1,8 +1,8 @@
-#include "print_preview.h"
+#include "print/print_preview.h"
 
-#include "paged_document.h"
-#include "print_pdf.h"
-#include "toolkit.h"
+#include "print/paged_document.h"
+#include "print/print_pdf.h"
+#include "ui/toolkit.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // The print preview: the pages as they will come out, zoom and paging, the
 // paper, the layout and the pay date, then 「PDF に保存…」 or 印刷….
 
-#include "print_report.h"
+#include "print/print_report.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "print_report.h"
+#include "print/print_report.h"
 
-#include "amount_text.h"
+#include "core/amount_text.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,9 +4,9 @@
 // with their breakdowns and totals, the pay date, and how the pages are set
 // up. Plain C++, so the command fills it without loading a toolkit.
 
-#include "bank_order.h"
-#include "calculation.h"
-#include "denominations.h"
+#include "core/bank_order.h"
+#include "core/calculation.h"
+#include "core/denominations.h"
 
 #include <chrono>
 #include <optional>

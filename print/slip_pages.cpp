@@ -1,8 +1,8 @@
 // 封筒用明細: a slip per person, several to a page, to cut apart and put in
 // or on each pay envelope.
 
-#include "layouts.h"
-#include "toolkit.h"
+#include "print/layouts.h"
+#include "ui/toolkit.h"
 
 #include <QColor>
 

@@ -1,8 +1,8 @@
 // The two layouts that list one row per person: the 金種表 and the receipt list.
 
-#include "bank_order.h"
-#include "layouts.h"
-#include "toolkit.h"
+#include "core/bank_order.h"
+#include "print/layouts.h"
+#include "ui/toolkit.h"
 
 #include <QColor>
 

@@ -1,6 +1,6 @@
-#include "autosave.h"
+#include "sheet/autosave.h"
 
-#include "payroll_file.h"
+#include "batch/payroll_file.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -6,9 +6,9 @@
 // it; a copy nobody holds belonged to a program that ended without closing
 // its sheet.
 
-#include "payroll_list.h"
-#include "sheet_prompts.h"
-#include "whole_file.h"
+#include "batch/payroll_list.h"
+#include "sheet/sheet_prompts.h"
+#include "ui/whole_file.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "bank_panel.h"
+#include "sheet/bank_panel.h"
 
-#include "bank_order.h"
-#include "sheet_model.h"
-#include "toolkit.h"
+#include "core/bank_order.h"
+#include "sheet/sheet_model.h"
+#include "ui/toolkit.h"
 
 #include <QGuiApplication>
 #include <QPalette>

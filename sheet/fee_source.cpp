@@ -1,8 +1,8 @@
-#include "fee_source.h"
+#include "sheet/fee_source.h"
 
-#include "bank_order.h"
-#include "sheet_model.h"
-#include "toolkit.h"
+#include "core/bank_order.h"
+#include "sheet/sheet_model.h"
+#include "ui/toolkit.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // chose, else the example profile installed with the program (and, where the
 // program is not installed, the same example built in).
 
-#include "fee_profile.h"
+#include "core/fee_profile.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "figure_table.h"
+#include "sheet/figure_table.h"
 
-#include "sheet_view.h"
-#include "toolkit.h"
+#include "sheet/sheet_view.h"
+#include "ui/toolkit.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "denominations.h"
+#include "core/denominations.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

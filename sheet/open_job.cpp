@@ -1,8 +1,8 @@
-#include "open_job.h"
+#include "sheet/open_job.h"
 
-#include "payroll_file.h"
-#include "payroll_reader.h"
-#include "toolkit.h"
+#include "batch/payroll_file.h"
+#include "batch/payroll_reader.h"
+#include "ui/toolkit.h"
 
 #include <QEventLoop>
 #include <QProgressDialog>

@@ -5,8 +5,8 @@
 // alive; the columns are asked for when the file cannot tell them, and the
 // lines that could not be read are shown before anything is opened.
 
-#include "payroll_list.h"
-#include "sheet_prompts.h"
+#include "batch/payroll_list.h"
+#include "sheet/sheet_prompts.h"
 
 #include <QString>
 

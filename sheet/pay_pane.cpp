@@ -1,11 +1,11 @@
-#include "pay_pane.h"
+#include "sheet/pay_pane.h"
 
-#include "bank_panel.h"
-#include "fee_source.h"
-#include "rule_dialog.h"
-#include "sheet_model.h"
-#include "stock_panel.h"
-#include "toolkit.h"
+#include "sheet/bank_panel.h"
+#include "sheet/fee_source.h"
+#include "sheet/rule_dialog.h"
+#include "sheet/sheet_model.h"
+#include "sheet/stock_panel.h"
+#include "ui/toolkit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "rule_dialog.h"
+#include "sheet/rule_dialog.h"
 
-#include "toolkit.h"
+#include "ui/toolkit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

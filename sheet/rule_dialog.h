@@ -5,7 +5,7 @@
 // there, the boxes follow). For a row it may also follow the sheet's default
 // rule instead of having its own.
 
-#include "cash_rule.h"
+#include "core/cash_rule.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "sheet_columns.h"
+#include "sheet/sheet_columns.h"
 
 namespace tallivo {
 

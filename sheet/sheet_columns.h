@@ -3,7 +3,7 @@
 // The sheet's columns as data: the body, the total row and the copies all
 // walk this one table, so a column is added here and nowhere else.
 
-#include "denominations.h"
+#include "core/denominations.h"
 
 #include <QString>
 

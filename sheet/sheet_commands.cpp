@@ -1,4 +1,4 @@
-#include "sheet_commands.h"
+#include "sheet/sheet_commands.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // Every change to the sheet as a command on its undo stack: the stack's own
 // undo and redo actions say what they will undo.
 
-#include "sheet_model.h"
+#include "sheet/sheet_model.h"
 
 #include <QUndoCommand>
 

@@ -1,6 +1,6 @@
-#include "sheet_dialogs.h"
+#include "sheet/sheet_dialogs.h"
 
-#include "toolkit.h"
+#include "ui/toolkit.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheet_prompts.h"
+#include "sheet/sheet_prompts.h"
 
 #include <QDialog>
 

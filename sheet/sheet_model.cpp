@@ -1,8 +1,8 @@
-#include "sheet_model.h"
+#include "sheet/sheet_model.h"
 
-#include "rule_dialog.h"
-#include "sheet_commands.h"
-#include "toolkit.h"
+#include "sheet/rule_dialog.h"
+#include "sheet/sheet_commands.h"
+#include "ui/toolkit.h"
 
 #include <QBrush>
 #include <QElapsedTimer>

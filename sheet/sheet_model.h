@@ -1,7 +1,7 @@
 #pragma once
 
-#include "payroll_list.h"
-#include "sheet_columns.h"
+#include "batch/payroll_list.h"
+#include "sheet/sheet_columns.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

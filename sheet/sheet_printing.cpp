@@ -1,4 +1,4 @@
-#include "sheet_printing.h"
+#include "sheet/sheet_printing.h"
 
 namespace tallivo {
 

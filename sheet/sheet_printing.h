@@ -4,8 +4,8 @@
 // pieces the sheet shows (their rules and the stock taken into account) and,
 // with a stock, the bank order for what it lacks.
 
-#include "payroll_list.h"
-#include "print_report.h"
+#include "batch/payroll_list.h"
+#include "print/print_report.h"
 
 #include <chrono>
 

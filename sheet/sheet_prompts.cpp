@@ -1,7 +1,7 @@
-#include "sheet_prompts.h"
+#include "sheet/sheet_prompts.h"
 
-#include "print_preview.h"
-#include "sheet_dialogs.h"
+#include "print/print_preview.h"
+#include "sheet/sheet_dialogs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

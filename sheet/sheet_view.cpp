@@ -1,7 +1,7 @@
-#include "sheet_view.h"
+#include "sheet/sheet_view.h"
 
-#include "sheet_columns.h"
-#include "sheet_model.h"
+#include "sheet/sheet_columns.h"
+#include "sheet/sheet_model.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "autosave.h"
-#include "fee_source.h"
-#include "payroll_file.h"
-#include "payroll_list.h"
-#include "print_preview.h"
-#include "rule_dialog.h"
-#include "sheet_model.h"
-#include "sheet_prompts.h"
+#include "batch/payroll_file.h"
+#include "batch/payroll_list.h"
+#include "print/print_preview.h"
+#include "sheet/autosave.h"
+#include "sheet/fee_source.h"
+#include "sheet/rule_dialog.h"
+#include "sheet/sheet_model.h"
+#include "sheet/sheet_prompts.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "sheet_windows.h"
+#include "sheet/sheet_windows.h"
 
-#include "main_window.h"
-#include "sheet_window.h"
+#include "sheet/sheet_window.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "autosave.h"
-#include "sheet_prompts.h"
+#include "sheet/autosave.h"
+#include "sheet/sheet_prompts.h"
 
 #include <QObject>
 #include <QPointer>

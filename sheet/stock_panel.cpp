@@ -1,8 +1,8 @@
-#include "stock_panel.h"
+#include "sheet/stock_panel.h"
 
-#include "sheet_commands.h"
-#include "sheet_model.h"
-#include "toolkit.h"
+#include "sheet/sheet_commands.h"
+#include "sheet/sheet_model.h"
+#include "ui/toolkit.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "figure_table.h"
+#include "sheet/figure_table.h"
 
 #include <cstdint>
 #include <optional>

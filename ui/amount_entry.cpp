@@ -1,7 +1,7 @@
-#include "amount_entry.h"
+#include "ui/amount_entry.h"
 
-#include "amount_text.h"
-#include "toolkit.h"
+#include "core/amount_text.h"
+#include "ui/toolkit.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "colour_button.h"
+#include "ui/colour_button.h"
 
 #include <QPainter>
 #include <QStyle>

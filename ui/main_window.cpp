@@ -1,12 +1,12 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
-#include "amount_entry.h"
-#include "colour_button.h"
-#include "images.h"
-#include "main_window_layout.h"
-#include "paste.h"
-#include "result_table.h"
-#include "toolkit.h"
+#include "core/result_table.h"
+#include "resources/images.h"
+#include "ui/amount_entry.h"
+#include "ui/colour_button.h"
+#include "ui/main_window_layout.h"
+#include "ui/paste.h"
+#include "ui/toolkit.h"
 
 #include <QAction>
 #include <QCheckBox>

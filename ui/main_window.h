@@ -1,7 +1,7 @@
 #pragma once
 
-#include "calculation.h"
-#include "main_window_layout.h"
+#include "core/calculation.h"
+#include "ui/main_window_layout.h"
 
 #include <QClipboard>
 #include <QMainWindow>

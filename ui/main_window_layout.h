@@ -10,8 +10,8 @@
 // exactly, whatever the C++ names around them are called. A control array
 // member such as lblOsatsu(0) is named lblOsatsu_0.
 
-#include "calculation.h"
-#include "toolkit.h"
+#include "core/calculation.h"
+#include "ui/toolkit.h"
 
 #include <array>
 

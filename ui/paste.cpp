@@ -1,7 +1,7 @@
-#include "paste.h"
+#include "ui/paste.h"
 
-#include "amount_text.h"
-#include "toolkit.h"
+#include "core/amount_text.h"
+#include "ui/toolkit.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "toolkit.h"
+#include "ui/toolkit.h"
 
-#include "embedded_image.h"
+#include "resources/embedded_image.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
-#include "calculation.h"
-#include "cash_solver.h"
-#include "stock_plan.h"
+#include "core/calculation.h"
+#include "core/cash_solver.h"
+#include "core/stock_plan.h"
 
 #include <benchmark/benchmark.h>
 

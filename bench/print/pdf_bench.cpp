@@ -2,12 +2,12 @@
 // in the same run: 300 rows (a payroll) and 10,000 (a large one). Both write
 // a real file through a temporary file and a rename.
 
-#include "batch.h"
-#include "output_file.h"
-#include "print_pdf.h"
-#include "print_report.h"
-#include "report.h"
-#include "toolkit.h"
+#include "batch/batch.h"
+#include "cli/output_file.h"
+#include "cli/report.h"
+#include "print/print_pdf.h"
+#include "print/print_report.h"
+#include "ui/toolkit.h"
 
 #include <QDir>
 #include <QGuiApplication>

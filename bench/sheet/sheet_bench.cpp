@@ -7,12 +7,12 @@
 // until the last row is paid and the totals repainted, against the edit
 // without a stock.
 
-#include "payroll_file.h"
-#include "print_preview.h"
-#include "sheet_prompts.h"
-#include "sheet_view.h"
-#include "sheet_window.h"
-#include "toolkit.h"
+#include "bench/sheet/long_payroll_file.h"
+#include "print/print_preview.h"
+#include "sheet/sheet_prompts.h"
+#include "sheet/sheet_view.h"
+#include "sheet/sheet_window.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // sheet: the floor.
 // Usage: tallivo_sheet_probe [FILE]
 
-#include "sheet_prompts.h"
-#include "sheet_window.h"
-#include "toolkit.h"
+#include "sheet/sheet_prompts.h"
+#include "sheet/sheet_window.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QTimer>

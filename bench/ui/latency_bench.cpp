@@ -2,8 +2,8 @@
 // a key event delivered to an entry until the regrouped text is painted, and
 // a click on Execute until the twenty-two result labels are painted.
 
-#include "main_window.h"
-#include "toolkit.h"
+#include "ui/main_window.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "about_box.h"
-#include "gui_test_main.h"
-#include "main_window.h"
-#include "platform.h"
-#include "version.h"
-#include "window_test.h"
+#include "about/about_box.h"
+#include "about/platform.h"
+#include "core/version.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/window_test.h"
+#include "ui/main_window.h"
 
 #include <QLabel>
 #include <QLineEdit>

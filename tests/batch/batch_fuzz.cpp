@@ -2,10 +2,10 @@
 // encoding and header mode, checking what must hold for any input: every row
 // is an amount an entry can hold, read from exactly one cell (or, in a file of
 // one amount per line, from the whole line); the totals are the sum of the rows.
-#include "batch.h"
-#include "csv.h"
-#include "fuzz_check.h"
-#include "payroll_reader.h"
+#include "batch/batch.h"
+#include "batch/csv.h"
+#include "batch/payroll_reader.h"
+#include "tests/support/fuzz_check.h"
 
 #include <cstdio>
 #include <string>

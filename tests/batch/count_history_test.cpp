@@ -1,4 +1,4 @@
-#include "count_history.h"
+#include "batch/count_history.h"
 
 #include <gtest/gtest.h>
 

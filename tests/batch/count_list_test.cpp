@@ -1,4 +1,4 @@
-#include "count_list.h"
+#include "batch/count_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "csv.h"
-#include "display_width.h"
+#include "batch/csv.h"
+#include "batch/display_width.h"
 
 #include <gtest/gtest.h>
 

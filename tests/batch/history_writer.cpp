@@ -6,7 +6,7 @@
 // pause between them, as a careless writer would: the test must catch the
 // torn lines that leaves.
 
-#include "count_history.h"
+#include "batch/count_history.h"
 
 #include <cstdio>
 #include <cstdlib>

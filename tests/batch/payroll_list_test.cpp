@@ -1,6 +1,6 @@
-#include "payroll_file.h"
-#include "payroll_list.h"
-#include "temp_stream.h"
+#include "batch/payroll_file.h"
+#include "batch/payroll_list.h"
+#include "tests/support/temp_stream.h"
 
 #include <gtest/gtest.h>
 

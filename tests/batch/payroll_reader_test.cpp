@@ -1,7 +1,7 @@
-#include "batch.h"
-#include "calculation.h"
-#include "payroll_reader.h"
-#include "temp_stream.h"
+#include "batch/batch.h"
+#include "batch/payroll_reader.h"
+#include "core/calculation.h"
+#include "tests/support/temp_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "command_line.h"
-#include "version.h"
+#include "cli/command_line.h"
+#include "core/version.h"
 
 #include <gtest/gtest.h>
 

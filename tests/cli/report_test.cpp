@@ -1,6 +1,6 @@
-#include "batch.h"
-#include "payroll_reader.h"
-#include "report.h"
+#include "batch/batch.h"
+#include "batch/payroll_reader.h"
+#include "cli/report.h"
 
 #include <gtest/gtest.h>
 

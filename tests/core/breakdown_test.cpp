@@ -1,4 +1,4 @@
-#include "denominations.h"
+#include "core/denominations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cash_count.h"
+#include "core/cash_count.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "cash_solver.h"
-#include "exhaustive_search.h"
+#include "core/cash_solver.h"
+#include "tests/core/exhaustive_search.h"
 
 #include <gtest/gtest.h>
 

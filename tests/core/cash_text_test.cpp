@@ -1,5 +1,5 @@
-#include "cash_rule.h"
-#include "cash_stock.h"
+#include "core/cash_rule.h"
+#include "core/cash_stock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the amount text functions and to a calculation run
 // whose entries are the input's lines, checking what must hold for any input.
-#include "calculation.h"
-#include "fuzz_check.h"
+#include "core/calculation.h"
+#include "tests/support/fuzz_check.h"
 
 #include <cstdint>
 #include <string_view>

@@ -5,8 +5,8 @@
 // costs 1, or 1 + kFetchCost when the stock has run out of it, so the least
 // cost is the fewest fetched pieces first and the fewest pieces second.
 
-#include "cash_rule.h"
-#include "cash_stock.h"
+#include "core/cash_rule.h"
+#include "core/cash_stock.h"
 
 #include <algorithm>
 #include <array>

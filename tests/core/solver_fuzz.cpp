@@ -5,10 +5,10 @@
 //      methods, and for small amounts equal the exhaustive search;
 //   1, 2, 3: the text of a rule, a stock or a fee profile; what reads must
 //      round-trip, and an error must point at text that is there.
-#include "cash_solver.h"
-#include "exhaustive_search.h"
-#include "fee_profile.h"
-#include "fuzz_check.h"
+#include "core/cash_solver.h"
+#include "core/fee_profile.h"
+#include "tests/core/exhaustive_search.h"
+#include "tests/support/fuzz_check.h"
 
 #include <cstdint>
 #include <string_view>

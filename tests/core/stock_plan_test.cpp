@@ -1,5 +1,5 @@
-#include "fee_profile.h"
-#include "stock_plan.h"
+#include "core/fee_profile.h"
+#include "core/stock_plan.h"
 
 #include <gtest/gtest.h>
 

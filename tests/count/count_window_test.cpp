@@ -1,10 +1,10 @@
-#include "count_launcher.h"
-#include "count_window.h"
-#include "file_size_limit.h"
-#include "gui_test_main.h"
-#include "history_model.h"
-#include "main_window.h"
-#include "test_desktop.h"
+#include "count/count_launcher.h"
+#include "count/count_window.h"
+#include "count/history_model.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/test_desktop.h"
+#include "ui/main_window.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>

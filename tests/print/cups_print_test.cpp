@@ -3,9 +3,9 @@
 // scheduler with the queues, names them in TALLIVO_CUPS_QUEUES and checks the
 // files the printers write.
 
-#include "gui_test_main.h"
-#include "payroll_fixture.h"
-#include "print_preview.h"
+#include "print/print_preview.h"
+#include "tests/print/payroll_fixture.h"
+#include "tests/support/gui_test_main.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>

@@ -1,8 +1,8 @@
 // Ctrl+P in the main window opens the print preview on its entries.
 
-#include "gui_test_main.h"
-#include "main_window_printing.h"
-#include "window_test.h"
+#include "print/main_window_printing.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/window_test.h"
 
 #include <QMenuBar>
 #include <QPrinter>

@@ -4,8 +4,8 @@
 // make_payroll_fixture.py) as the print tests read it: a header row, then a
 // name and a plain amount per line.
 
-#include "print_report.h"
-#include "toolkit.h"
+#include "print/print_report.h"
+#include "ui/toolkit.h"
 
 #include <QFile>
 #include <QString>

@@ -1,10 +1,10 @@
 // The PDFs as a reader meets them: their text through pdftotext, their fonts
 // through pdffonts, their pages and title through pdfinfo.
 
-#include "file_size_limit.h"
-#include "gui_test_main.h"
-#include "payroll_fixture.h"
-#include "print_pdf.h"
+#include "print/print_pdf.h"
+#include "tests/print/payroll_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/gui_test_main.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 // The desk answers for the file and print dialogs; a guard closes any other
 // modal dialog and fails the test, so nothing can hang it.
 
-#include "gui_test_main.h"
-#include "modal_guard.h"
-#include "payroll_fixture.h"
-#include "print_preview.h"
+#include "print/print_preview.h"
+#include "tests/print/payroll_fixture.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/modal_guard.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,4 +1,4 @@
-#include "print_report.h"
+#include "print/print_report.h"
 
 #include <gtest/gtest.h>
 

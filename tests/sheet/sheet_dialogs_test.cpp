@@ -1,6 +1,6 @@
-#include "gui_test_main.h"
-#include "sheet_dialogs.h"
-#include "test_desktop.h"
+#include "sheet/sheet_dialogs.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/test_desktop.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,14 +4,14 @@
 // behind its prompts, in data and settings folders of the test's own, driven
 // with keys and clicks where a person's keys and clicks go.
 
-#include "bank_panel.h"
-#include "payroll_file.h"
-#include "print_preview.h"
-#include "sheet_model.h"
-#include "sheet_prompts.h"
-#include "sheet_view.h"
-#include "sheet_window.h"
-#include "test_desktop.h"
+#include "batch/payroll_file.h"
+#include "print/print_preview.h"
+#include "sheet/bank_panel.h"
+#include "sheet/sheet_model.h"
+#include "sheet/sheet_prompts.h"
+#include "sheet/sheet_view.h"
+#include "sheet/sheet_window.h"
+#include "tests/support/test_desktop.h"
 
 #include <QApplication>
 #include <QFile>

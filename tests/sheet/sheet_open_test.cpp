@@ -1,5 +1,5 @@
-#include "gui_test_main.h"
-#include "sheet_fixture.h"
+#include "tests/sheet/sheet_fixture.h"
+#include "tests/support/gui_test_main.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,12 +3,12 @@
 // paid, the bank order and its fee; the same figures as tallivo-cli; and the
 // sheet on paper. Driven with keys and clicks on the offscreen platform.
 
-#include "gui_test_main.h"
-#include "modal_guard.h"
-#include "pay_pane.h"
-#include "rule_dialog.h"
-#include "sheet_fixture.h"
-#include "stock_panel.h"
+#include "sheet/pay_pane.h"
+#include "sheet/rule_dialog.h"
+#include "sheet/stock_panel.h"
+#include "tests/sheet/sheet_fixture.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/modal_guard.h"
 
 #include <QCheckBox>
 #include <QClipboard>

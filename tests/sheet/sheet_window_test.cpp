@@ -1,6 +1,6 @@
-#include "file_size_limit.h"
-#include "gui_test_main.h"
-#include "sheet_fixture.h"
+#include "tests/sheet/sheet_fixture.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/gui_test_main.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "gui_test_main.h"
-#include "main_window.h"
-#include "sheet_fixture.h"
-#include "sheet_windows.h"
+#include "sheet/sheet_windows.h"
+#include "tests/sheet/sheet_fixture.h"
+#include "tests/support/gui_test_main.h"
+#include "ui/main_window.h"
 
 #include <QMenuBar>
 

@@ -4,7 +4,7 @@
 // UTF-8 locale and without the platform's chatter, unless the caller chose
 // otherwise, so the binary behaves the same inside and outside CTest.
 
-#include "toolkit.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 // The main window as the window tests meet it: built fresh, shown with the
 // keyboard, its widgets found by their object names.
 
-#include "main_window.h"
-#include "main_window_layout.h"
-#include "test_desktop.h"
+#include "tests/support/test_desktop.h"
+#include "ui/main_window.h"
+#include "ui/main_window_layout.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // The base of the window tests: a fresh main window for every test function,
 // and the look-ups the tests share.
 
-#include "window_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <QObject>
 

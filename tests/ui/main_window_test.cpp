@@ -1,8 +1,8 @@
-#include "gui_test_main.h"
-#include "images.h"
-#include "main_window.h"
-#include "main_window_layout.h"
-#include "window_test.h"
+#include "resources/images.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/window_test.h"
+#include "ui/main_window.h"
+#include "ui/main_window_layout.h"
 
 #include <QCheckBox>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
-#include "gui_test_main.h"
-#include "main_window.h"
-#include "window_test.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/window_test.h"
+#include "ui/main_window.h"
 
 #include <QClipboard>
 #include <QKeyEvent>

@@ -5,12 +5,12 @@
 // TALLIVO_SOAK_EVENTS sets the number of events (default 20000) and
 // TALLIVO_SOAK_SEED the seed.
 
-#include "about_box.h"
-#include "amount_text.h"
-#include "gui_test_main.h"
-#include "main_window.h"
-#include "platform.h"
-#include "window_fixture.h"
+#include "about/about_box.h"
+#include "about/platform.h"
+#include "core/amount_text.h"
+#include "tests/support/gui_test_main.h"
+#include "tests/support/window_fixture.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QLabel>
