@@ -319,9 +319,9 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                  std::string(row.amountText));
             return;
         }
-        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount,
-                                                    pieces, fromBank, otherCell(row, run.idCell),
-                                                    otherCell(row, run.groupCell)}))
+        if (run.rows &&
+            !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces, fromBank,
+                                        otherCell(row, run.idCell), otherCell(row, run.groupCell)}))
             run.overflowed = true; // told below, from the spool's error
     };
     batch::ReadEvents events;
@@ -361,8 +361,8 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     }
     // A column the file does not have would print as empty cells.
     const PdfOptions& pdf = run.commandLine.pdf;
-    for (const auto& [option, column] : {std::pair{"--id-column", pdf.idColumn},
-                                         std::pair{"--group-column", pdf.groupColumn}}) {
+    for (const auto& [option, column] :
+         {std::pair{"--id-column", pdf.idColumn}, std::pair{"--group-column", pdf.groupColumn}}) {
         if (column > result.shape.fieldCount) {
             std::fprintf(stderr, "tallivo-cli: %s: %s=%d: the file has %d columns\n",
                          shownName.c_str(), option, column, result.shape.fieldCount);

@@ -92,11 +92,10 @@ qreal drawPageHeading(PageCanvas& canvas, const QString& heading, const Report& 
     canvas.fittedLine(QRectF(textWidth - dateWidth, 8.5, dateWidth, 5.5), date, dateStyle,
                       Qt::AlignRight);
     if (!report.company.empty())
-        canvas.fittedLine(QRectF(0, 8.5, textWidth - dateWidth - 4, 5.5),
-                          toQString(report.company), {Face::PGothic, 11, true}, Qt::AlignLeft);
+        canvas.fittedLine(QRectF(0, 8.5, textWidth - dateWidth - 4, 5.5), toQString(report.company),
+                          {Face::PGothic, 11, true}, Qt::AlignLeft);
     if (!detail.isEmpty())
-        canvas.fittedLine(QRectF(0, 15, textWidth, 5), detail, {Face::PGothic, 9},
-                          Qt::AlignLeft);
+        canvas.fittedLine(QRectF(0, 15, textWidth, 5), detail, {Face::PGothic, 9}, Qt::AlignLeft);
     const qreal rule = std::max(20.5, stampSize.height() + 1);
     canvas.line(QPointF(0, rule), QPointF(width, rule), 0.3);
     return kPageHeadingMm;
@@ -188,9 +187,10 @@ void RowTable::setColumns(std::vector<Column> columns, qreal tableWidthMm)
 
 QRectF RowTable::cellBox(std::size_t column, qreal top, qreal height) const
 {
-    const qreal right = (m_columns[column].alignment & Qt::AlignRight) ? kFigureMarginMm : kPaddingMm;
-    return QRectF(m_lefts[column] + kPaddingMm, top,
-                  m_columns[column].widthMm - kPaddingMm - right, height);
+    const qreal right =
+        (m_columns[column].alignment & Qt::AlignRight) ? kFigureMarginMm : kPaddingMm;
+    return QRectF(m_lefts[column] + kPaddingMm, top, m_columns[column].widthMm - kPaddingMm - right,
+                  height);
 }
 
 qreal RowTable::drawHeader(PageCanvas& canvas, qreal top, qreal heightMm) const

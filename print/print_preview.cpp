@@ -296,7 +296,8 @@ QWidget* PreviewDialog::buildHeaderBar()
     m_title->setPlaceholderText(QStringLiteral("給与"));
     m_period = addField("period", QStringLiteral("対象期間(&P)"), m_report.period, 6);
     m_period->setPlaceholderText(toQString(monthPeriod(m_report.payDate)));
-    m_period->setToolTip(QStringLiteral("空のときは支給日の月（%1）").arg(m_period->placeholderText()));
+    m_period->setToolTip(
+        QStringLiteral("空のときは支給日の月（%1）").arg(m_period->placeholderText()));
     m_stamps = addField("stamps", QStringLiteral("押印欄(&K)"), joinStamps(m_report.stamps), 7);
     m_stamps->setToolTip(QStringLiteral("1〜4 個の欄の名前を「,」で区切って（作成,確認,承認）"));
 
@@ -308,13 +309,12 @@ QWidget* PreviewDialog::buildHeaderBar()
         connect(box, &QCheckBox::toggled, this, &PreviewDialog::applyHeader);
         return box;
     };
-    m_byDepartment = addCheck("byDepartment", QStringLiteral("所属でまとめる(&G)"),
-                              m_report.byDepartment);
+    m_byDepartment =
+        addCheck("byDepartment", QStringLiteral("所属でまとめる(&G)"), m_report.byDepartment);
     m_byDepartment->setEnabled(m_report.hasGroups());
     m_pagePerDepartment = addCheck("pagePerDepartment", QStringLiteral("所属ごとに改ページ(&B)"),
                                    m_report.pagePerDepartment);
-    m_carriedTotals =
-        addCheck("carriedTotals", QStringLiteral("繰越(&R)"), m_report.carriedTotals);
+    m_carriedTotals = addCheck("carriedTotals", QStringLiteral("繰越(&R)"), m_report.carriedTotals);
     m_carriedTotals->setToolTip(QStringLiteral("金種表の各ページに前頁より繰越と次頁へ繰越"));
 
     m_headerTimer = new QTimer(this);
@@ -374,7 +374,8 @@ void PreviewDialog::applyHeader()
     } else {
         // The pages keep the boxes they had until the field holds one to four.
         m_stamps->setStyleSheet(QStringLiteral("QLineEdit { color: #c00000; }"));
-        m_status->setText(QStringLiteral("押印欄は 1〜4 個の名前を「,」で区切って書いてください。"));
+        m_status->setText(
+            QStringLiteral("押印欄は 1〜4 個の名前を「,」で区切って書いてください。"));
     }
     enableChoices();
     const bool changed = company != r.company || title != r.title || period != r.period ||

@@ -112,8 +112,8 @@ Report reportFromEntries(const EntryTexts& entries, bool includeNisen,
                          std::chrono::year_month_day payDate);
 
 enum class Layout {
-    Table,   // 金種表
-    Receipt, // 受領印一覧
+    Table,    // 金種表
+    Receipt,  // 受領印一覧
     Slips,    // 封筒用明細
     Envelope, // 封筒: one slip a page, printed on the envelope
 };

@@ -141,8 +141,7 @@ private:
         qreal y = inner.top();
 
         const std::string headline = m_report.headline();
-        const QString heading =
-            headline.empty() ? QStringLiteral("支給明細") : toQString(headline);
+        const QString heading = headline.empty() ? QStringLiteral("支給明細") : toQString(headline);
         canvas.fittedLine(QRectF(left, y, width * 0.6, 4.5), heading, {Face::PGothic, 8},
                           Qt::AlignLeft);
         canvas.fittedLine(QRectF(left + width * 0.6, y, width * 0.4, 4.5),
@@ -220,7 +219,6 @@ private:
     int m_rows = 1;
     QSizeF m_slip;
 };
-
 
 // 封筒: the slip on the envelope's face, one envelope a page: whose pay it is
 // and for which period, who it is for, the amount and what it is made of,

@@ -371,14 +371,14 @@ private slots:
         QTest::addColumn<QString>("title");
         const QString table = QStringLiteral("金種表 2026年12月分 給与 2026年12月25日支給");
         const QString envelope = QStringLiteral("封筒 2026年12月分 給与 2026年12月25日支給");
-        QTest::newRow("A4 portrait") << Layout::Table << Paper::A4 << Orientation::Portrait
-                                     << 210.0 << 297.0 << table;
-        QTest::newRow("A4 landscape") << Layout::Table << Paper::A4 << Orientation::Landscape
-                                      << 297.0 << 210.0 << table;
-        QTest::newRow("B5 (JIS) portrait") << Layout::Table << Paper::B5 << Orientation::Portrait
-                                           << 182.0 << 257.0 << table;
-        QTest::newRow("A3 landscape") << Layout::Table << Paper::A3 << Orientation::Landscape
-                                      << 420.0 << 297.0 << table;
+        QTest::newRow("A4 portrait")
+            << Layout::Table << Paper::A4 << Orientation::Portrait << 210.0 << 297.0 << table;
+        QTest::newRow("A4 landscape")
+            << Layout::Table << Paper::A4 << Orientation::Landscape << 297.0 << 210.0 << table;
+        QTest::newRow("B5 (JIS) portrait")
+            << Layout::Table << Paper::B5 << Orientation::Portrait << 182.0 << 257.0 << table;
+        QTest::newRow("A3 landscape")
+            << Layout::Table << Paper::A3 << Orientation::Landscape << 420.0 << 297.0 << table;
         QTest::newRow("角形8号") << Layout::Envelope << Paper::Kaku8 << Orientation::Portrait
                                  << 119.0 << 197.0 << envelope;
         QTest::newRow("長形3号") << Layout::Envelope << Paper::Naga3 << Orientation::Portrait
@@ -426,9 +426,9 @@ private slots:
         Report report = test::reportOf({{QStringLiteral("青木 葵"), 200'000}});
         report.addRow(2, {"営業第二部", toStdString(longName)}, 312'345);
         report.addRow(3, {"石川 隆"}, 150'000);
-        const QString pdf = write(report, layout,
-                                  {layout == Layout::Envelope ? Paper::Naga4 : Paper::B5,
-                                   Orientation::Portrait});
+        const QString pdf =
+            write(report, layout,
+                  {layout == Layout::Envelope ? Paper::Naga4 : Paper::B5, Orientation::Portrait});
         const QString text = flatText(pdf);
         QVERIFY2(text.contains(QStringLiteral("営業第二部") + longName), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("営業第二部")));
@@ -532,8 +532,8 @@ private slots:
                 }
                 QVERIFY2(onPage.size() <= 1, qPrintable(onPage.values().join(',')));
                 if (!onPage.isEmpty())
-                    QVERIFY(page.contains(QRegularExpression(
-                        QStringLiteral("所属\\s+%1").arg(*onPage.begin()))));
+                    QVERIFY(page.contains(
+                        QRegularExpression(QStringLiteral("所属\\s+%1").arg(*onPage.begin()))));
             }
         }
     }
@@ -597,9 +597,9 @@ private slots:
                                                   m_lines.begin() + std::ptrdiff_t(count));
         };
         // How many rows a full page holds.
-        const QString probe = pagesOf(layoutText(write(test::reportOf(first(150)), layout,
-                                                       {paper, orientation})))
-                                  .value(0);
+        const QString probe =
+            pagesOf(layoutText(write(test::reportOf(first(150)), layout, {paper, orientation})))
+                .value(0);
         std::size_t perPage = 0;
         for (const test::PayrollLine& line : m_lines)
             perPage += probe.contains(line.name) ? 1 : 0;
@@ -607,7 +607,8 @@ private slots:
 
         for (const std::size_t count : {perPage - 1, perPage, perPage + 1, std::size_t(50)}) {
             const std::vector<test::PayrollLine> lines = first(count);
-            const QString text = layoutText(write(test::reportOf(lines), layout, {paper, orientation}));
+            const QString text =
+                layoutText(write(test::reportOf(lines), layout, {paper, orientation}));
             const QStringList pages = pagesOf(text);
             const QString& last = pages.last();
             const QString where = QStringLiteral("%1 rows, %2 pages").arg(count).arg(pages.size());

@@ -9,17 +9,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QInputMethodEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -52,8 +52,8 @@ public:
     QSettings* settings() override { return kept.get(); }
 
     std::shared_ptr<QSettings> kept; // none: nothing is remembered
-    QString answer;  // the file chosen, empty for cancel
-    QString printTo; // the printer's output, empty for cancel
+    QString answer;                  // the file chosen, empty for cancel
+    QString printTo;                 // the printer's output, empty for cancel
     QString suggested;
     int printerAsked = 0;
     QStringList errors;
@@ -78,7 +78,8 @@ int pdfPages(const QString& path)
 QStringList pdfPages(const QString& path, bool)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
     process.waitForFinished(30'000);
     return QString::fromUtf8(process.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
 }
