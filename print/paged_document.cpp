@@ -96,8 +96,7 @@ qreal drawPageHeading(PageCanvas& canvas, const QString& heading, const Report& 
                           {Face::PGothic, 11, true}, Qt::AlignLeft);
     if (!detail.isEmpty())
         canvas.fittedLine(QRectF(0, 15, textWidth, 5), detail, {Face::PGothic, 9}, Qt::AlignLeft);
-    const qreal rule = std::max(20.5, stampSize.height() + 1);
-    canvas.line(QPointF(0, rule), QPointF(width, rule), 0.3);
+    canvas.line(QPointF(0, 20.5), QPointF(textWidth, 20.5), 0.3);
     return kPageHeadingMm;
 }
 

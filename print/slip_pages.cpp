@@ -277,14 +277,21 @@ private:
         if (!row.id.empty())
             labelled(QStringLiteral("社員番号"), toQString(row.id));
 
-        // The name, large, as it is read from across a desk.
+        // The name, large, as it is read from across a desk, and 様 after it.
         constexpr qreal kNameMm = 14;
-        const qreal nameWidth = width - 10;
+        const QFont honorific = canvas.font({Face::PGothic, 12});
+        const qreal honorificWidth = canvas.widthMm(QStringLiteral("様"), honorific) + 2;
+        const qreal nameWidth = width - 2 * honorificWidth;
         const FittedText name = fitName(canvas, joinedNames(row), 18, nameWidth, kNameMm);
         const qreal nameHeight = std::max(kNameMm, name.heightMm());
-        canvas.fitted(QRectF(0, y + 2, nameWidth, nameHeight), name, Qt::AlignHCenter);
-        canvas.text(QRectF(width - 9, y + 2, 9, nameHeight), QStringLiteral("様"),
-                    canvas.font({Face::PGothic, 12}), Qt::AlignRight);
+        qreal drawn = 0;
+        for (const QString& line : name.lines)
+            drawn = std::max(drawn, canvas.widthMm(line, name.font));
+        const qreal nameLeft = (width - std::min(drawn, nameWidth)) / 2;
+        canvas.fitted(QRectF(honorificWidth, y + 2, nameWidth, nameHeight), name, Qt::AlignHCenter);
+        canvas.text(
+            QRectF(nameLeft + std::min(drawn, nameWidth) + 2, y + 2, honorificWidth, nameHeight),
+            QStringLiteral("様"), honorific, Qt::AlignLeft);
         y += nameHeight + 3;
         canvas.line(QPointF(0, y), QPointF(width, y), 0.3);
         y += 3;

@@ -63,6 +63,8 @@ void readAll(batch::Batch& batch, Rows& rows, const std::vector<std::string>& fi
                                  row.names,
                                  row.amount,
                                  breakDownAmount(row.amount, batch.includeNisen()),
+                                 {},
+                                 {},
                                  {}});
         };
         events.badLine = [&](const batch::ReadProblem& bad) {
@@ -161,7 +163,7 @@ TEST(Report, AFailedWriteStopsTheReport)
     Rows rows;
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(batch.add(1000));
-        rows.rows.push_back({0, i + 1, {"名"}, 1000, breakDownAmount(1000, true), {}});
+        rows.rows.push_back({0, i + 1, {"名"}, 1000, breakDownAmount(1000, true), {}, {}, {}});
     }
     ReportData data;
     data.rows = &rows;

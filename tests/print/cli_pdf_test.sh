@@ -67,13 +67,12 @@ done
 run 0 -f pdf --name-column=2 --amount-column=4 --id-column=1 --group-by=3 \
     -o "$work/grouped.pdf" "$departments"
 text=$(pdftotext -layout "$work/grouped.pdf" -)
+sums=$(tail -n +2 "$departments" | awk -F, -f "$(dirname "$0")/department_sums.awk")
+[ "$(wc -l <<<"$sums")" = 4 ] || fail "the fixture's departments: $sums"
 while read -r department people amount; do
     grep -qE -- "$department 計（${people}名） +$amount " <<<"$text" ||
         fail "no subtotal '$department 計（${people}名） $amount'"
-done < <(tail -n +2 "$departments" | awk -F, '
-    function grouped(v,   t) { t = ""; while (v >= 1000) { t = sprintf(",%03d", v % 1000) t; v = int(v / 1000) } return v t }
-    { n[$3]++; s[$3] += $4 }
-    END { for (d in n) printf "%s %d %s\n", d, n[d], grouped(s[d]) }')
+done <<<"$sums"
 grep -qE '^ *1 +010001 +小林 誠 +営業部 +515,710 ' <<<"$text" || fail "the first row lacks its 社員番号 or 所属"
 order=$(awk '$1 ~ /^[0-9]+$/ && $2 ~ /^0100/' <<<"$text" |
     grep -oE '営業部|総務部|製造部|経理部' | uniq | tr '\n' ' ')

@@ -166,13 +166,12 @@ for page in $(seq 1 9); do
     done
 done
 # Each department's subtotal: its people and amount as the fixture sums them.
+sums=$(tail -n +2 "$fixture" | awk -F, -f "$(dirname "$0")/department_sums.awk")
+[ "$(wc -l <<<"$sums")" = 4 ] || fail "the fixture's departments: $sums"
 while read -r department people amount; do
     grep -qE -- "$department 計（${people}名） +$amount " <<<"$text" ||
         fail "no subtotal '$department 計（${people}名） $amount' on the printed pages"
-done < <(tail -n +2 "$fixture" | awk -F, '
-    function grouped(v,   t) { t = ""; while (v >= 1000) { t = sprintf(",%03d", v % 1000) t; v = int(v / 1000) } return v t }
-    { n[$3]++; s[$3] += $4 }
-    END { for (d in n) printf "%s %d %s\n", d, n[d], grouped(s[d]) }')
+done <<<"$sums"
 # Names as drawn, without the spaces and line breaks a long one wraps with.
 flat=$(pdftotext -raw "$raw" - | tr -d ' \n')
 missing=$(tail -n +2 "$fixture" | cut -d, -f2 | while read -r name; do
