@@ -13,6 +13,7 @@
 #include "sheet/sheet_printing.h"
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
+#include "ui/settings.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -31,7 +32,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -48,16 +48,10 @@ namespace {
 constexpr int kRecentFileCount = 8;
 constexpr int kMessageTimeout = 8000;
 
-QSettings sheetSettings()
-{
-    return QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet"));
-}
-
 // A new sheet, or a file that does not say: the 2,000 yen switch as last set.
 CashRule rememberedDefaultRule()
 {
-    return CashRule::fromNisenSwitch(
-        sheetSettings().value(QStringLiteral("includeNisen"), true).toBool());
+    return CashRule::fromNisenSwitch(readSetting(settings::kSheetNisen).toBool());
 }
 
 SheetSettings newSheetSettings()
@@ -137,14 +131,13 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_model.setFonts(names, figures);
     m_totals.setFont(figures);
     m_model.setUndoStack(&m_undo);
-    QSettings settings = sheetSettings();
     m_model.load({batch::PayrollEntry{}}, newSheetSettings());
 
     auto* tableBox = new SheetTable(m_model, m_totals, names);
     m_table = tableBox->body();
     m_table->setAccessibleName(QStringLiteral("給与一覧"));
     m_pane = new PayPane(m_model);
-    m_feeSource = loadFeeSource(settings.value(QStringLiteral("feeProfile")).toString());
+    m_feeSource = loadFeeSource(readSetting(settings::kSheetFeeProfile).toString());
     m_pane->setFeeSource(m_feeSource);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
@@ -179,7 +172,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     const QRect screen =
         this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(std::min(width, screen.width() * 9 / 10), std::min(px(13500), screen.height() * 9 / 10));
-    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    restoreGeometry(readSetting(settings::kSheetGeometry).toByteArray());
     fitPayPane();
     connect(m_pane, &PayPane::heightChanged, this, &SheetWindow::fitPayPane);
     m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
@@ -454,8 +447,7 @@ void SheetWindow::chooseAndOpen(bool askColumns)
 {
     if (m_busy || !maybeSave())
         return;
-    QSettings settings = sheetSettings();
-    const QString folder = m_path.isEmpty() ? settings.value(QStringLiteral("folder")).toString()
+    const QString folder = m_path.isEmpty() ? readSetting(settings::kSheetFolder).toString()
                                             : QFileInfo(m_path).absolutePath();
     const QString path = m_prompts.fileToOpen(this, folder);
     if (!path.isEmpty())
@@ -478,13 +470,12 @@ bool SheetWindow::load(const QString& path, bool askColumns)
                                       .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
-    QSettings settings = sheetSettings();
     OpenRequest request;
     request.name = name;
     request.alwaysAskColumns = askColumns;
     request.progressDelay = m_progressDelay;
     // The last columns chosen: the amount's first, then the names'.
-    const QStringList last = settings.value(QStringLiteral("columns")).toStringList();
+    const QStringList last = readSetting(settings::kSheetColumns).toStringList();
     if (!last.isEmpty()) {
         ColumnChoice choice;
         choice.amountColumn = last.front().toInt();
@@ -501,7 +492,7 @@ bool SheetWindow::load(const QString& path, bool askColumns)
         QStringList remembered{QString::number(outcome.chosen->amountColumn)};
         for (int column : outcome.chosen->nameColumns)
             remembered << QString::number(column);
-        settings.setValue(QStringLiteral("columns"), remembered);
+        writeSetting(settings::kSheetColumns, remembered);
     }
     switch (outcome.status) {
     case OpenOutcome::Status::Failed:
@@ -519,7 +510,7 @@ bool SheetWindow::load(const QString& path, bool askColumns)
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
-    settings.setValue(QStringLiteral("folder"), QFileInfo(path).absolutePath());
+    writeSetting(settings::kSheetFolder, QFileInfo(path).absolutePath());
     QString message =
         QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(outcome.entries.size());
     if (outcome.skippedLines > 0)
@@ -656,20 +647,19 @@ bool SheetWindow::exportKinshuTable()
 
 void SheetWindow::addRecentFile(const QString& path)
 {
-    QSettings settings = sheetSettings();
-    QStringList files = settings.value(QStringLiteral("recentFiles")).toStringList();
+    QStringList files = readSetting(settings::kSheetRecentFiles).toStringList();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     files.removeAll(absolute);
     files.prepend(absolute);
     while (files.size() > kRecentFileCount)
         files.removeLast();
-    settings.setValue(QStringLiteral("recentFiles"), files);
+    writeSetting(settings::kSheetRecentFiles, files);
 }
 
 void SheetWindow::fillRecentMenu()
 {
     m_recentMenu->clear();
-    const QStringList files = sheetSettings().value(QStringLiteral("recentFiles")).toStringList();
+    const QStringList files = readSetting(settings::kSheetRecentFiles).toStringList();
     for (int i = 0; i < files.size(); ++i) {
         const QString path = files[i];
         QAction* action = m_recentMenu->addAction(
@@ -704,7 +694,7 @@ void SheetWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_autosave.discard();
-    sheetSettings().setValue(QStringLiteral("geometry"), saveGeometry());
+    writeSetting(settings::kSheetGeometry, saveGeometry());
     event->accept();
 }
 
@@ -1010,7 +1000,7 @@ void SheetWindow::switchNisen(bool on)
     changeSettings(after,
                    on ? QStringLiteral("二千円札を使う") : QStringLiteral("二千円札を使わない"));
     // A new sheet starts with the 2,000 yen note as the user last set it.
-    sheetSettings().setValue(QStringLiteral("includeNisen"), on);
+    writeSetting(settings::kSheetNisen, on);
     statusBar()->showMessage(on ? QStringLiteral("二千円札を使って数えます。")
                                 : QStringLiteral("二千円札を使わずに数えます。"),
                              kMessageTimeout);
@@ -1089,8 +1079,7 @@ void SheetWindow::editDefaultRule()
         SheetSettings after = m_model.settings();
         after.defaultRule = m_ruleDialog->rule();
         changeSettings(after, QStringLiteral("既定の金種指定の変更"));
-        sheetSettings().setValue(QStringLiteral("includeNisen"),
-                                 after.defaultRule.allows(kNisenSlot));
+        writeSetting(settings::kSheetNisen, after.defaultRule.allows(kNisenSlot));
     });
     openRuleDialog();
 }
@@ -1130,7 +1119,7 @@ void SheetWindow::setFeeProfile(const QString& path)
         return;
     }
     m_feeSource = std::move(source);
-    sheetSettings().setValue(QStringLiteral("feeProfile"), path);
+    writeSetting(settings::kSheetFeeProfile, path);
     m_pane->setFeeSource(m_feeSource);
 }
 

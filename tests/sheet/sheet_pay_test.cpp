@@ -9,6 +9,7 @@
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/gui_test_main.h"
 #include "tests/support/modal_guard.h"
+#include "ui/settings.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,7 +24,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
@@ -163,7 +163,7 @@ private slots:
     void init()
     {
         // Each test starts from what a new user has: the example fee profile.
-        QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet")).clear();
+        settingsFile(SettingsFile::Sheet).clear();
         m_prompts = {};
         m_guard = std::make_unique<ModalGuard>();
         m_sheet = std::make_unique<SheetFixture>(m_prompts);
