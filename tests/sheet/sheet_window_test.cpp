@@ -498,6 +498,21 @@ private slots:
         QCOMPARE(QFile::exists(m_prompts.savePath), written);
     }
 
+    // A window on its own (no program's sheets behind it): New empties it.
+    void newAsksThenEmptiesAWindowOnItsOwn()
+    {
+        typeRows({{"山田", 1000}});
+        m_prompts.unsavedAnswers = {UnsavedAnswer::Cancel, UnsavedAnswer::Discard};
+        SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(sheet().list().row(0).name, std::string("山田"));
+        SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_prompts.unsavedAsked.size(), 2);
+        QCOMPARE(sheet().entries(), Entries{{}});
+        QVERIFY(!sheet().window.isWindowModified());
+        QVERIFY(sheet().window.isVisible());
+        QVERIFY(sheet().window.isUntouched());
+    }
+
     void autosaveKeepsACopyUntilSaved()
     {
         m_sheet.reset();
