@@ -104,7 +104,7 @@ private:
 };
 
 struct Run {
-    explicit Run(const CommandLine& c) : commandLine(c), batch(c.includeNisen) {}
+    explicit Run(const CommandLine& c) : commandLine(c) {}
 
     const CommandLine& commandLine;
     batch::Batch batch;

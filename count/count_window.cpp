@@ -530,7 +530,6 @@ void CountWindow::recalculate()
     storeFloatDefaults();
     m_sheet = workOutCount(inputs);
     showSheet();
-    emit sheetChanged();
 }
 
 void CountWindow::setFigure(QLabel* label, const QString& meaning, const QString& text)
