@@ -7,6 +7,7 @@
 #include "batch/payroll_file.h"
 #include "print/print_preview.h"
 #include "sheet/bank_panel.h"
+#include "sheet/sheet_columns.h"
 #include "sheet/sheet_model.h"
 #include "sheet/sheet_prompts.h"
 #include "sheet/sheet_view.h"
@@ -159,6 +160,16 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The columns where the sheet's own table puts them.
+inline const int kName = columnOf(ColumnKind::Name);
+inline const int kAmount = columnOf(ColumnKind::Amount);
+inline const int kRule = columnOf(ColumnKind::Rule);
+inline const int kPieces = columnOf(ColumnKind::Pieces);
+inline int countColumn(int slot)
+{
+    return columnOf(ColumnKind::Count, slot);
 }
 
 // The totals the core gives for the rows, afresh.

@@ -36,13 +36,10 @@ using test::SheetFixture;
 
 namespace {
 
-constexpr int kName = 1;
-constexpr int kAmount = 2;
-constexpr int kRule = 3;
-int countColumn(int slot)
-{
-    return 4 + slot;
-}
+using test::countColumn;
+using test::kAmount;
+using test::kName;
+using test::kRule;
 
 using Entries = std::vector<batch::PayrollEntry>;
 using Counts = QList<int>; // slot by slot

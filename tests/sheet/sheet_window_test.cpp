@@ -20,14 +20,11 @@ using test::SheetFixture;
 
 namespace {
 
-constexpr int kName = 1;
-constexpr int kAmount = 2;
-constexpr int kRule = 3;
-constexpr int kPieces = 14;
-int countColumn(int slot)
-{
-    return 4 + slot;
-}
+using test::countColumn;
+using test::kAmount;
+using test::kName;
+using test::kPieces;
+using test::kRule;
 
 using Entries = std::vector<batch::PayrollEntry>;
 
