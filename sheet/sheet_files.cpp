@@ -170,9 +170,7 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
         m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
     }
-    m_model.load(outcome.entries,
-                 {outcome.defaultRule.value_or(CashRule::fromNisenSwitch(sheet.includeNisen)),
-                  outcome.stock});
+    m_model.load(outcome.entries, {outcome.defaultRule.value_or(sheet.defaultRule), outcome.stock});
     m_undo.clear();
     m_path = sheet.originalPath;
     emit pathChanged(m_path);

@@ -332,7 +332,7 @@ void SheetModel::applyChanges(const std::vector<RowChange>& changes, bool undoin
 {
     if (changes.empty())
         return;
-    const bool nisen = m_list.nisenInUse();
+    const bool nisen = m_list.nisenColumn();
     int first = changes.front().row;
     int last = first;
     for (const RowChange& change : changes) {
@@ -341,7 +341,7 @@ void SheetModel::applyChanges(const std::vector<RowChange>& changes, bool undoin
         last = std::max(last, change.row);
     }
     rowsChanged(first, last);
-    if (nisen != m_list.nisenInUse()) {
+    if (nisen != m_list.nisenColumn()) {
         rowsChanged(0, rowCount() - 1);
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }

@@ -81,7 +81,7 @@ public:
     // A cell as copied to a spreadsheet, in UTF-8: figures as plain digits.
     std::string copyText(int row, int column) const;
     // Whether the 2,000 yen note's cells are greyed: no rule uses it.
-    bool nisenColumnOff() const { return !m_list.nisenInUse(); }
+    bool nisenColumnOff() const { return !m_list.nisenColumn(); }
 
     void applyChanges(const std::vector<RowChange>& changes, bool undoing);
     void insertEntries(int row, const std::vector<batch::PayrollEntry>& entries);

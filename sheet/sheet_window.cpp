@@ -186,7 +186,7 @@ void SheetWindow::buildActions()
 
     m_nisen = makeAction(this, QStringLiteral("二千円札を使う(&2)"), "nisen");
     m_nisen->setCheckable(true);
-    m_nisen->setChecked(m_model.list().includeNisen());
+    m_nisen->setChecked(m_model.list().defaultRule().allows(kNisenSlot));
     m_nisen->setStatusTip(QStringLiteral("シートの既定の金種指定で二千円札を使うかどうか"));
     m_rule = makeAction(this, QStringLiteral("金種指定(&K)…"), "editRule",
                         {QKeySequence(Qt::CTRL | Qt::Key_K)});
@@ -517,12 +517,7 @@ void SheetWindow::moveRows(int by)
 void SheetWindow::switchNisen(bool on)
 {
     SheetSettings after = m_model.settings();
-    if (on) {
-        after.defaultRule.allow(kNisenSlot);
-    } else {
-        after.defaultRule.setMinCount(kNisenSlot, 0);
-        after.defaultRule.exclude(kNisenSlot);
-    }
+    after.defaultRule.setNisen(on);
     changeSettings(after,
                    on ? QStringLiteral("二千円札を使う") : QStringLiteral("二千円札を使わない"));
     // A new sheet starts with the 2,000 yen note as the user last set it.
@@ -544,7 +539,7 @@ void SheetWindow::showSettings()
     const batch::PayrollList& list = m_model.list();
     {
         const QSignalBlocker nisen(m_nisen);
-        m_nisen->setChecked(list.includeNisen());
+        m_nisen->setChecked(list.defaultRule().allows(kNisenSlot));
     }
     m_useStock->setChecked(list.stock().has_value());
     if (list.stock())

@@ -177,7 +177,7 @@ inline WideTally tallyOf(const batch::PayrollList& list)
 {
     WideTally tally;
     for (const batch::PayrollListRow& row : list.rows())
-        tally.add(breakDownAmount(row.amount, list.includeNisen()));
+        tally.add(breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
     return tally;
 }
 

@@ -239,7 +239,7 @@ private slots:
         QTest::keyClick(&sheet().window, Qt::Key_V, Qt::AltModifier);
         QTRY_VERIFY(bar->activeAction() && bar->activeAction()->menu()->isVisible());
         QTest::keyClick(bar->activeAction()->menu(), Qt::Key_2);
-        QTRY_VERIFY(!sheet().list().includeNisen());
+        QTRY_VERIFY(!sheet().list().defaultRule().allows(kNisenSlot));
         QCOMPARE(sheet().cell(0, nisen), QStringLiteral("0"));
         QCOMPARE(sheet().cell(0, countColumn(3)), QStringLiteral("4"));
         QCOMPARE(sheet().totalRow(), sheet().expectedTotalRow());
