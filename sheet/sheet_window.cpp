@@ -105,6 +105,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(m_pane, &PayPane::feeProfileWanted, this, &SheetWindow::chooseFeeProfile);
 
     buildActions();
+    connectActions();
     buildMenus();
     updateTitle();
 
@@ -200,7 +201,10 @@ void SheetWindow::buildActions()
     m_showBank->setChecked(true);
     m_nextPane =
         makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
+}
 
+void SheetWindow::connectActions()
+{
     // Cell commands act on the table: in the bank panel, Delete and the row
     // keys do nothing, and in a cell being edited the editor has them.
     for (QAction* action : {m_clear, m_insertRows, m_removeRows, m_moveUp, m_moveDown, m_rule}) {

@@ -91,6 +91,7 @@ protected:
 
 private:
     void buildActions();
+    void connectActions();
     void buildMenus();
     void markChanged();
     void updateTitle();
