@@ -260,6 +260,19 @@ public:
         keys(text);
         key(Qt::Key_Return);
     }
+    // Fills the sheet the way a user does, row after row from the first.
+    void typeRows(const std::vector<batch::PayrollEntry>& rows) const
+    {
+        click(0, kName);
+        for (const batch::PayrollEntry& row : rows) {
+            keys(QString::fromStdString(row.name));
+            key(Qt::Key_Tab);
+            keys(QString::number(row.amount));
+            key(Qt::Key_Return);
+            // Enter went down the amount column: back to the name.
+            key(Qt::Key_Left);
+        }
+    }
     QString cell(int row, int column) const { return model().index(row, column).data().toString(); }
     std::vector<batch::PayrollEntry> entries() const { return list().entries(0, list().size()); }
 };

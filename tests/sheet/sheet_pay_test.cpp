@@ -86,17 +86,7 @@ class SheetPayTest : public QObject {
     SheetWindow& window() { return m_sheet->window; }
     PayPane& pane() { return *window().payPane(); }
 
-    void typeRows(const Entries& rows)
-    {
-        sheet().click(0, kName);
-        for (const batch::PayrollEntry& row : rows) {
-            SheetFixture::keys(QString::fromStdString(row.name));
-            SheetFixture::key(Qt::Key_Tab);
-            SheetFixture::keys(QString::number(row.amount));
-            SheetFixture::key(Qt::Key_Return);
-            SheetFixture::key(Qt::Key_Left);
-        }
-    }
+    void typeRows(const Entries& rows) { sheet().typeRows(rows); }
     // The box that pays the rows from the stock, clicked; the counts start at 0.
     void useStock()
     {

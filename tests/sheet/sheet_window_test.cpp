@@ -44,19 +44,7 @@ class SheetWindowTest : public QObject {
     {
         return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
     }
-    // Fills the sheet the way a user does, row after row from the first.
-    void typeRows(const Entries& rows)
-    {
-        sheet().click(0, kName);
-        for (const batch::PayrollEntry& row : rows) {
-            SheetFixture::keys(QString::fromStdString(row.name));
-            SheetFixture::key(Qt::Key_Tab);
-            SheetFixture::keys(QString::number(row.amount));
-            SheetFixture::key(Qt::Key_Return);
-            // Enter went down the amount column: back to the name.
-            SheetFixture::key(Qt::Key_Left);
-        }
-    }
+    void typeRows(const Entries& rows) { sheet().typeRows(rows); }
 
 private slots:
     void init()
