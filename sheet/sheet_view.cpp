@@ -150,12 +150,23 @@ void OverlayView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
 
 void OverlayView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    // The frozen columns share the body's selection, which the body tells
-    // readers itself; telling it again would name cells they cannot reach.
+    // The frozen columns share the body's selection and current cell, which
+    // the body tells readers itself; telling them again would name cells
+    // readers cannot reach.
     if (m_hiddenFromReaders)
         QAbstractItemView::selectionChanged(selected, deselected);
     else
         QTableView::selectionChanged(selected, deselected);
+}
+
+void OverlayView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The same for the current cell: a table view tells readers it has the
+    // focus even when the keyboard is elsewhere, the body.
+    if (m_hiddenFromReaders)
+        QAbstractItemView::currentChanged(current, previous);
+    else
+        QTableView::currentChanged(current, previous);
 }
 
 void OverlayView::scrollTo(const QModelIndex& index, ScrollHint hint)
