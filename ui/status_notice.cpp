@@ -30,18 +30,18 @@ StatusNotice::StatusNotice(QStatusBar* bar) : QWidget(bar)
     setGeometry(bar->rect());
     bar->installEventFilter(this);
     connect(bar, &QStatusBar::messageChanged, this, &StatusNotice::present);
-    QWidget::hide();
+    hide();
 }
 
 void StatusNotice::present(const QString& message)
 {
     // Hidden first: a reader speaks a notification as it comes into view.
-    QWidget::hide();
+    hide();
     if (message.isEmpty())
         return;
     setAccessibleName(message);
     lower();
-    QWidget::show();
+    show();
 }
 
 bool StatusNotice::eventFilter(QObject* watched, QEvent* event)

@@ -19,8 +19,6 @@ class StatusNotice : public QWidget {
 public:
     explicit StatusNotice(QStatusBar* bar);
 
-    QString message() const { return accessibleName(); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
