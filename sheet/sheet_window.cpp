@@ -13,6 +13,7 @@
 #include "sheet/sheet_printing.h"
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
+#include "ui/status_notice.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -156,6 +157,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     setCentralWidget(m_splitter);
 
     statusBar()->setSizeGripEnabled(true);
+    new StatusNotice(statusBar());
 
     connect(&m_undo, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
@@ -428,7 +430,7 @@ void SheetWindow::markChanged()
 void SheetWindow::refuse(const QString& message)
 {
     m_table->noteRefusal();
-    statusBar()->showMessage(message, kMessageTimeout);
+    showStatus(statusBar(), message, kMessageTimeout);
     QApplication::beep();
 }
 
