@@ -177,6 +177,7 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
         }
         return display(index);
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: // why a row is red or amber, heard as it is seen
         return toolTip(index);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
@@ -523,6 +524,7 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
         if (m_sheet.unpayableRows() > 0 && column.kind == ColumnKind::Amount)
             return QStringLiteral("金種指定で払えない %1 行は合計に含めていません。")
                 .arg(m_sheet.unpayableRows());

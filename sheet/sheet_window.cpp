@@ -13,6 +13,7 @@
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
 #include "ui/settings.h"
+#include "ui/status_notice.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
@@ -80,6 +81,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     setCentralWidget(m_splitter);
 
     statusBar()->setSizeGripEnabled(true);
+    new StatusNotice(statusBar());
 
     m_files = std::make_unique<SheetFiles>(*this, m_model, *m_table, m_undo, m_autosave, m_prompts);
     m_clipboard = std::make_unique<SheetClipboard>(*this, m_model, m_totals, *m_table, *m_pane,
@@ -333,7 +335,7 @@ void SheetWindow::markChanged()
 void SheetWindow::refuse(const QString& message)
 {
     m_table->noteRefusal();
-    statusBar()->showMessage(message, kMessageTimeout);
+    showStatus(statusBar(), message, kMessageTimeout);
     QApplication::beep();
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/modal_guard.h"
 #include "ui/settings.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -144,6 +145,16 @@ class SheetPayTest : public QObject {
     QString tip(int row, int column) const
     {
         return m_sheet->model().index(row, column).data(Qt::ToolTipRole).toString();
+    }
+    // What a screen reader hears of a cell besides its text.
+    static QString heardDescription(QTableView* table, int row, int column)
+    {
+        QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+        return cells->tableInterface()->cellAt(row, column)->text(QAccessible::Description);
+    }
+    QString heardDescription(int row, int column) const
+    {
+        return heardDescription(m_sheet->table(), row, column);
     }
 
 private slots:
@@ -339,6 +350,16 @@ private slots:
                      toQString(describeFailure(solvePayment(1500, ruleOf("only=1000"))))),
                  qPrintable(tip(2, kName)));
         QCOMPARE(sheet().totalRow()[kAmount], QStringLiteral("6,000"));
+        // A reader hears the reasons the colour and the tooltip show.
+        for (int row : {1, 2}) {
+            for (int column : {kName, kAmount, countColumn(3)}) {
+                QVERIFY(!tip(row, column).isEmpty());
+                QCOMPARE(heardDescription(row, column), tip(row, column));
+            }
+        }
+        QVERIFY(heardDescription(0, kAmount).isEmpty());
+        QVERIFY(heardDescription(pane().stock(), StockModel::Stock, 0)
+                    .contains(QStringLiteral("無制限")));
         const QString status = pane().statusLabel()->text();
         QVERIFY2(status.contains(QStringLiteral("残りの在庫で払えない行: 1 行")),
                  qPrintable(status));
@@ -366,6 +387,7 @@ private slots:
         QCOMPARE(sheet().cell(0, countColumn(9)), QStringLiteral("25"));
         QCOMPARE(ink(0, countColumn(9)), QColor(0xA8, 0x55, 0x00));
         QVERIFY(tip(0, kName).contains(toQString(describeLegalTender({9, 25}))));
+        QCOMPARE(heardDescription(0, countColumn(9)), tip(0, countColumn(9)));
         QVERIFY(pane().statusLabel()->text().contains(QStringLiteral("20 枚を超える行: 1 行")));
     }
 
