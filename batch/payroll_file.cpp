@@ -184,7 +184,7 @@ std::optional<CashStock> SheetColumnsReader::stock(const InputShape& shape) cons
 void forEachKinshuRow(const PayrollList& list,
                       const std::function<void(const std::vector<std::string>&)>& visit)
 {
-    KinshuTable table({"氏名"}, list.nisenInUse(), KinshuTable::plain);
+    KinshuTable table({"氏名"}, list.nisenColumn(), KinshuTable::plain);
     std::vector<std::string> cells;
     auto numbered = [&](const std::string& number, const KinshuTable::Cells& row) {
         cells.clear();

@@ -104,7 +104,7 @@ private:
 };
 
 struct Run {
-    explicit Run(const CommandLine& c) : commandLine(c), batch(c.includeNisen) {}
+    explicit Run(const CommandLine& c) : commandLine(c) {}
 
     const CommandLine& commandLine;
     batch::Batch batch;
@@ -389,7 +389,8 @@ int checkExpectations(const Run& run)
 int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
 {
     const CommandLine& c = run.commandLine;
-    print::Report report(nisenColumn);
+    print::Report report;
+    report.nisenColumn = nisenColumn;
     report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
     if (run.planner)
         report.bankOrder = order; // what the stock lacks, not all the pieces

@@ -9,6 +9,7 @@
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/gui_test_main.h"
 #include "tests/support/modal_guard.h"
+#include "ui/settings.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -24,7 +25,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
@@ -37,13 +37,10 @@ using test::SheetFixture;
 
 namespace {
 
-constexpr int kName = 1;
-constexpr int kAmount = 2;
-constexpr int kRule = 3;
-int countColumn(int slot)
-{
-    return 4 + slot;
-}
+using test::countColumn;
+using test::kAmount;
+using test::kName;
+using test::kRule;
 
 using Entries = std::vector<batch::PayrollEntry>;
 using Counts = QList<int>; // slot by slot
@@ -90,17 +87,7 @@ class SheetPayTest : public QObject {
     SheetWindow& window() { return m_sheet->window; }
     PayPane& pane() { return *window().payPane(); }
 
-    void typeRows(const Entries& rows)
-    {
-        sheet().click(0, kName);
-        for (const batch::PayrollEntry& row : rows) {
-            SheetFixture::keys(QString::fromStdString(row.name));
-            SheetFixture::key(Qt::Key_Tab);
-            SheetFixture::keys(QString::number(row.amount));
-            SheetFixture::key(Qt::Key_Return);
-            SheetFixture::key(Qt::Key_Left);
-        }
-    }
+    void typeRows(const Entries& rows) { sheet().typeRows(rows); }
     // The box that pays the rows from the stock, clicked; the counts start at 0.
     void useStock()
     {
@@ -174,7 +161,7 @@ private slots:
     void init()
     {
         // Each test starts from what a new user has: the example fee profile.
-        QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet")).clear();
+        settingsFile(SettingsFile::Sheet).clear();
         m_prompts = {};
         m_guard = std::make_unique<ModalGuard>();
         m_sheet = std::make_unique<SheetFixture>(m_prompts);

@@ -20,14 +20,11 @@ using test::SheetFixture;
 
 namespace {
 
-constexpr int kName = 1;
-constexpr int kAmount = 2;
-constexpr int kRule = 3;
-constexpr int kPieces = 14;
-int countColumn(int slot)
-{
-    return 4 + slot;
-}
+using test::countColumn;
+using test::kAmount;
+using test::kName;
+using test::kPieces;
+using test::kRule;
 
 using Entries = std::vector<batch::PayrollEntry>;
 
@@ -47,19 +44,7 @@ class SheetWindowTest : public QObject {
     {
         return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
     }
-    // Fills the sheet the way a user does, row after row from the first.
-    void typeRows(const Entries& rows)
-    {
-        sheet().click(0, kName);
-        for (const batch::PayrollEntry& row : rows) {
-            SheetFixture::keys(QString::fromStdString(row.name));
-            SheetFixture::key(Qt::Key_Tab);
-            SheetFixture::keys(QString::number(row.amount));
-            SheetFixture::key(Qt::Key_Return);
-            // Enter went down the amount column: back to the name.
-            SheetFixture::key(Qt::Key_Left);
-        }
-    }
+    void typeRows(const Entries& rows) { sheet().typeRows(rows); }
 
 private slots:
     void init()
@@ -242,7 +227,7 @@ private slots:
         QTest::keyClick(&sheet().window, Qt::Key_V, Qt::AltModifier);
         QTRY_VERIFY(bar->activeAction() && bar->activeAction()->menu()->isVisible());
         QTest::keyClick(bar->activeAction()->menu(), Qt::Key_2);
-        QTRY_VERIFY(!sheet().list().includeNisen());
+        QTRY_VERIFY(!sheet().list().defaultRule().allows(kNisenSlot));
         QCOMPARE(sheet().cell(0, nisen), QStringLiteral("0"));
         QCOMPARE(sheet().cell(0, countColumn(3)), QStringLiteral("4"));
         QCOMPARE(sheet().totalRow(), sheet().expectedTotalRow());
@@ -496,6 +481,21 @@ private slots:
         QCOMPARE(m_prompts.unsavedAsked, QStringList{QStringLiteral("無題")});
         QCOMPARE(!sheet().window.isVisible(), closed);
         QCOMPARE(QFile::exists(m_prompts.savePath), written);
+    }
+
+    // A window on its own (no program's sheets behind it): New empties it.
+    void newAsksThenEmptiesAWindowOnItsOwn()
+    {
+        typeRows({{"山田", 1000}});
+        m_prompts.unsavedAnswers = {UnsavedAnswer::Cancel, UnsavedAnswer::Discard};
+        SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(sheet().list().row(0).name, std::string("山田"));
+        SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_prompts.unsavedAsked.size(), 2);
+        QCOMPARE(sheet().entries(), Entries{{}});
+        QVERIFY(!sheet().window.isWindowModified());
+        QVERIFY(sheet().window.isVisible());
+        QVERIFY(sheet().window.isUntouched());
     }
 
     void autosaveKeepsACopyUntilSaved()
