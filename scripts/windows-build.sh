@@ -196,9 +196,10 @@ LIBS_PACKAGES=(expat:libexpat1-dev libzip:libzip-dev libxlsxwriter:libxlsxwriter
 LIBS_CONFIGURE_OPTIONS=(
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
     -DZLIB_INCLUDE_DIR=/usr/$triple/include -DZLIB_LIBRARY=/usr/$triple/lib/libz.a
-    # expat: the library alone.
+    # expat: the library alone, without document types (the reader refuses
+    # them anyway; Debian's patches also test XML_DTD as autotools defines it).
     -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
-    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF
+    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_DTD=OFF
     # libzip: deflate only, nothing to decrypt (encrypted workbooks are refused).
     -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF
     -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF
