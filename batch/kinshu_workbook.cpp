@@ -2,6 +2,8 @@
 
 #include "core/denominations.h"
 
+#include <cstdlib>
+
 namespace tallivo::batch {
 namespace {
 
@@ -17,6 +19,15 @@ WorkbookWriter::Properties propertiesOf(const KinshuWorkbookInfo& info)
 }
 
 } // namespace
+
+std::string accountName()
+{
+    for (const char* variable : {"USERNAME", "USER", "LOGNAME"}) {
+        if (const char* name = std::getenv(variable); name && *name)
+            return name;
+    }
+    return "Tallivo";
+}
 
 KinshuWorkbook::KinshuWorkbook(const KinshuWorkbookInfo& info)
     : m_info(info), m_writer(propertiesOf(info))

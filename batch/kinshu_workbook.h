@@ -26,6 +26,9 @@ struct KinshuWorkbookInfo {
     std::vector<bool> textColumns;
 };
 
+// The account's name, as office programs name a document's author.
+std::string accountName();
+
 class KinshuWorkbook {
 public:
     explicit KinshuWorkbook(const KinshuWorkbookInfo& info);

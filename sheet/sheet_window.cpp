@@ -1,5 +1,6 @@
 #include "sheet/sheet_window.h"
 
+#include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_paste.h"
 #include "print/print_pdf.h"
@@ -646,7 +647,17 @@ bool SheetWindow::exportKinshuTable()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
     m_model.finishServing();
-    if (!writeTo(path, bytesOf(batch::kinshuTableCsv(m_model.list()))))
+    std::string error;
+    const std::optional<std::string> bytes =
+        QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
+            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
+            : batch::kinshuTableCsv(m_model.list());
+    if (!bytes) {
+        m_prompts.tellError(this, QStringLiteral("金種表のブックを作れませんでした：%1")
+                                      .arg(toQString(error)));
+        return false;
+    }
+    if (!writeTo(path, bytesOf(*bytes)))
         return false;
     statusBar()->showMessage(
         QStringLiteral("金種表を「%1」に書き出しました。").arg(QFileInfo(path).fileName()),

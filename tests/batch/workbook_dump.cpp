@@ -12,12 +12,20 @@
 #include <cstdio>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 using namespace tallivo::batch;
 
 int main(int argc, char* argv[])
 {
     if (argc < 2)
         return 2;
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY); // lines end as on Linux, for the comparison
+#endif
     std::FILE* file = std::fopen(argv[1], "rb");
     if (!file) {
         std::perror(argv[1]);

@@ -3,15 +3,17 @@
 # make_workbooks.py), hostile ones, and, with "libreoffice", LibreOffice's
 # own, and the 金種表 workbook the command writes read back by LibreOffice.
 #
-#   workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS [libreoffice] [sanitized]
+#   workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS [openpyxl|libreoffice] [unbounded]
 #
-# Exits 77 (skipped) when LibreOffice is asked for and missing.
+# "unbounded" leaves the memory of the hostile cases unchecked (under the
+# sanitizers, or Wine, the process's address space is theirs). Exits 77
+# (skipped) when LibreOffice is asked for and missing.
 set -u
 cli=${1:?usage: workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS [libreoffice]}
 dump=${2:?}
 books=${3:?}
 mode=${4:-}
-sanitized=${5:-}
+unbounded=${5:-}
 failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,10 +21,10 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/../support/command_checks.sh"
 
 # Refused with the reason, and in little memory: the file is never unpacked
-# into it (a bomb needs 256 MiB; under the sanitizers memory is theirs).
+# into it (a bomb needs 256 MiB).
 refused() { # file, words of the message
     local file=$1 says=$2
-    if [ -n "$sanitized" ]; then
+    if [ -n "$unbounded" ]; then
         check "$file refused" 3 "$cli" "$books/$file"
     else
         check "$file refused in 48 MiB" 3 bash -c 'ulimit -v 49152; exec "$@"' - "$cli" "$books/$file"
