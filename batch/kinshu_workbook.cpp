@@ -110,9 +110,8 @@ void KinshuWorkbook::summary(const WideTally& tally, const BankOrder& order, boo
                      {"", Style::TotalFigure},
                      {"", Style::TotalFigure}});
     const std::string orderAmount = std::to_string(order.totalAmount());
-    m_writer.addRow({{"銀行での払い出し", Style::Text},
-                     {pieces, Style::Figure},
-                     {orderAmount, Style::Figure}});
+    m_writer.addRow(
+        {{"銀行での払い出し", Style::Text}, {pieces, Style::Figure}, {orderAmount, Style::Figure}});
     m_writer.fitColumns();
 }
 

@@ -25,7 +25,8 @@ WorkbookError failed(WorkbookFailure failure, std::string message)
     return {failure, std::move(message)};
 }
 
-constexpr std::string_view kSaveAgain = "表計算ソフトで .xlsx 形式か CSV 形式で保存し直してください";
+constexpr std::string_view kSaveAgain =
+    "表計算ソフトで .xlsx 形式か CSV 形式で保存し直してください";
 
 // Seeks and sizes past 2 GiB on every platform.
 bool seekTo(std::FILE* file, std::int64_t offset, int whence)
@@ -107,8 +108,8 @@ private:
         case ZIP_SOURCE_FREE:
             return 0;
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(
-                m_offset, m_size, data, length, &m_error);
+            const zip_int64_t to =
+                zip_source_seek_compute_offset(m_offset, m_size, data, length, &m_error);
             if (to < 0)
                 return -1;
             m_offset = zip_uint64_t(to);
@@ -180,7 +181,8 @@ public:
 // a DTD is the one way XML expands entities.
 class XmlParser {
 public:
-    explicit XmlParser(XmlHandler& handler) : m_handler(handler), m_parser(XML_ParserCreate("UTF-8"))
+    explicit XmlParser(XmlHandler& handler)
+        : m_handler(handler), m_parser(XML_ParserCreate("UTF-8"))
     {
         if (!m_parser)
             return;
@@ -599,7 +601,8 @@ const char* cellKindProblem(CellKind kind)
     case CellKind::Error:
         return "エラー値のセル";
     case CellKind::Formula:
-        return "計算結果が保存されていない数式のセル (表計算ソフトで開いて保存し直すと結果が入ります)";
+        return "計算結果が保存されていない数式のセル "
+               "(表計算ソフトで開いて保存し直すと結果が入ります)";
     case CellKind::Empty:
     case CellKind::Text:
     case CellKind::Number:
@@ -656,7 +659,8 @@ struct Workbook::Parts {
             return failed(WorkbookFailure::TooLarge, "展開すると大きすぎるブックです (" + name +
                                                          ": " + mebibytes(size) + "、上限 " +
                                                          mebibytes(limit) + ")");
-        if (size > limits.ratioFreeBytes && size / std::max<std::uint64_t>(packed, 1) > limits.ratio)
+        if (size > limits.ratioFreeBytes &&
+            size / std::max<std::uint64_t>(packed, 1) > limits.ratio)
             return failed(WorkbookFailure::TooLarge,
                           "圧縮率が異常に高いブックです (" + name + ": " + mebibytes(size) +
                               " が " + std::to_string(packed) +
@@ -700,9 +704,8 @@ struct Workbook::Parts {
             const bool last = got == 0;
             if (!parser.parseBuffer(std::size_t(got), last)) {
                 if (parser.doctype())
-                    error = failed(WorkbookFailure::Unsafe,
-                                   "XML に文書型宣言 (DTD) がある部分 (" + name +
-                                       ") は安全のため読みません");
+                    error = failed(WorkbookFailure::Unsafe, "XML に文書型宣言 (DTD) がある部分 (" +
+                                                                name + ") は安全のため読みません");
                 else if (handler.problem)
                     error = *handler.problem;
                 else if (!handler.stopped)
@@ -722,8 +725,8 @@ struct Workbook::Parts {
 
     static WorkbookError corrupt(const std::string& part, const std::string& why)
     {
-        return failed(WorkbookFailure::Corrupt,
-                      "ブックが壊れています (" + part + ": " + why + ")。" + std::string(kSaveAgain));
+        return failed(WorkbookFailure::Corrupt, "ブックが壊れています (" + part + ": " + why +
+                                                    ")。" + std::string(kSaveAgain));
     }
 
     WorkbookError readRelationships(const std::string& part,
@@ -766,13 +769,16 @@ struct Workbook::Parts {
                                   std::string(kSaveAgain));
             if (hasPart("content.xml") && hasPart("mimetype"))
                 return failed(WorkbookFailure::OldFormat,
-                              "OpenDocument 形式 (.ods) の表は読めません。" + std::string(kSaveAgain));
+                              "OpenDocument 形式 (.ods) の表は読めません。" +
+                                  std::string(kSaveAgain));
             return failed(WorkbookFailure::NotAWorkbook,
                           "Excel のブック (.xlsx) ではありません (zip の中にブックがありません)");
         }
-        if (workbookPart.size() > 4 && workbookPart.compare(workbookPart.size() - 4, 4, ".bin") == 0)
+        if (workbookPart.size() > 4 &&
+            workbookPart.compare(workbookPart.size() - 4, 4, ".bin") == 0)
             return failed(WorkbookFailure::OldFormat,
-                          "Excel バイナリ形式 (.xlsb) のブックは読めません。" + std::string(kSaveAgain));
+                          "Excel バイナリ形式 (.xlsb) のブックは読めません。" +
+                              std::string(kSaveAgain));
 
         WorkbookHandler book;
         if (WorkbookError error = readPart(workbookPart, book, limits.otherPartBytes))
@@ -896,9 +902,9 @@ private:
     void refuse(std::string why)
     {
         if (!problem)
-            problem = failed(WorkbookFailure::Corrupt, "ブックが壊れています ([" + m_sheetName +
-                                                           "] " + why + ")。" +
-                                                           std::string(kSaveAgain));
+            problem =
+                failed(WorkbookFailure::Corrupt, "ブックが壊れています ([" + m_sheetName + "] " +
+                                                     why + ")。" + std::string(kSaveAgain));
     }
 
     void readDimension(std::string_view ref)
@@ -917,8 +923,8 @@ private:
     {
         const std::size_t colon = ref.find(':');
         const std::optional<CellPosition> first = readCellReference(ref.substr(0, colon));
-        const std::optional<CellPosition> last = readCellReference(
-            colon == std::string_view::npos ? ref : ref.substr(colon + 1));
+        const std::optional<CellPosition> last =
+            readCellReference(colon == std::string_view::npos ? ref : ref.substr(colon + 1));
         if (first && last && first->row > 0 && last->row > 0)
             m_reading.merged.push_back({*first, *last});
     }
@@ -1035,10 +1041,9 @@ private:
                 refuse("セル " + cellReference(m_column, m_row) + " の数値 " + m_value);
                 return;
             }
-            const DateFormat format =
-                m_style >= 0 && std::size_t(m_style) < m_dateFormats.size()
-                    ? m_dateFormats[std::size_t(m_style)]
-                    : DateFormat{};
+            const DateFormat format = m_style >= 0 && std::size_t(m_style) < m_dateFormats.size()
+                                          ? m_dateFormats[std::size_t(m_style)]
+                                          : DateFormat{};
             if (format.any()) {
                 const std::optional<std::string> date =
                     dateText(std::strtod(m_value.c_str(), nullptr), format, m_date1904);
@@ -1134,20 +1139,21 @@ std::unique_ptr<Workbook> Workbook::open(std::FILE* file, WorkbookError& error,
 
     zip_error_t zipError;
     zip_error_init(&zipError);
-    zip_source_t* source = zip_source_function_create(&FileSource::callback, parts->source.get(),
-                                                      &zipError);
+    zip_source_t* source =
+        zip_source_function_create(&FileSource::callback, parts->source.get(), &zipError);
     if (source)
         parts->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
     if (!parts->archive) {
         if (source)
             zip_source_free(source);
         const bool system = parts->source->readFailed();
-        error = system ? failed(WorkbookFailure::Unreadable,
-                                std::string("ファイルを読めません: ") + zip_error_strerror(&zipError))
-                       : failed(WorkbookFailure::Corrupt,
-                                "ブックが壊れています (zip として読めません: " +
-                                    std::string(zip_error_strerror(&zipError)) +
-                                    ")。途中で切れたファイルかもしれません");
+        error =
+            system
+                ? failed(WorkbookFailure::Unreadable,
+                         std::string("ファイルを読めません: ") + zip_error_strerror(&zipError))
+                : failed(WorkbookFailure::Corrupt, "ブックが壊れています (zip として読めません: " +
+                                                       std::string(zip_error_strerror(&zipError)) +
+                                                       ")。途中で切れたファイルかもしれません");
         zip_error_fini(&zipError);
         return nullptr;
     }
@@ -1197,9 +1203,9 @@ std::optional<std::size_t> Workbook::findSheet(std::string_view choice, Workbook
     for (const WorkbookSheet& sheet : sheets)
         names += (names.empty() ? "" : "、") + sheet.name;
     if (!found) {
-        error = failed(WorkbookFailure::NoSuchSheet, "シート「" + std::string(choice) +
-                                                         "」がありません (このブックのシート: " +
-                                                         names + ")");
+        error = failed(WorkbookFailure::NoSuchSheet,
+                       "シート「" + std::string(choice) +
+                           "」がありません (このブックのシート: " + names + ")");
         return std::nullopt;
     }
     if (!sheets[*found].worksheet) {

@@ -181,8 +181,7 @@ WorkbookWriter::WorkbookWriter(const Properties& properties) : m_state(std::make
         return;
     }
     lxw_doc_properties doc = {};
-    std::string title = properties.title, subject = properties.subject,
-                author = properties.author;
+    std::string title = properties.title, subject = properties.subject, author = properties.author;
     doc.title = title.data();
     doc.subject = subject.data();
     doc.author = author.data();
@@ -261,7 +260,8 @@ void WorkbookWriter::addRow(const std::vector<Cell>& cells)
     if (!s.sheet || !s.error.empty())
         return;
     if (s.row >= LXW_ROW_MAX) {
-        s.fail("行が多すぎて 1 枚のシートに入りません (上限 " + std::to_string(LXW_ROW_MAX) + " 行)");
+        s.fail("行が多すぎて 1 枚のシートに入りません (上限 " + std::to_string(LXW_ROW_MAX) +
+               " 行)");
         return;
     }
     if (s.widths.size() < cells.size())

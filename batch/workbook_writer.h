@@ -18,12 +18,12 @@ namespace tallivo::batch {
 class WorkbookWriter {
 public:
     enum class Style {
-        Text,        // names, as the user wrote them
-        Figure,      // a number shown with thousands separators (#,##0)
-        Header,      // bold, with a rule below
+        Text,         // names, as the user wrote them
+        Figure,       // a number shown with thousands separators (#,##0)
+        Header,       // bold, with a rule below
         HeaderFigure, // a header over figures: bold, to the right, a rule below
-        TotalText,   // bold, with a rule above
-        TotalFigure, // bold #,##0, with a rule above
+        TotalText,    // bold, with a rule above
+        TotalFigure,  // bold #,##0, with a rule above
     };
 
     struct Properties {

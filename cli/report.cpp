@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace tallivo::cli {
 namespace {
@@ -142,23 +141,12 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
     return out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr);
 }
 
-// The one writing the file, as office programs name a document's author: the
-// account's name.
-std::string authorName()
-{
-    for (const char* variable : {"USERNAME", "USER", "LOGNAME"}) {
-        if (const char* name = std::getenv(variable); name && *name)
-            return name;
-    }
-    return "Tallivo";
-}
-
 // The same rows as the CSV, on the workbook's first sheet, and the 金種別集計.
 bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& options)
 {
     batch::KinshuWorkbookInfo info;
     info.period = options.period;
-    info.author = authorName();
+    info.author = batch::accountName();
     info.textColumns.assign(std::max<std::size_t>(1, data.nameTitles.size()), true);
     batch::KinshuWorkbook book(info);
     const bool rows =

@@ -74,9 +74,9 @@ WorkbookInput workbookInput(std::FILE* input, const std::string& worksheet)
     if (reading.error || !written) {
         std::fclose(csv);
         result.status = kUnreadableInput;
-        result.error = reading.error ? reading.error.message
-                                     : std::string("the temporary copy of the sheet: ") +
-                                           std::strerror(errno);
+        result.error =
+            reading.error ? reading.error.message
+                          : std::string("the temporary copy of the sheet: ") + std::strerror(errno);
         return result;
     }
     std::rewind(csv);

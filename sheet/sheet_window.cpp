@@ -653,8 +653,8 @@ bool SheetWindow::exportKinshuTable()
             ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
             : batch::kinshuTableCsv(m_model.list());
     if (!bytes) {
-        m_prompts.tellError(this, QStringLiteral("金種表のブックを作れませんでした：%1")
-                                      .arg(toQString(error)));
+        m_prompts.tellError(
+            this, QStringLiteral("金種表のブックを作れませんでした：%1").arg(toQString(error)));
         return false;
     }
     if (!writeTo(path, bytesOf(*bytes)))

@@ -29,8 +29,8 @@ TEST(WorkbookCells, NumbersAsTheSpreadsheetShowsThem)
         {"250000.0", "250000"},
         {"-3", "-3"},
         {"-0", "0"},
-        {"0.30000000000000004", "0.3"},     // 15 significant digits
-        {"225000.00000000003", "225000"},   // a formula's result
+        {"0.30000000000000004", "0.3"},   // 15 significant digits
+        {"225000.00000000003", "225000"}, // a formula's result
         {"123456789012345678", "123456789012346000"},
         {"99999999999999999", "100000000000000000"}, // rounding carries
         {"1234.5", "1234.5"},
@@ -286,8 +286,9 @@ TEST(WorkbookReader, HostileAndForeignFilesAreRefusedWithTheReason)
         {"truncated.xlsx", WorkbookFailure::Corrupt, "途中で切れた"},
         {"zip-encrypted.xlsx", WorkbookFailure::Encrypted, "暗号化"},
         {"encrypted.xlsx", WorkbookFailure::Encrypted, "パスワードで保護されたブック"},
-        {"old.xls", WorkbookFailure::OldFormat, "Excel 97-2003 形式 (.xls) のブックは読めません。"
-                                                "表計算ソフトで .xlsx 形式か CSV 形式で保存し直して"},
+        {"old.xls", WorkbookFailure::OldFormat,
+         "Excel 97-2003 形式 (.xls) のブックは読めません。"
+         "表計算ソフトで .xlsx 形式か CSV 形式で保存し直して"},
         {"other.zip", WorkbookFailure::NotAWorkbook, "Excel のブック (.xlsx) ではありません"},
     };
     for (const Case& c : cases) {

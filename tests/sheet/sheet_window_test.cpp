@@ -459,8 +459,8 @@ private slots:
         std::fclose(in);
         QCOMPARE(book->sheets().size(), std::size_t(2));
         QVERIFY(rows.size() >= 2);
-        const std::vector<std::string> row{"1", "山田", "12345", "1", "0", "1", "0", "0",
-                                           "3", "0", "4", "1", "0", "10"};
+        const std::vector<std::string> row{"1", "山田", "12345", "1", "0", "1", "0",
+                                           "0", "3",    "0",     "4", "1", "0", "10"};
         QCOMPARE(rows[1], row);
     }
 
