@@ -3,6 +3,7 @@
 #include "batch/csv.h"
 
 #include "batch/kinshu_table.h"
+#include "batch/kinshu_workbook.h"
 #include "batch/text_encoding.h"
 #include <algorithm>
 
@@ -223,6 +224,27 @@ std::string kinshuTableCsv(const PayrollList& list)
         out += "\r\n";
     });
     return out;
+}
+
+std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
+                                               std::string& error)
+{
+    KinshuWorkbookInfo info;
+    info.author = author;
+    info.textColumns = {false, true}; // No, 氏名
+    KinshuWorkbook book(info);
+    bool first = true;
+    forEachKinshuRow(list, [&](const std::vector<std::string>& cells) {
+        if (first)
+            book.header(cells);
+        else if (!cells[0].empty())
+            book.row(cells);
+        else
+            book.totals(cells);
+        first = false;
+    });
+    book.summary(list.tally(), list.bankOrder(), list.nisenColumn());
+    return book.finish(error);
 }
 
 } // namespace tallivo::batch

@@ -11,6 +11,7 @@
 #include "cli/report.h"
 #include "cli/row_spool.h"
 #include "cli/standard_streams.h"
+#include "cli/workbook_input.h"
 #include "core/cash_rule.h"
 #include "core/cash_solver.h"
 #include "core/cash_stock.h"
@@ -270,6 +271,19 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     if (!input) {
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
         return kUnreadableInput;
+    }
+    // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
+    if (const WorkbookInput workbook = workbookInput(input, run.commandLine.worksheet);
+        workbook.csv || workbook.status != kOk) {
+        if (input != stdin)
+            std::fclose(input);
+        if (!workbook.csv) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
+                         workbook.error.c_str());
+            return workbook.status;
+        }
+        input = workbook.csv;
+        run.inputNames[index] += " [" + workbook.sheetName + "]";
     }
 
     // Without a stock or a rule per row, and with a rule that leaves every

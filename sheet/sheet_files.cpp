@@ -1,5 +1,6 @@
 #include "sheet/sheet_files.h"
 
+#include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "sheet/autosave.h"
 #include "sheet/open_job.h"
@@ -259,7 +260,17 @@ bool SheetFiles::exportKinshuTable()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    if (!writeTo(path, bytesOf(batch::kinshuTableCsv(m_model.list()))))
+    std::string error;
+    const std::optional<std::string> bytes =
+        QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
+            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
+            : batch::kinshuTableCsv(m_model.list());
+    if (!bytes) {
+        m_prompts.tellError(&m_window, QStringLiteral("金種表のブックを作れませんでした：%1")
+                                           .arg(QString::fromStdString(error)));
+        return false;
+    }
+    if (!writeTo(path, bytesOf(*bytes)))
         return false;
     emit told(QStringLiteral("金種表を「%1」に書き出しました。").arg(QFileInfo(path).fileName()));
     return true;

@@ -1,6 +1,8 @@
+#include "batch/workbook_reader.h"
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/gui_test_main.h"
+#include "tests/support/temp_stream.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -419,6 +421,32 @@ private slots:
         QVERIFY(bytes.contains("\r\n,合計金額,12345,"));
         // An export is not a save of the list.
         QVERIFY(sheet().window.isWindowModified());
+    }
+
+    void exportsTheKinshuTableAsAWorkbook()
+    {
+        typeRows({{"山田", 12345}});
+        m_prompts.savePath = m_folders.path(QStringLiteral("kinshu.xlsx"));
+        action("exportKinshu")->trigger();
+        QVERIFY(m_prompts.errors.empty());
+        const QByteArray bytes = test::fileBytes(m_prompts.savePath);
+        std::FILE* in = test::streamOf(std::string_view(bytes.data(), bytes.size()));
+        batch::WorkbookError error;
+        std::unique_ptr<batch::Workbook> book = batch::Workbook::open(in, error);
+        QVERIFY2(book, error.message.c_str());
+        std::vector<std::vector<std::string>> rows;
+        batch::WorksheetEvents events;
+        events.record = [&](const batch::WorksheetRecord& record) {
+            rows.push_back(record.cells);
+            return true;
+        };
+        QVERIFY(!book->readSheet(0, events).error);
+        std::fclose(in);
+        QCOMPARE(book->sheets().size(), std::size_t(2));
+        QVERIFY(rows.size() >= 2);
+        const std::vector<std::string> row{"1", "山田", "12345", "1", "0", "1", "0",
+                                           "0", "3",    "0",     "4", "1", "0", "10"};
+        QCOMPARE(rows[1], row);
     }
 
     void aFailingWriteLeavesTheOldFileAsItWas()
