@@ -42,7 +42,8 @@ struct PdfOptions {
     bool byGroup = false;
     bool pagePerGroup = false;
     bool carriedTotals = false;
-    bool pageOptionsGiven = false; // any of the above but -f pdf
+    bool pageOptionsGiven = false; // any of the above, or --layout
+    bool dateGiven = false;        // --date, which -f xlsx takes too
 };
 
 struct CommandLine {
@@ -61,6 +62,7 @@ struct CommandLine {
     std::optional<std::int64_t> expectTotal;
     std::optional<std::int64_t> expectCount;
     std::vector<std::string> inputs; // "-" is standard input
+    std::string worksheet;           // of a workbook input: a name or a number; empty: the first
 };
 
 // Either the options of a run, or the end of the command with its status and

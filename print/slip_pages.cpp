@@ -196,7 +196,7 @@ private:
         std::int64_t pieces = 0;
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const Denomination& d = kDenominations[slot];
-            if (d.optional && !m_report.includeNisen())
+            if (d.optional && !m_report.nisenColumn)
                 continue;
             const bool note = d.kind == DenominationKind::Note;
             const qreal x = note ? left : left + half + 2;
@@ -310,7 +310,7 @@ private:
         std::int64_t pieces = 0;
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const Denomination& d = kDenominations[slot];
-            if (d.optional && !m_report.includeNisen())
+            if (d.optional && !m_report.nisenColumn)
                 continue;
             drawListLine(canvas, QRectF(0, y, width, kLineMm), d, row.breakdown.count(slot), 9);
             pieces += row.breakdown.count(slot);

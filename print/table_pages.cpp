@@ -47,10 +47,7 @@ private:
     static constexpr qreal kCountMm = 9.5;
     static constexpr qreal kPiecesMm = 11;
 
-    bool nisenOff(int slot) const
-    {
-        return kDenominations[slot].optional && !m_report.includeNisen();
-    }
+    bool nisenOff(int slot) const { return kDenominations[slot].optional && !m_report.nisenColumn; }
 
     std::vector<Column> columns(const PageCanvas& canvas, qreal widthMm) override
     {
@@ -87,8 +84,8 @@ private:
     QString detail(const QString& department) const override
     {
         QString text = QStringLiteral("二千円札　%1　　人数　%2名")
-                           .arg(m_report.includeNisen() ? QStringLiteral("使用する")
-                                                        : QStringLiteral("使用しない"))
+                           .arg(m_report.nisenColumn ? QStringLiteral("使用する")
+                                                     : QStringLiteral("使用しない"))
                            .arg(m_report.rows().size());
         if (!department.isEmpty())
             text += QStringLiteral("　　所属　") + department;

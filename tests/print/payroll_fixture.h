@@ -45,7 +45,8 @@ inline constexpr const char* kCompany = "株式会社タリボ商事";
 inline print::Report reportOf(const std::vector<PayrollLine>& lines, bool includeNisen = true)
 {
     using namespace std::chrono;
-    print::Report report(includeNisen);
+    print::Report report;
+    report.nisenColumn = includeNisen;
     report.company = kCompany;
     report.title = "給与";
     report.payDate = 2026y / December / 25d;
