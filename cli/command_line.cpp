@@ -642,8 +642,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         if (pdf.byGroup && pdf.groupColumn == 0)
             return usageError("--group-by=所属 needs the column of the 所属: give it as "
                               "--group-by=N or --group-column=N");
-        if (pdf.pagePerGroup && !pdf.byGroup)
-            return usageError("--page-per-group goes with --group-by");
+        const bool list =
+            pdf.layout == print::Layout::Table || pdf.layout == print::Layout::Receipt;
+        if (pdf.pagePerGroup && (!pdf.byGroup || !list))
+            return usageError("--page-per-group goes with --group-by, on the 金種表 or the "
+                              "receipt list");
+        if (pdf.carriedTotals && pdf.layout != print::Layout::Table)
+            return usageError("--carried-totals goes with the 金種表 (--layout=table)");
     } else if (pdf.pageOptionsGiven) {
         return usageError("--layout, --paper and the other page options go with -f pdf");
     } else if (pdf.dateGiven && !workbook) {

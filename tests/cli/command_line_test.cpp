@@ -169,6 +169,13 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"PagePerGroupUngrouped",
                   {"-f", "pdf", "-o", "x.pdf", "--page-per-group"},
                   "goes with --group-by"},
+        WrongCase{
+            "PagePerGroupOfSlips",
+            {"-f", "pdf", "-o", "x.pdf", "--layout=slips", "--group-by=3", "--page-per-group"},
+            "on the 金種表 or the receipt list"},
+        WrongCase{"CarriedTotalsOfTheReceiptList",
+                  {"-f", "pdf", "-o", "x.pdf", "--layout=receipt", "--carried-totals"},
+                  "--carried-totals goes with the 金種表"},
         WrongCase{"OneColumnForTwo",
                   {"-f", "pdf", "-o", "x.pdf", "--rule-column=3", "--id-column=3"},
                   "column 3 is given for two"}),
