@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLibraryInfo>
-#include <QScreen>
 #include <QTranslator>
 
 #ifndef _WIN32
@@ -102,12 +101,6 @@ int main(int argc, char* argv[])
         return app.exec();
     }
 
-    // Centred on the screen that shows it.
-    if (const QScreen* screen = window.screen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
     // A file, or --sheet, opens the payroll sheet by itself.
     if (files.isEmpty() && !parser.isSet(sheetOption))
         window.show();

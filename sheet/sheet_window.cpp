@@ -14,6 +14,7 @@
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,7 +180,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     const QRect screen =
         this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(std::min(width, screen.width() * 9 / 10), std::min(px(13500), screen.height() * 9 / 10));
-    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    keepOnScreen(this, QStringLiteral("sheet"));
     fitPayPane();
     connect(m_pane, &PayPane::heightChanged, this, &SheetWindow::fitPayPane);
     m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
@@ -704,7 +705,6 @@ void SheetWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_autosave.discard();
-    sheetSettings().setValue(QStringLiteral("geometry"), saveGeometry());
     event->accept();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/main_window_layout.h"
 #include "ui/paste.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -112,6 +113,8 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     m_entries[0]->setFocus();
     adjustSize();
     setFixedSize(sizeHint());
+    // Centred on the screen at first, then where the user left it.
+    keepOnScreen(this, QStringLiteral("main"));
 }
 
 void MainWindow::buildPanels()
