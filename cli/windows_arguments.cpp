@@ -59,9 +59,12 @@ std::vector<WindowsArgument> splitWindowsCommandLine(std::u16string_view line)
                 continue;
             }
             if (c == u'"') {
+                // As msvcrt and CommandLineToArgvW read it: a quote doubled
+                // inside quotes is a quote, and the quoted part ends there.
                 if (quoted && at + 1 < line.size() && line[at + 1] == u'"') {
                     argument.text += u'"';
                     at += 2;
+                    quoted = false;
                     continue;
                 }
                 quoted = !quoted;

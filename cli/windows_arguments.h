@@ -19,7 +19,8 @@ struct WindowsArgument {
 };
 
 // The arguments after the program's name, split by the C runtime's rules:
-// blanks separate them; "..." quotes (and "" inside quotes is a quote);
+// blanks separate them; "..." quotes (and "" inside quotes is a quote that
+// ends the quoting, as msvcrt and CommandLineToArgvW have it);
 // 2n backslashes before a quote are n backslashes and the quote counts, 2n+1
 // are n and a literal quote; other backslashes are themselves.
 std::vector<WindowsArgument> splitWindowsCommandLine(std::u16string_view line);

@@ -22,7 +22,8 @@ for locale in ja_JP.UTF-8 C.UTF-8; do
     LC_ALL=$locale check "--help in $locale" 0 "$program" --help
     # Qt's own help lines (some untranslated) are not among them.
     grep -qE 'Displays|help-all|commandline' "$work/out" && fail "$locale: Qt's own lines: $(cat "$work/out")"
-    [ -s "$work/err" ] && fail "$locale: --help wrote to standard error: $(cat "$work/err")"
+    # (A shell between, as under Wine, may warn of a locale it lacks.)
+    grep -qv setlocale "$work/err" && fail "$locale: --help wrote to standard error: $(cat "$work/err")"
 done
 LC_ALL=C.UTF-8 check "--version" 0 "$program" --version
 out_has "tallivo "

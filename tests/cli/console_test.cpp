@@ -23,6 +23,14 @@ std::wstring widened(const std::string& utf8)
     return wide;
 }
 
+std::string narrowed(const std::wstring& wide)
+{
+    std::string utf8(wide.size() * 3, '\0');
+    utf8.resize(std::size_t(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()),
+                                                utf8.data(), int(utf8.size()), nullptr, nullptr)));
+    return utf8;
+}
+
 // The program's path as Windows names it (the build gives a Unix one).
 std::wstring programPath()
 {
@@ -100,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(CodePages, ConsoleTest, testing::Values(932u, 65001u));
 TEST(WindowsCommandLine, SplitsAsWindowsDoes)
 {
     for (const wchar_t* line :
-         {L"cli a b", L"cli \"a b\" c", L"cli a\\\\b \"c\\\\\" d\\\"e", L"cli \"a\"\"b\" \"\"",
+         {L"cli a b", L"cli \"a b\" c", L"cli a\\\\b \"c\\\\\" d\\\"e", L"cli \"a\"\"b\" \"\"", L"cli \"\" x",
           L"\"C:\\Program Files\\x.exe\" 給与*.csv \"x y\"", L"cli\t\"\\\\server\\share\\\"x"}) {
+        SCOPED_TRACE(testing::Message() << "line of " << wcslen(line) << " characters");
         int count = 0;
         LPWSTR* expected = CommandLineToArgvW(line, &count);
         ASSERT_NE(expected, nullptr);

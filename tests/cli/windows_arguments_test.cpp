@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Backslashes count only before a quote.
         Split{u"cli a\\\\b \"c\\\\\" d\\\"e \"f\\\\\\\"g\"",
               {{u"a\\\\b", false}, {u"c\\", false}, {u"d\"e", false}, {u"f\\\"g", false}}},
-        Split{u"cli \"a\"\"b\" \"\"", {{u"a\"b", false}, {u"", false}}},
+        Split{u"cli \"a\"\"b\" \"\"", {{u"a\"b \"", false}}},
+        Split{u"cli \"\" x", {{u"", false}, {u"x", false}}},
         Split{u"cli\t-o\t\"out file.csv\"\t", {{u"-o", false}, {u"out file.csv", false}}}));
 
 TEST(Wildcard, MatchesAsWindowsCompares)

@@ -22,6 +22,8 @@ namespace {
 // The desktops: a 1280×800 screen, a 1366×768 laptop less its taskbar, and a
 // full HD screen less its taskbar, side by side.
 const std::initializer_list<QSize> kScreens{{1280, 800}, {1366, 728}, {1920, 1040}};
+// Set when the caller chose the platform, and so the screens (Wine's desktop).
+bool g_callersPlatform = false;
 
 // A window that asks for the count window's size and can be made smaller.
 std::unique_ptr<QMainWindow> countSizedWindow(const QString& key)
@@ -137,7 +139,10 @@ private slots:
     void windowsOpenInsideEveryScreen()
     {
         const QList<QScreen*> screens = QGuiApplication::screens();
-        QCOMPARE(screens.size(), int(kScreens.size()));
+        // The test's own screens, unless the caller chose the platform (and
+        // so the screens: Wine's desktop, say).
+        if (!g_callersPlatform)
+            QCOMPARE(screens.size(), int(kScreens.size()));
         for (const QScreen* screen : screens) {
             // Each screen as if for the first time.
             QSettings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo")).clear();
@@ -161,7 +166,7 @@ private slots:
 
     void aWindowComesBackWhereItWasLeft()
     {
-        const QScreen* laptop = QGuiApplication::screens().at(1);
+        const QScreen* laptop = QGuiApplication::screens().value(1, QGuiApplication::primaryScreen());
         const QRect available = laptop->availableGeometry();
         QRect left;
         {
@@ -174,17 +179,21 @@ private slots:
         }
         // Opened again with the pointer on another screen: where it was left.
         const std::unique_ptr<QMainWindow> again = countSizedWindow(QStringLiteral("count"));
-        QVERIFY(showOn(*again, QGuiApplication::screens().at(0)));
+        QVERIFY(showOn(*again, QGuiApplication::screens().constFirst()));
         QCOMPARE(again->geometry(), left);
     }
 
     void aPlaceNoLongerOnAScreenIsNotRestored()
     {
-        // Left on a screen that has since been unplugged.
-        QSettings settings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"));
-        settings.setValue(QStringLiteral("windows/count/geometry"), QRect(20000, 300, 700, 500));
-        settings.sync();
-        const QScreen* home = QGuiApplication::screens().at(2);
+        const QScreen* home = QGuiApplication::screens().constLast();
+        {
+            // Left on a screen that has since been unplugged.
+            const std::unique_ptr<QMainWindow> window = countSizedWindow(QStringLiteral("count"));
+            QVERIFY(showOn(*window, home));
+            window->setGeometry(QRect(20000, 300, 700, 500));
+            QTRY_COMPARE(window->geometry().topLeft(), QPoint(20000, 300));
+            window->close();
+        }
         const std::unique_ptr<QMainWindow> window = countSizedWindow(QStringLiteral("count"));
         QVERIFY(showOn(*window, home));
         checkInside(*window, home);
@@ -194,6 +203,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    g_callersPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     if (!tallivo::test::useOffscreenScreens(kScreens))
         return 1;
     tallivo::test::prepareGuiTestEnvironment();
