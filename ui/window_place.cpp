@@ -180,7 +180,14 @@ private:
             homeScreen = QGuiApplication::primaryScreen();
         const QRect home = homeScreen ? homeScreen->availableGeometry() : QRect(0, 0, 800, 600);
 
-        m_window->setGeometry(placeWindow(request, screens, home));
+        const QRect placed = placeWindow(request, screens, home);
+        m_window->setGeometry(placed);
+        // Some platforms (X11 without a window manager) map a window where
+        // it was before this; once it is shown it is put where it belongs.
+        QTimer::singleShot(0, this, [this, placed] {
+            if (m_window->isVisible() && !m_window->isMaximized() && m_window->geometry() != placed)
+                m_window->setGeometry(placed);
+        });
         if (maximised)
             m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
         m_shown = true;

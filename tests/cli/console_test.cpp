@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(CodePages, ConsoleTest, testing::Values(932u, 65001u));
 TEST(WindowsCommandLine, SplitsAsWindowsDoes)
 {
     for (const wchar_t* line :
-         {L"cli a b", L"cli \"a b\" c", L"cli a\\\\b \"c\\\\\" d\\\"e", L"cli \"a\"\"b\" \"\"", L"cli \"\" x",
-          L"\"C:\\Program Files\\x.exe\" 給与*.csv \"x y\"", L"cli\t\"\\\\server\\share\\\"x"}) {
+         {L"cli a b", L"cli \"a b\" c", L"cli a\\\\b \"c\\\\\" d\\\"e", L"cli \"a\"\"b\" \"\"",
+          L"cli \"\" x", L"\"C:\\Program Files\\x.exe\" 給与*.csv \"x y\"",
+          L"cli\t\"\\\\server\\share\\\"x"}) {
         SCOPED_TRACE(testing::Message() << "line of " << wcslen(line) << " characters");
         int count = 0;
         LPWSTR* expected = CommandLineToArgvW(line, &count);

@@ -166,7 +166,8 @@ private slots:
 
     void aWindowComesBackWhereItWasLeft()
     {
-        const QScreen* laptop = QGuiApplication::screens().value(1, QGuiApplication::primaryScreen());
+        const QScreen* laptop =
+            QGuiApplication::screens().value(1, QGuiApplication::primaryScreen());
         const QRect available = laptop->availableGeometry();
         QRect left;
         {
