@@ -98,11 +98,6 @@ public:
         connect(&m_save, &QTimer::timeout, this, &WindowKeeper::save);
         window->installEventFilter(this);
     }
-    ~WindowKeeper() override
-    {
-        if (m_save.isActive())
-            save();
-    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -120,6 +115,8 @@ public:
                 m_save.start();
             break;
         case QEvent::Hide:
+            // Closed, or destroyed while shown (the program ending): the
+            // last place is noted while the window is still whole.
             if (!event->spontaneous() && m_shown)
                 save();
             break;
