@@ -180,7 +180,6 @@ check_no_open_with "uninstalled" HKCU
 if [ -n "$msi" ]; then
     echo "== The .msi"
     machine_dir="$prefix/drive_c/Program Files/Tallivo"
-    machine_shortcut="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tallivo.lnk"
     wine_bare msiexec /i "$msi" /qn </dev/null >"$work/msi.log" 2>&1 ||
         fail "msiexec /i exited with $?: $(tail -3 "$work/msi.log")"
     if [ -d "$machine_dir" ]; then
@@ -192,12 +191,22 @@ if [ -n "$msi" ]; then
     else
         fail "the .msi installed nothing in $machine_dir"
     fi
-    [ -f "$machine_shortcut" ] || fail "the .msi made no Start-menu shortcut"
+    # Where the common Start menu is depends on the Windows (Wine keeps it
+    # under the Public user).
+    machine_shortcut=$(find "$prefix/drive_c" -name Tallivo.lnk -path '*Start Menu*' | head -1)
+    if [ -n "$machine_shortcut" ]; then
+        echo "   shortcut: ${machine_shortcut#"$prefix/"}"
+        # The link names its target in UTF-16 or in the ANSI code page.
+        { strings -e l "$machine_shortcut"; strings "$machine_shortcut"; } | grep -qi 'Tallivo\\tallivo.exe' ||
+            fail "the .msi's shortcut does not start tallivo.exe"
+    else
+        fail "the .msi made no Start-menu shortcut"
+    fi
     check_open_with "msi" HKLM 'C:\Program Files\Tallivo'
     wine_bare msiexec /x "$msi" /qn </dev/null >"$work/msi.log" 2>&1 ||
         fail "msiexec /x exited with $?: $(tail -3 "$work/msi.log")"
     [ ! -e "$machine_dir" ] || fail "the .msi left behind: $(cd "$machine_dir" && find . | head -5)"
-    [ ! -e "$machine_shortcut" ] || fail "the .msi left its shortcut behind"
+    [ -z "$machine_shortcut" ] || [ ! -e "$machine_shortcut" ] || fail "the .msi left its shortcut behind"
     check_no_open_with "msi removed" HKLM
 fi
 

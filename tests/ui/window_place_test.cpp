@@ -84,8 +84,16 @@ class WindowPlaceTest : public QObject {
             QVERIFY2(frame.top() == available.top(), qPrintable(what));
     }
 
+    // The places only: clearing the program's whole key would pull it from
+    // under the program's own open settings (the Windows registry).
+    static void forgetPlaces()
+    {
+        QSettings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"))
+            .remove(QStringLiteral("windows"));
+    }
+
 private slots:
-    void init() { QSettings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo")).clear(); }
+    void init() { forgetPlaces(); }
 
     void placement_data()
     {
@@ -145,7 +153,7 @@ private slots:
             QCOMPARE(screens.size(), int(kScreens.size()));
         for (const QScreen* screen : screens) {
             // Each screen as if for the first time.
-            QSettings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo")).clear();
+            forgetPlaces();
             test::WindowFixture main;
             QVERIFY(showOn(main.window, screen));
             checkInside(main.window, screen);
