@@ -437,6 +437,7 @@ and an optional header row, as payroll packages and spreadsheets export it.
 Amounts may be written with grouping commas (only between groups of three),
 full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
 fit the table is named on standard error and nothing is written.
+On Windows, * and ? in a FILE stand for the files they match (給与*.csv).
 
 In CSV output, a name that begins with = + - @ gets a leading apostrophe, so
 that a spreadsheet shows it as text rather than running it as a formula; in
