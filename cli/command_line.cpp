@@ -271,10 +271,10 @@ constexpr OptionSpec kOptions[] = {
          c.pdf.pageOptionsGiven = true;
          return setColumn(c.pdf.groupColumn, v);
      }},
-    {"group-by", 0, "所属|N",
+    {"group-by", 0, "COLUMN",
      "with -f pdf: the rows by department, a subtotal for\n"
-     "each and their summary at the end; N is the 所属\n"
-     "column (as --group-column)",
+     "each and their summary at the end; COLUMN is 所属\n"
+     "(the --group-column) or the 所属's number",
      [](CommandLine& c, std::string_view v) {
          c.pdf.pageOptionsGiven = c.pdf.byGroup = true;
          if (v == "所属")
