@@ -690,7 +690,8 @@ bool SheetWindow::savePdf()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    const SheetReport made = sheetReport(m_model.list(), print::today());
+    SheetReport made = sheetReport(m_model.list(), print::today());
+    print::applyRememberedHeader(made.report, m_prompts.printDesk().settings());
     // A long list takes a while: the user may stop it.
     QProgressDialog progress(QStringLiteral("PDF を書いています…"), QStringLiteral("中止"), 0, 0,
                              this);
