@@ -6,6 +6,7 @@
 #include "batch/batch.h"
 #include "batch/payroll_reader.h"
 #include "core/bank_order.h"
+#include "core/stock_plan.h"
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,7 @@ struct ReportRow {
     Amount amount = 0;
     AmountBreakdown pieces;   // as the row is paid
     AmountBreakdown fromBank; // the part of them fetched for it (with a stock)
+    BankReason bank = BankReason::None; // why it takes from the bank
 };
 
 // The rows of a report, read from the start once per pass.
@@ -51,7 +53,10 @@ struct ReportData {
     // The fee of the bank order, and the profile it comes from.
     std::optional<std::int64_t> fee;
     std::string feeProfileName;
-    std::int64_t rowsShortOfStock = 0; // told when a stock was given
+    // Told when a stock was given: the rows that take pieces from the bank,
+    // and those among them the stock could pay only beyond 20 coins of a kind.
+    std::int64_t rowsShortOfStock = 0;
+    std::int64_t rowsKeptToTheCoinLimit = 0;
     bool withStock = false;
     std::vector<std::string> nameTitles;
     // How many lines were left out on request (--skip-bad); nothing when none

@@ -50,7 +50,8 @@ bool RowSpool::append(const ReportRow& row)
         ok = ok && put(m_file, std::uint32_t(name.size())) &&
              std::fwrite(name.data(), 1, name.size(), m_file) == name.size();
     }
-    ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts);
+    ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts) &&
+         put(m_file, row.bank);
     return ok || fail();
 }
 
@@ -83,7 +84,8 @@ bool RowSpool::next(ReportRow& row)
         if (std::fread(name.data(), 1, size, m_file) != size)
             return fail();
     }
-    if (!get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts))
+    if (!get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts) ||
+        !get(m_file, row.bank))
         return fail();
     return true;
 }

@@ -106,7 +106,7 @@ out_empty
 check "a rule option that is no rule" 2 "$cli" --exclude=7 "$work/six-thousand.txt"
 printf '10000,x\n' > "$work/bad-stock.txt"
 check "a stock file with a bad line" 2 "$cli" --stock="$work/bad-stock.txt" "$work/six-thousand.txt"
-err_has 'bad-stock.txt: 1 行目'
+err_has 'bad-stock.txt:1: 枚数として読めません'
 printf '5000\n5000\n5000\n' > "$work/three-fives.txt"
 printf '5000,1\n1000,3\n' > "$work/small-safe.txt"
 printf '1-10 = 0\n11- = 550\n' > "$work/fees.txt"
