@@ -1,5 +1,6 @@
 #include "sheet/sheet_window.h"
 
+#include "batch/byte_source.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_paste.h"
 #include "print/print_pdf.h"
@@ -29,7 +30,6 @@
 #include <QMetaMethod>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -73,21 +73,6 @@ std::FILE* openForReading(const QString& path)
     return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
 #else
     return std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
-}
-
-// A file that goes when it is closed. Windows' tmpfile() makes it in the root
-// of the drive, which only an administrator may write to: there it goes into
-// the user's temporary folder.
-std::FILE* temporaryFile()
-{
-#ifdef _WIN32
-    const QString name = QDir::temp().filePath(
-        QStringLiteral("tallivo-%1.tmp")
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-    return _wfopen(reinterpret_cast<const wchar_t*>(name.utf16()), L"w+bD");
-#else
-    return std::tmpfile();
 #endif
 }
 
@@ -493,7 +478,8 @@ bool SheetWindow::load(const QString& path, bool askColumns)
         request.lastChoice = choice;
     }
     m_busy = true;
-    OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
+    batch::FileBytes bytes(input);
+    OpenOutcome outcome = readPayrollInput(this, bytes, request, m_prompts);
     m_busy = false;
     std::fclose(input);
 
@@ -539,7 +525,9 @@ bool SheetWindow::restore(const RecoveredSheet& sheet)
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
-    const OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
+    request.ownList = true;
+    batch::FileBytes bytes(input);
+    const OpenOutcome outcome = readPayrollInput(this, bytes, request, m_prompts);
     std::fclose(input);
     if (outcome.status != OpenOutcome::Status::Opened) {
         m_prompts.tellError(this, QStringLiteral("自動保存した内容を読めませんでした。"));
@@ -888,19 +876,14 @@ void SheetWindow::paste()
 
 void SheetWindow::pasteSheet(const QString& text, int row)
 {
-    std::FILE* input = temporaryFile();
-    if (!input)
-        return;
     const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), input);
-    std::rewind(input);
+    batch::MemoryBytes input(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     OpenRequest request;
     request.name = QStringLiteral("貼り付けた表");
     request.quiet = true;
     m_busy = true;
     const OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
     m_busy = false;
-    std::fclose(input);
     if (!outcome.badLines.empty()) {
         const BadLine& bad = outcome.badLines.front();
         refuse(QStringLiteral("貼り付けられません：%1 行目「%2」は%3。何も貼り付けていません。")
