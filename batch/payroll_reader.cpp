@@ -578,12 +578,12 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
                               shape.amountBasis == AmountBasis::NetPay ||
                               shape.amountBasis == AmountBasis::OnlyTitle;
     if (shape.amountBasis == AmountBasis::Unclear) {
-        layout.refusal = header ? "支給額の列を一つに決められません: " +
-                                      columnList(shape.amountCandidates, shape) +
-                                      " のどれが封筒に入れる額かわかりません"
-                                : "見出しがなく、金額と読める列が " +
-                                      columnList(shape.amountCandidates, shape) +
-                                      " とあって、どれが支給額かわかりません";
+        layout.refusal =
+            std::string(header ? "支給額の列を一つに決められません (どれも現金支給額や差引支給額"
+                                 "ではありません: "
+                               : "見出しがなく、金額と読める列がいくつもあるので支給額の列を"
+                                 "決められません (") +
+            columnList(shape.amountCandidates, shape) + ")";
     }
 
     if (!options.nameColumns.empty()) {
