@@ -274,9 +274,12 @@ Label labelOf(const LabelKey& label)
     const std::string_view key = label.key;
     if (key.empty())
         return label.count ? Label::HeadCount : Label::None;
-    if (isOneOf(key, kTotalWords) || endsWithOneOf(key, kTotalEndings) ||
-        endsWithOneOf(key, kGroupEndings) ||
-        startsWithOneOf(key, std::array<std::string_view, 3>{"total", "subtotal", "grandtotal"}))
+    // "Total 12" as well as "Total".
+    std::string_view word = key;
+    while (!word.empty() && word.back() >= '0' && word.back() <= '9')
+        word.remove_suffix(1);
+    if (isOneOf(key, kTotalWords) || isOneOf(word, kTotalWords) ||
+        endsWithOneOf(key, kTotalEndings) || endsWithOneOf(key, kGroupEndings))
         return Label::Total;
     if (isOneOf(key, kHeadCountWords))
         return Label::HeadCount;
@@ -762,9 +765,8 @@ public:
         if (nameless && isSumAbove(*amount)) {
             refuseTotal(record,
                         "合計の行に見えます (氏名がなく、金額が上の " +
-                            std::to_string(m_groupRows >= 2 && *amount == m_groupSum
-                                               ? m_groupRows
-                                               : m_allRows) +
+                            std::to_string(*amount == m_groupSum ? m_groupRows
+                                                                 : m_allRows) +
                             " 行の合計と同じ。" + kSkipTotalsHint + ")",
                         shape.nameColumns.empty() ? 0 : shape.nameColumns.front());
             return;
@@ -788,11 +790,13 @@ public:
 
 private:
     // Whether an amount is the sum of the rows above, since the last total or
-    // since the first row, with a name among them.
+    // since the first row, with a name among them. A row without a name whose
+    // amount is the one above it is a department's total of one as likely as
+    // a person: refused, it is seen; taken, it would be paid twice.
     bool isSumAbove(Amount amount) const
     {
-        return amount > 0 && ((m_groupRows >= 2 && m_groupNamed && amount == m_groupSum) ||
-                              (m_allRows >= 2 && m_named && amount == m_allSum));
+        return amount > 0 && ((m_groupRows >= 1 && m_groupNamed && amount == m_groupSum) ||
+                              (m_allRows >= 1 && m_named && amount == m_allSum));
     }
 
     void refuseTotal(const Record& record, std::string reason, int column)

@@ -138,10 +138,13 @@ enum class RecordForm { OneField, Plain, Quoted };
 
 class RecordSplitter {
 public:
-    explicit RecordSplitter(std::string_view separators) : m_cutAt(separators.front())
+    explicit RecordSplitter(std::string_view separators)
     {
         for (char c : separators)
             m_separator[static_cast<unsigned char>(c)] = true;
+        for (char c : {'"', '\r', '\n'})
+            m_class[static_cast<unsigned char>(c)] = kBreak;
+        m_class[static_cast<unsigned char>(separators.front())] = kCut;
     }
 
     template <typename Emit> void feed(std::string_view bytes, Emit emit)
@@ -159,8 +162,12 @@ public:
             // The run up to the next quote or line break is taken as it is.
             std::size_t end = i;
             bool cut = false;
-            while (end < n && !isSpecial(bytes[end])) {
-                cut |= bytes[end] == m_cutAt;
+            for (;;) {
+                while (end < n && classOf(bytes[end]) == kPlain)
+                    ++end;
+                if (end == n || classOf(bytes[end]) != kCut)
+                    break;
+                cut = true;
                 ++end;
             }
             if (end > i) {
@@ -214,7 +221,13 @@ public:
     }
 
 private:
-    static bool isSpecial(char c) { return c == '"' || c == '\r' || c == '\n'; }
+    // What a byte is to the look at a run: text, the first separator, or a
+    // quote or line break that ends the run.
+    static constexpr std::uint8_t kPlain = 0;
+    static constexpr std::uint8_t kCut = 1;
+    static constexpr std::uint8_t kBreak = 2;
+
+    std::uint8_t classOf(char c) const { return m_class[static_cast<unsigned char>(c)]; }
 
     RecordForm form() const { return m_recordQuoted ? RecordForm::Quoted : RecordForm::Plain; }
 
@@ -226,8 +239,8 @@ private:
         m_recordLine = m_line;
     }
 
-    char m_cutAt;
     std::array<bool, 256> m_separator{};
+    std::array<std::uint8_t, 256> m_class{};
     std::string m_record;
     bool m_recordQuoted = false; // m_record holds a quote
     long m_line = 1;
@@ -530,7 +543,7 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
             return;
         Record record;
         record.line = line;
-        record.text = decodedInto(bytes, m_encoding, decoded);
+        record.text = m_encoding == Encoding::Cp932 ? decodedInto(bytes, m_encoding, decoded) : bytes;
         if (!m_validThroughout && !validIn(bytes, m_encoding))
             record.problem = problem;
         if (form == RecordForm::OneField && m_encoding != Encoding::Cp932)

@@ -361,7 +361,7 @@ TEST(Reader, TotalLinesInEverySpellingAndColumn)
     const std::vector<std::string> spellings{
         "合計",  "小計", "総計",  "総合計", "合計（12名）", "【合計】", "＜合計＞",
         "部門計", "所属計", "累計", "計",    "Total",        "ＴＯＴＡＬ", "合 計",
-        "合　計", "営業部 計", "[総計]", "Grand Total", "合計:", "（小計）"};
+        "合　計", "営業部 計", "[総計]", "Grand Total", "合計:", "（小計）", "Total 2"};
     for (const std::string& word : spellings) {
         for (int column = 1; column <= 3; ++column) {
             SCOPED_TRACE(word + " in column " + std::to_string(column));
@@ -395,11 +395,17 @@ TEST(Reader, NamesThatAreNoLabelsAreRows)
                                      "日野 明美,1000\n"
                                      "計良 一,2000\n"
                                      "Tom Stats,500\n"
+                                     "Totalia Date,300\n"
                                      "名取 月子,700\n"
                                      ",900\n"
-                                     "山田 計,4200\n");
+                                     "山田 計,4500\n");
     EXPECT_TRUE(outcome.bad.empty()) << outcome.bad[0].second;
-    EXPECT_EQ(outcome.rows.size(), 6u);
+    EXPECT_EQ(outcome.rows.size(), 7u);
+
+    // A department of one and its total without a word.
+    const Outcome one = readText("所属,氏名,支給額\n総務,山田,1000\n,,1000\n営業,佐藤,500\n");
+    ASSERT_EQ(one.bad.size(), 1u);
+    EXPECT_EQ(one.bad[0].first, 3);
 }
 
 TEST(Reader, TheSheetsOwnListTakesEveryRow)
