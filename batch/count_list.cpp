@@ -169,8 +169,9 @@ void readListLines(std::string_view input, std::int64_t maxCount, bool stock,
 CountListReading readCountList(std::string_view input)
 {
     CountListReading reading;
-    readListLines(input, kMaxEntryAmount, false, reading.problems, reading.header,
-                  [&](const ListEntry& entry) { reading.pieces[entry.slot] = Amount(entry.count); });
+    readListLines(
+        input, kMaxEntryAmount, false, reading.problems, reading.header,
+        [&](const ListEntry& entry) { reading.pieces[entry.slot] = Amount(entry.count); });
     return reading;
 }
 

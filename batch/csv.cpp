@@ -16,47 +16,12 @@ std::vector<std::string> splitFields(std::string_view line, char separator)
 
 void splitFieldsInto(std::string_view record, char separator, std::vector<std::string>& fields)
 {
-    std::size_t count = 0;
-    auto field = [&]() -> std::string& {
-        if (count == fields.size())
-            fields.emplace_back();
-        std::string& f = fields[count++];
-        f.clear();
-        return f;
-    };
-    std::string* current = &field();
-    bool quoted = false;
-    bool atFieldStart = true;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < record.size() && record[i + 1] == '"') {
-                    current->push_back('"');
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                current->push_back(c);
-            }
-        } else if (c == '"' && atFieldStart) {
-            quoted = true;
-            atFieldStart = false;
-        } else if (c == separator) {
-            current = &field();
-            atFieldStart = true;
-        } else {
-            // The rest of a plain field at once.
-            std::size_t end = i + 1;
-            while (end < record.size() && record[end] != separator && record[end] != '"')
-                ++end;
-            current->append(record.substr(i, end - i));
-            i = end - 1;
-            atFieldStart = false;
-        }
-    }
-    fields.resize(count);
+    std::string buffer;
+    std::vector<std::string_view> views;
+    splitFieldViews(record, separator, buffer, views);
+    fields.resize(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i)
+        fields[i].assign(views[i]);
 }
 
 void splitFieldViews(std::string_view record, char separator, std::string& buffer,

@@ -96,13 +96,13 @@ constexpr std::array<std::string_view, 5> kCashTitles{"現金", "現金額", "�
                                                       "cash"};
 constexpr std::array<std::string_view, 2> kNetPrefixes{"差引支給", "差引支払"};
 constexpr std::array<std::string_view, 12> kNetTitles{
-    "差引額",    "差引金額", "手取額", "手取り額",     "手取り", "手取",
-    "手取金額", "手取り金額", "振込前支給額", "netpay", "net",    "takehome"};
+    "差引額",   "差引金額",   "手取額",       "手取り額", "手取り", "手取",
+    "手取金額", "手取り金額", "振込前支給額", "netpay",   "net",    "takehome"};
 // Titles of an amount that is neither plainly: the only one, or one among others.
 constexpr std::array<std::string_view, 20> kAmountTitles{
-    "支給額",   "金額",   "支払金額", "支払額", "支給金額", "給与",   "給料",
+    "支給額",   "金額",     "支払金額", "支払額", "支給金額",   "給与",       "給料",
     "支給合計", "総支給額", "支給総額", "総支給", "総支給金額", "支給額合計", "amount",
-    "pay",      "wage",   "grosspay", "gross",  "支給",     "支払"};
+    "pay",      "wage",     "grosspay", "gross",  "支給",       "支払"};
 
 enum class AmountTitle { None, Cash, Net, Other };
 
@@ -126,9 +126,8 @@ constexpr std::array<std::string_view, 16> kIdTitles{
     "コード",   "employeeid", "empno",      "staffid"};
 
 constexpr std::array<std::string_view, 16> kDepartmentTitles{
-    "所属",     "部署",     "部門",       "所属部署", "所属名", "部署名",  "部門名",
-    "所属部門", "部課",     "課",         "事業所",   "支店",   "department", "dept",
-    "division", "所属部課"};
+    "所属", "部署", "部門",   "所属部署", "所属名",     "部署名", "部門名",   "所属部門",
+    "部課", "課",   "事業所", "支店",     "department", "dept",   "division", "所属部課"};
 
 int columnTitled(const std::vector<std::string>& cells, const auto& titles, int skipping)
 {
@@ -144,20 +143,21 @@ int columnTitled(const std::vector<std::string>& cells, const auto& titles, int 
 enum class Label { None, Total, HeadCount, Date, Title };
 
 constexpr std::array<std::string_view, 18> kTotalWords{
-    "合計",     "小計",  "総計",     "総合計", "累計",  "計",         "中計",
-    "合計額",   "合計金額", "総合計額", "総額",   "total", "subtotal",   "grandtotal",
-    "totals",   "sum",   "総合計金額", "全合計"};
+    "合計",     "小計",       "総計",     "総合計",   "累計",       "計",
+    "中計",     "合計額",     "合計金額", "総合計額", "総額",       "total",
+    "subtotal", "grandtotal", "totals",   "sum",      "総合計金額", "全合計"};
 constexpr std::array<std::string_view, 5> kTotalEndings{"合計", "小計", "総計", "累計", "中計"};
 // "営業部計", "大阪支店計": 計 after a word for a part of the company.
 constexpr std::array<std::string_view, 17> kGroupEndings{
     "部計", "課計", "係計", "店計", "所計", "室計", "門計", "属計", "署計",
     "社計", "体計", "場計", "局計", "班計", "組計", "月計", "日計"};
 constexpr std::array<std::string_view, 14> kHeadCountWords{
-    "人数",   "合計人数", "総人数", "支給人数", "対象人数", "従業員数", "社員数",
-    "人員",   "件数",     "支給件数", "合計件数", "人数計",   "headcount", "count"};
+    "人数", "合計人数", "総人数",   "支給人数", "対象人数", "従業員数",  "社員数",
+    "人員", "件数",     "支給件数", "合計件数", "人数計",   "headcount", "count"};
 constexpr std::array<std::string_view, 18> kDateWords{
-    "支給日", "支払日", "日付",   "年月日",   "作成日",   "出力日", "発行日", "振込日", "処理日",
-    "計算日", "支給年月日", "支給年月", "対象年月", "対象月", "支給月", "年月", "date", "paydate"};
+    "支給日",   "支払日", "日付",   "年月日", "作成日",     "出力日",
+    "発行日",   "振込日", "処理日", "計算日", "支給年月日", "支給年月",
+    "対象年月", "対象月", "支給月", "年月",   "date",       "paydate"};
 constexpr std::array<std::string_view, 6> kDateEndings{"支給日", "支払日", "作成日",
                                                        "出力日", "日付",   "振込日"};
 constexpr std::array<std::string_view, 9> kTitleEndings{
@@ -286,8 +286,9 @@ Label labelOf(const LabelKey& label)
     if (isOneOf(key, kDateWords) || endsWithOneOf(key, kDateEndings))
         return Label::Date;
     if (isOneOf(key, kTitleWords) || endsWithOneOf(key, kTitleEndings) ||
-        std::any_of(kTitleParts.begin(), kTitleParts.end(),
-                    [&](std::string_view part) { return key.find(part) != std::string_view::npos; }))
+        std::any_of(kTitleParts.begin(), kTitleParts.end(), [&](std::string_view part) {
+            return key.find(part) != std::string_view::npos;
+        }))
         return Label::Title;
     return Label::None;
 }
@@ -446,8 +447,7 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
                  : record.cells.size() == 1 && readsAsWholeAmount(record.cells[0])))
             return true;
         return defaultAmountColumn <= int(record.cells.size()) &&
-               readAmountText(record.cells[std::size_t(defaultAmountColumn - 1)],
-                              Commas::Grouping)
+               readAmountText(record.cells[std::size_t(defaultAmountColumn - 1)], Commas::Grouping)
                        .status == AmountReading::Status::Amount;
     };
     std::optional<std::size_t> header;
@@ -455,9 +455,10 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
         const std::vector<std::string>& cells = leading[i].cells;
         bool title = titled(cells);
         if (options.amountColumn > 0 && title) {
-            const std::string_view asked = options.amountColumn <= int(cells.size())
-                                               ? std::string_view(cells[std::size_t(options.amountColumn - 1)])
-                                               : std::string_view();
+            const std::string_view asked =
+                options.amountColumn <= int(cells.size())
+                    ? std::string_view(cells[std::size_t(options.amountColumn - 1)])
+                    : std::string_view();
             title = isAmountTitle(asked) || !readsAsWholeAmount(asked);
         }
         if (options.header == Header::Yes || title) {
@@ -503,10 +504,10 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
         for (const KeptRecord& record : leading) {
             if (record.line < layout.firstDataLine || int(record.cells.size()) != shape.fieldCount)
                 continue;
-            const bool label = std::any_of(record.cells.begin(), record.cells.end(),
-                                           [](const std::string& cell) {
-                                               return labelOfCell(cell) != Label::None;
-                                           });
+            const bool label =
+                std::any_of(record.cells.begin(), record.cells.end(), [](const std::string& cell) {
+                    return labelOfCell(cell) != Label::None;
+                });
             if (label)
                 continue;
             for (std::size_t c = 0; c < record.cells.size(); ++c)
@@ -593,8 +594,8 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
         shape.nameColumns = options.nameColumns;
     } else if (!shape.oneAmountPerLine) {
         int named = header ? columnTitled(shape.headerCells, kNameTitles, shape.amountColumn) : 0;
-        for (int column = 1; !header && named == 0 && shape.fieldCount > 2 &&
-                             column <= shape.fieldCount;
+        for (int column = 1;
+             !header && named == 0 && shape.fieldCount > 2 && column <= shape.fieldCount;
              ++column) {
             if (column != shape.amountColumn && looks[std::size_t(column - 1)].text &&
                 !idLike(column))
@@ -731,16 +732,17 @@ public:
             // 000, or one amount: none of them is taken.
             if (readsAsWholeAmount(record.text)) {
                 bad(record,
-                    "一つの金額とも名前と金額とも読める行。金額は \"1,000\" のように引用符で囲むか、"
+                    "一つの金額とも名前と金額とも読める行。金額は \"1,000\" "
+                    "のように引用符で囲むか、"
                     "見出し行 (氏名,支給額) を付けてください",
                     0);
                 return;
             }
-            if (shape.amountColumn < int(fields.size()) &&
-                isDigits(trimmed(amountCell), 1, 3) &&
+            if (shape.amountColumn < int(fields.size()) && isDigits(trimmed(amountCell), 1, 3) &&
                 isDigits(trimmed(fields[std::size_t(shape.amountColumn)]), 3, 3)) {
                 bad(record,
-                    "桁区切りのカンマで金額が列に分かれて見える行。\"1,000\" のように引用符で囲むか、"
+                    "桁区切りのカンマで金額が列に分かれて見える行。\"1,000\" "
+                    "のように引用符で囲むか、"
                     "列の番号を確かめてください",
                     shape.amountColumn);
                 return;
@@ -765,8 +767,7 @@ public:
         if (nameless && isSumAbove(*amount)) {
             refuseTotal(record,
                         "合計の行に見えます (氏名がなく、金額が上の " +
-                            std::to_string(*amount == m_groupSum ? m_groupRows
-                                                                 : m_allRows) +
+                            std::to_string(*amount == m_groupSum ? m_groupRows : m_allRows) +
                             " 行の合計と同じ。" + kSkipTotalsHint + ")",
                         shape.nameColumns.empty() ? 0 : shape.nameColumns.front());
             return;
@@ -892,10 +893,10 @@ private:
     PayrollRow m_row; // reused from row to row
     // The rows so far, for a total line without a word: all of them, and
     // those since the last total.
-    Amount m_allSum = 0;
+    std::int64_t m_allSum = 0;
     long m_allRows = 0;
     bool m_named = false;
-    Amount m_groupSum = 0;
+    std::int64_t m_groupSum = 0;
     long m_groupRows = 0;
     bool m_groupNamed = false;
 };
@@ -1008,8 +1009,7 @@ ReadResult readTable(RecordSource& source, const ReadOptions& options, const Rea
     return read(source, options, events, true);
 }
 
-ReadResult inspectTable(RecordSource& source, const ReadOptions& options,
-                        const ReadEvents& events)
+ReadResult inspectTable(RecordSource& source, const ReadOptions& options, const ReadEvents& events)
 {
     return read(source, options, events, false);
 }
@@ -1020,8 +1020,7 @@ ReadResult readPayroll(ByteSource& input, const ReadOptions& options, const Read
     return readTable(records, options, events);
 }
 
-ReadResult inspectPayroll(ByteSource& input, const ReadOptions& options,
-                          const ReadEvents& events)
+ReadResult inspectPayroll(ByteSource& input, const ReadOptions& options, const ReadEvents& events)
 {
     TextRecords records(input, options.encoding);
     return inspectTable(records, options, events);
@@ -1033,8 +1032,7 @@ ReadResult readPayroll(std::FILE* input, const ReadOptions& options, const ReadE
     return readPayroll(bytes, options, events);
 }
 
-ReadResult inspectPayroll(std::FILE* input, const ReadOptions& options,
-                          const ReadEvents& events)
+ReadResult inspectPayroll(std::FILE* input, const ReadOptions& options, const ReadEvents& events)
 {
     FileBytes bytes(input);
     return inspectPayroll(bytes, options, events);

@@ -142,8 +142,8 @@ struct PayrollRow {
     Amount amount = 0;
     // Valid during the call only: a row that is kept keeps what it needs
     // (the record's text and where its cells are is enough to keep them all).
-    std::string_view amountText;            // the amount's cell
-    std::string_view record;                // the whole record as decoded
+    std::string_view amountText;             // the amount's cell
+    std::string_view record;                 // the whole record as decoded
     std::span<const std::string_view> cells; // every cell of the record, from column 1
 
     // A cell by its column (from 1); empty where the record has none.
@@ -208,8 +208,8 @@ struct KeptRecord {
 inline constexpr std::size_t kLeadingRecords = 64;
 
 struct SourceSurvey {
-    int fieldCount = 1; // the number of cells most records have
-    long records = 0;   // that are not blank
+    int fieldCount = 1;              // the number of cells most records have
+    long records = 0;                // that are not blank
     std::vector<KeptRecord> leading; // the first kLeadingRecords that are not blank
     // Whether one amount may stand in two cells: text's unquoted "1,000".
     // Then a table of one amount per line also reads a record's whole text,

@@ -389,6 +389,25 @@ private:
     std::array<long, kWidest + 2> m_records{};
 };
 
+// All of the input through the splitter, a chunk at a time.
+template <typename Take>
+ReadStatus feedAll(InputBytes& bytes, RecordSplitter& splitter, Take& take,
+                   const PassProgress& progress, std::string& error)
+{
+    for (;;) {
+        const std::string_view chunk = bytes.next(error);
+        if (!error.empty())
+            return ReadStatus::Unreadable;
+        if (chunk.empty())
+            break;
+        splitter.feed(chunk, take);
+        if (progress && !progress(bytes.bytesDone()))
+            return ReadStatus::Cancelled;
+    }
+    splitter.finish(take);
+    return ReadStatus::Done;
+}
+
 struct LeadingBytes {
     long line = 0;
     std::string bytes;
@@ -458,10 +477,11 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
         survey.tabRecords += separators.tabs > 0;
         survey.byTabs.count(separators.tabs + 1);
 
-        const bool utf16 = isUtf16(survey.bomEncoding);
+        // Known from the first bytes on.
+        const bool utf16 = isUtf16(bytes.bomEncoding());
         const bool nonAscii = separators.nonAscii;
         const bool utf8 =
-            utf16 ? validIn(record, survey.bomEncoding) : !nonAscii || isValidUtf8(record);
+            utf16 ? validIn(record, bytes.bomEncoding()) : !nonAscii || isValidUtf8(record);
         const bool cp932 = !utf16 && (!nonAscii || isValidCp932(record));
         survey.utf8Invalid += !utf8;
         survey.cp932Invalid += !cp932;
@@ -478,19 +498,10 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
         survey.byCommasUtf8.count(wholeUtf8 ? 1 : byCommas);
         survey.byCommasCp932.count(wholeCp932 ? 1 : byCommas);
     };
-    for (;;) {
-        const std::string_view chunk = bytes.next(error);
-        // Known from the first bytes on, for the records that follow.
-        survey.bomEncoding = bytes.bomEncoding();
-        if (!error.empty())
-            return ReadStatus::Unreadable;
-        if (chunk.empty())
-            break;
-        splitter.feed(chunk, take);
-        if (progress && !progress(bytes.bytesDone()))
-            return ReadStatus::Cancelled;
-    }
-    splitter.finish(take);
+    if (const ReadStatus status = feedAll(bytes, splitter, take, progress, error);
+        status != ReadStatus::Done)
+        return status;
+    survey.bomEncoding = bytes.bomEncoding();
 
     m_encoding = decideEncoding(survey, m_asked);
     m_byteOrderMark = bytes.hasBom();
@@ -498,7 +509,7 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
                         (m_encoding == Encoding::Cp932 && survey.cp932Invalid == 0);
     const bool tabs = survey.tabRecords > 0 && survey.tabRecords * 2 >= survey.records;
     m_separator = tabs ? '\t' : ',';
-    const FieldHistogram& histogram = tabs                              ? survey.byTabs
+    const FieldHistogram& histogram = tabs                            ? survey.byTabs
                                       : m_encoding == Encoding::Cp932 ? survey.byCommasCp932
                                                                       : survey.byCommasUtf8;
     out.fieldCount = histogram.mostCommon();
@@ -543,7 +554,8 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
             return;
         Record record;
         record.line = line;
-        record.text = m_encoding == Encoding::Cp932 ? decodedInto(bytes, m_encoding, decoded) : bytes;
+        record.text =
+            m_encoding == Encoding::Cp932 ? decodedInto(bytes, m_encoding, decoded) : bytes;
         if (!m_validThroughout && !validIn(bytes, m_encoding))
             record.problem = problem;
         if (form == RecordForm::OneField && m_encoding != Encoding::Cp932)
@@ -555,18 +567,7 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
         record.cells = cells;
         sink.take(record);
     };
-    for (;;) {
-        const std::string_view chunk = bytes.next(error);
-        if (!error.empty())
-            return ReadStatus::Unreadable;
-        if (chunk.empty())
-            break;
-        splitter.feed(chunk, take);
-        if (progress && !progress(bytes.bytesDone()))
-            return ReadStatus::Cancelled;
-    }
-    splitter.finish(take);
-    return ReadStatus::Done;
+    return feedAll(bytes, splitter, take, progress, error);
 }
 
 std::string TextRecords::placeOf(long line, int) const

@@ -27,11 +27,9 @@ public:
     TextRecords(ByteSource& bytes, Encoding asked);
 
     std::uint64_t passSize() override;
-    ReadStatus survey(SourceSurvey& out, const PassProgress& progress,
-                      std::string& error) override;
+    ReadStatus survey(SourceSurvey& out, const PassProgress& progress, std::string& error) override;
     void describe(InputShape& shape) const override;
-    ReadStatus records(RecordSink& sink, const PassProgress& progress,
-                       std::string& error) override;
+    ReadStatus records(RecordSink& sink, const PassProgress& progress, std::string& error) override;
     // ":12": the line a record starts on (the column is not told: an editor
     // shows lines).
     std::string placeOf(long line, int column) const override;

@@ -213,8 +213,7 @@ bool payRow(Run& run, const std::string& input, const batch::RecordSource& sourc
     const Payment& payment = paid.payment;
     if (!payment.paid()) {
         ++run.badLines;
-        tell("金種指定では払えない行: " + describeFailure(payment),
-             std::string(row.record));
+        tell("金種指定では払えない行: " + describeFailure(payment), std::string(row.record));
         return false;
     }
     // Every row that takes a piece from the bank is told, with why.
@@ -225,7 +224,8 @@ bool payRow(Run& run, const std::string& input, const batch::RecordSource& sourc
     } else if (paid.bank == BankReason::CoinLimit) {
         ++run.rowsShortOfStock;
         ++run.rowsKeptToTheCoinLimit;
-        tell(describeBankReason(paid.bank) + "、銀行から取り寄せます (残りの在庫で払うと同じ硬貨が " +
+        tell(describeBankReason(paid.bank) +
+                 "、銀行から取り寄せます (残りの在庫で払うと同じ硬貨が " +
                  std::to_string(kLegalTenderCoinLimit) +
                  " 枚を超えます): " + describePieces(payment.fromBank),
              std::string(row.record));
@@ -323,8 +323,8 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                  std::string(row.amountText));
             return;
         }
-        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount,
-                                                    pieces, fromBank, bank}))
+        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces,
+                                                    fromBank, bank}))
             run.overflowed = true; // told below, from the spool's error
     };
     batch::ReadEvents events;

@@ -233,9 +233,9 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                     text += ", \"fromBank\": " +
                             jsonArray([&](int slot) { return plain(row.fromBank.count(slot)); });
                 if (row.bank != BankReason::None)
-                    text += std::string(", \"bankReason\": ") +
-                            (row.bank == BankReason::CoinLimit ? "\"coinLimit\""
-                                                               : "\"shortOfStock\"");
+                    text +=
+                        std::string(", \"bankReason\": ") +
+                        (row.bank == BankReason::CoinLimit ? "\"coinLimit\"" : "\"shortOfStock\"");
                 text += "}";
                 if (!out.write(text, &row))
                     return false;

@@ -30,8 +30,8 @@ struct ReportRow {
     long line = 0;
     std::vector<std::string> names;
     Amount amount = 0;
-    AmountBreakdown pieces;   // as the row is paid
-    AmountBreakdown fromBank; // the part of them fetched for it (with a stock)
+    AmountBreakdown pieces;             // as the row is paid
+    AmountBreakdown fromBank;           // the part of them fetched for it (with a stock)
     BankReason bank = BankReason::None; // why it takes from the bank
 };
 

@@ -137,8 +137,8 @@ ColumnQuestion questionFor(const batch::InputShape& shape, const OpenRequest& re
     const bool lastFits =
         request.lastChoice && request.lastChoice->amountColumn <= shape.fieldCount &&
         (shape.amountCandidates.empty() || candidate(request.lastChoice->amountColumn)) &&
-        std::none_of(request.lastChoice->nameColumns.begin(),
-                     request.lastChoice->nameColumns.end(), candidate);
+        std::none_of(request.lastChoice->nameColumns.begin(), request.lastChoice->nameColumns.end(),
+                     candidate);
     if (lastFits) {
         bool fits = true;
         for (int column : request.lastChoice->nameColumns)
@@ -171,8 +171,8 @@ std::string joinedName(const std::vector<std::string>& names)
     return joined;
 }
 
-OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input,
-                             const OpenRequest& request, SheetPrompts& prompts)
+OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
+                             SheetPrompts& prompts)
 {
     OpenOutcome outcome;
     const QString label = QStringLiteral("「%1」を読み込んでいます…").arg(request.name);
@@ -216,9 +216,8 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input,
     const batch::InputShape& shape = reading.result.shape;
     const bool unclear = reading.result.status == batch::ReadStatus::Refused &&
                          shape.amountBasis == batch::AmountBasis::Unclear;
-    if (unclear || (reading.result.status == batch::ReadStatus::Done &&
-                    !request.alwaysAskColumns && !shape.columnsFromHeader &&
-                    shape.fieldCount > 2)) {
+    if (unclear || (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
+                    !shape.columnsFromHeader && shape.fieldCount > 2)) {
         if (!ask(shape)) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;

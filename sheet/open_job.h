@@ -50,8 +50,8 @@ struct OpenOutcome {
 };
 
 // `input` is read from its start, on a worker thread; the caller keeps it.
-OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input,
-                             const OpenRequest& request, SheetPrompts& prompts);
+OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
+                             SheetPrompts& prompts);
 
 // The name cells of a row as one name.
 std::string joinedName(const std::vector<std::string>& names);

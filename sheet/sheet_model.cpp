@@ -150,8 +150,9 @@ QVariant SheetModel::toolTip(const QModelIndex& index) const
             // What remained at this row's turn (the rows above it took theirs),
             // and what the bank order brings for it.
             if (row.problem->reason == BankReason::CoinLimit)
-                lines << QStringLiteral("この行の番に残っている在庫で払うと同じ硬貨が 20 枚を超えます"
-                                        "（%1）")
+                lines << QStringLiteral(
+                             "この行の番に残っている在庫で払うと同じ硬貨が 20 枚を超えます"
+                             "（%1）")
                              .arg(toQString(describeBankReason(row.problem->reason)));
             else
                 lines << QStringLiteral("この行の番に残っている在庫では払えません（%1）")

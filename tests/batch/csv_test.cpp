@@ -34,12 +34,14 @@ TEST_P(Fields, SplitAsViews)
     splitFieldViews(line, separator, buffer, views);
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), GetParam().fields);
     for (std::string_view view : views) {
-        const bool inRecord = view.data() >= line.data() && view.data() <= line.data() + line.size();
+        const bool inRecord =
+            view.data() >= line.data() && view.data() <= line.data() + line.size();
         const bool inBuffer =
             view.data() >= buffer.data() && view.data() <= buffer.data() + buffer.size();
         EXPECT_TRUE(inRecord || inBuffer) << view;
-        if (line.find(view) == std::string_view::npos)
+        if (line.find(view) == std::string_view::npos) {
             EXPECT_TRUE(inBuffer) << view;
+        }
     }
 }
 
@@ -53,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldsCase{"UnclosedQuote", "\"abc", {"abc"}},
                     FieldsCase{"QuoteInsideAFieldIsText", "a\"b,1", {"a\"b", "1"}},
                     FieldsCase{"LineBreakInQuotes", "\"a\nb\",1", {"a\nb", "1"}},
-                    FieldsCase{"TextAfterTheClosingQuote", "\"ab\"cd,\"\"\"\",x", {"abcd", "\"", "x"}}),
+                    FieldsCase{
+                        "TextAfterTheClosingQuote", "\"ab\"cd,\"\"\"\",x", {"abcd", "\"", "x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayWidth, WideCharactersTakeTwoColumns)

@@ -319,53 +319,141 @@ TEST_P(Exports, ReadToTheEnvelopesTotalOrRefused)
 constexpr const char* kTotalLine = "合計の行 (";
 constexpr const char* kLikelyTotal = "合計の行に見えます";
 
-INSTANTIATE_TEST_SUITE_P(
-    Reader, Exports,
-    testing::Values(
-        // Gross and net pay: the net is what goes into the envelope, the
-        // package's total line is refused, or passed over on request.
-        ExportCase{"GrossAndNetTakesTheNetAndRefusesTheTotal", "gross-net.csv", {},
-                   ReadStatus::Done, 14, AmountBasis::NetPay, 573163, 3, {{7, kTotalLine}}},
-        ExportCase{"GrossAndNetWithTotalsPassedOver", "gross-net.csv", skippingTotals(),
-                   ReadStatus::Done, 14, AmountBasis::NetPay, 573163, 3, {}},
-        ExportCase{"PayDeductionsAndNet", "gross-net-short.csv", {}, ReadStatus::Done, 4,
-                   AmountBasis::NetPay, 406535, 2, {}},
-        ExportCase{"CashBesideTheTransferIsTheEnvelope", "cash-transfer.csv", {},
-                   ReadStatus::Done, 6, AmountBasis::Cash, 181535, 3, {}},
-        ExportCase{"AskedForTheTransferColumn", "cash-transfer.csv", withAmountColumn(5),
-                   ReadStatus::Done, 5, AmountBasis::Asked, 391628, 3, {}},
-        ExportCase{"TotalWordInTheIdColumn", "footer-in-id-column.csv", {}, ReadStatus::Done,
-                   3, AmountBasis::NetPay, 350000, 2, {{4, kTotalLine}}},
-        ExportCase{"SubtotalsWithoutAWord", "wordless-subtotals.csv", {}, ReadStatus::Done, 3,
-                   AmountBasis::NetPay, 4200, 4,
-                   {{4, kLikelyTotal}, {7, kLikelyTotal}, {8, kLikelyTotal}}},
-        ExportCase{"SubtotalsWithoutAWordPassedOver", "wordless-subtotals.csv",
-                   skippingTotals(), ReadStatus::Done, 3, AmountBasis::NetPay, 4200, 4, {}},
-        ExportCase{"PayDayAndHeadCountsWithoutAHeader", "title-trailer-no-header.csv", {},
-                   ReadStatus::Done, 2, AmountBasis::OnlyAmounts, 3000, 2,
-                   {{1, "日付の行"}, {4, "人数の行"}, {5, "人数の行"}}},
-        ExportCase{"ZeroPaddedIdIsNeverTheAmount", "id-no-header.csv", {}, ReadStatus::Done, 3,
-                   AmountBasis::OnlyAmounts, 418150, 3, {}},
-        ExportCase{"TwoAmountsWithoutAHeaderAreRefused", "id-two-amounts-no-header.csv", {},
-                   ReadStatus::Refused, 4, AmountBasis::Unclear, 0, 0, {}},
-        ExportCase{"TwoAmountsWithoutAHeaderAsked", "id-two-amounts-no-header.csv",
-                   withAmountColumn(4), ReadStatus::Done, 4, AmountBasis::Asked, 401628, 2, {}},
-        ExportCase{"TwoAmountTitlesAreRefused", "two-amount-titles.csv", {},
-                   ReadStatus::Refused, 3, AmountBasis::Unclear, 0, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reader, Exports,
+                         testing::Values(
+                             // Gross and net pay: the net is what goes into the envelope, the
+                             // package's total line is refused, or passed over on request.
+                             ExportCase{"GrossAndNetTakesTheNetAndRefusesTheTotal",
+                                        "gross-net.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        14,
+                                        AmountBasis::NetPay,
+                                        573163,
+                                        3,
+                                        {{7, kTotalLine}}},
+                             ExportCase{"GrossAndNetWithTotalsPassedOver",
+                                        "gross-net.csv",
+                                        skippingTotals(),
+                                        ReadStatus::Done,
+                                        14,
+                                        AmountBasis::NetPay,
+                                        573163,
+                                        3,
+                                        {}},
+                             ExportCase{"PayDeductionsAndNet",
+                                        "gross-net-short.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        4,
+                                        AmountBasis::NetPay,
+                                        406535,
+                                        2,
+                                        {}},
+                             ExportCase{"CashBesideTheTransferIsTheEnvelope",
+                                        "cash-transfer.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        6,
+                                        AmountBasis::Cash,
+                                        181535,
+                                        3,
+                                        {}},
+                             ExportCase{"AskedForTheTransferColumn",
+                                        "cash-transfer.csv",
+                                        withAmountColumn(5),
+                                        ReadStatus::Done,
+                                        5,
+                                        AmountBasis::Asked,
+                                        391628,
+                                        3,
+                                        {}},
+                             ExportCase{"TotalWordInTheIdColumn",
+                                        "footer-in-id-column.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::NetPay,
+                                        350000,
+                                        2,
+                                        {{4, kTotalLine}}},
+                             ExportCase{"SubtotalsWithoutAWord",
+                                        "wordless-subtotals.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::NetPay,
+                                        4200,
+                                        4,
+                                        {{4, kLikelyTotal}, {7, kLikelyTotal}, {8, kLikelyTotal}}},
+                             ExportCase{"SubtotalsWithoutAWordPassedOver",
+                                        "wordless-subtotals.csv",
+                                        skippingTotals(),
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::NetPay,
+                                        4200,
+                                        4,
+                                        {}},
+                             ExportCase{"PayDayAndHeadCountsWithoutAHeader",
+                                        "title-trailer-no-header.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        2,
+                                        AmountBasis::OnlyAmounts,
+                                        3000,
+                                        2,
+                                        {{1, "日付の行"}, {4, "人数の行"}, {5, "人数の行"}}},
+                             ExportCase{"ZeroPaddedIdIsNeverTheAmount",
+                                        "id-no-header.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::OnlyAmounts,
+                                        418150,
+                                        3,
+                                        {}},
+                             ExportCase{"TwoAmountsWithoutAHeaderAreRefused",
+                                        "id-two-amounts-no-header.csv",
+                                        {},
+                                        ReadStatus::Refused,
+                                        4,
+                                        AmountBasis::Unclear,
+                                        0,
+                                        0,
+                                        {}},
+                             ExportCase{"TwoAmountsWithoutAHeaderAsked",
+                                        "id-two-amounts-no-header.csv",
+                                        withAmountColumn(4),
+                                        ReadStatus::Done,
+                                        4,
+                                        AmountBasis::Asked,
+                                        401628,
+                                        2,
+                                        {}},
+                             ExportCase{"TwoAmountTitlesAreRefused",
+                                        "two-amount-titles.csv",
+                                        {},
+                                        ReadStatus::Refused,
+                                        3,
+                                        AmountBasis::Unclear,
+                                        0,
+                                        0,
+                                        {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A package's total line, however it spells it and in whichever column its
 // word stands: refused naming its line, or passed over on request.
 TEST(Reader, TotalLinesInEverySpellingAndColumn)
 {
     const std::vector<std::string> spellings{
-        "合計",  "小計", "総計",  "総合計", "合計（12名）", "【合計】", "＜合計＞",
-        "部門計", "所属計", "累計", "計",    "Total",        "ＴＯＴＡＬ", "合 計",
-        "合　計", "営業部 計", "[総計]", "Grand Total", "合計:", "（小計）", "Total 2"};
+        "合計",   "小計",      "総計",   "総合計",      "合計（12名）", "【合計】",   "＜合計＞",
+        "部門計", "所属計",    "累計",   "計",          "Total",        "ＴＯＴＡＬ", "合 計",
+        "合　計", "営業部 計", "[総計]", "Grand Total", "合計:",        "（小計）",   "Total 2"};
     for (const std::string& word : spellings) {
         for (int column = 1; column <= 3; ++column) {
             SCOPED_TRACE(word + " in column " + std::to_string(column));
-            std::string footer = column == 1 ? "\"" + word + "\",,,"
+            std::string footer = column == 1   ? "\"" + word + "\",,,"
                                  : column == 2 ? ",\"" + word + "\",,"
                                                : ",,\"" + word + "\",";
             footer += "3000\n";
@@ -382,7 +470,8 @@ TEST(Reader, TotalLinesInEverySpellingAndColumn)
             const Outcome skipped = readText(text, skippingTotals());
             EXPECT_EQ(skipped.rows.size(), 2u);
             EXPECT_TRUE(skipped.bad.empty());
-            EXPECT_EQ(skipped.skipped.back(), (std::pair<long, SkipReason>{4, SkipReason::TotalRow}));
+            EXPECT_EQ(skipped.skipped.back(),
+                      (std::pair<long, SkipReason>{4, SkipReason::TotalRow}));
         }
     }
 }

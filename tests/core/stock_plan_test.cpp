@@ -213,8 +213,9 @@ TEST(Payout, RowsKeptToTheCoinLimitAreMarked)
         Counts fetched;
     };
     //                                                        10000 5000 2000 1000 500 100 50 10 5 1
-    for (const Case& c : {Case{2500, "exclude=10000,5000,2000,1000", "100,25", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
-                          Case{21, "", "1,25", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}}}) {
+    for (const Case& c :
+         {Case{2500, "exclude=10000,5000,2000,1000", "100,25", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+          Case{21, "", "1,25", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}}}) {
         SCOPED_TRACE(c.amount);
         const CashStock stock = stockOf(c.stock);
         const CashRule rule = c.rule[0] ? ruleOf(c.rule) : CashRule();
