@@ -166,45 +166,112 @@ constexpr std::array<std::string_view, 5> kTitleParts{"株式会社", "有限会
                                                       "年度"};
 constexpr std::array<std::string_view, 3> kTitleWords{"会社名", "事業所名", "社名"};
 
-// Whether a cell might be a label at all: a letter, or one of the characters
-// the labels end in or hold. Most names are not, and are passed at this look.
+// A character of three bytes in UTF-8, as one number.
+constexpr std::uint32_t packed(std::string_view c)
+{
+    return std::uint32_t(static_cast<unsigned char>(c[0])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(c[1])) << 8 |
+           std::uint32_t(static_cast<unsigned char>(c[2]));
+}
+
+// What may stand after the word of a label: spaces, brackets, a colon and
+// digits, of either width, and the unit of a count ("合計（12名）").
+bool isLabelTrailer(std::uint32_t c)
+{
+    switch (c) {
+    case packed("\u3000"):
+    case packed("【"):
+    case packed("】"):
+    case packed("「"):
+    case packed("」"):
+    case packed("『"):
+    case packed("』"):
+    case packed("〈"):
+    case packed("〉"):
+    case packed("《"):
+    case packed("》"):
+    case packed("〔"):
+    case packed("〕"):
+    case packed("（"):
+    case packed("）"):
+    case packed("＜"):
+    case packed("＞"):
+    case packed("［"):
+    case packed("］"):
+    case packed("："):
+    case packed("名"):
+    case packed("人"):
+    case packed("件"):
+        return true;
+    default:
+        return c >= packed("０") && c <= packed("９");
+    }
+}
+
+// The characters the words of labels end in.
+bool endsALabel(std::uint32_t c)
+{
+    switch (c) {
+    case packed("計"):
+    case packed("額"):
+    case packed("数"):
+    case packed("員"):
+    case packed("日"):
+    case packed("付"):
+    case packed("月"):
+    case packed("覧"):
+    case packed("表"):
+    case packed("細"):
+    case packed("書"):
+    case packed("帳"):
+    case packed("控"):
+    case packed("名"):
+    case packed("度"):
+    case packed("分"):
+        return true;
+    default: // full-width letters (ＴＯＴＡＬ)
+        return (c >= packed("Ａ") && c <= packed("Ｚ")) || (c >= packed("ａ") && c <= packed("ｚ"));
+    }
+}
+
+// Whether a cell might be a label at all, by a look at its end: the last
+// character past any trailer is a letter or one a label's word ends in, or
+// nothing is left (only a count), or it starts as a company's name does.
+// Most names are passed at this look.
 bool mayBeLabel(std::string_view cell)
 {
-    if (cell.size() > 60)
+    if (cell.empty() || cell.size() > 60)
         return false;
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-        const auto b = static_cast<unsigned char>(cell[i]);
-        if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')
+    if (cell.size() >= 12 && static_cast<unsigned char>(cell[0]) >= 0xE0) {
+        const std::uint32_t first = packed(cell);
+        if ((first == packed("株") || first == packed("有") || first == packed("合")) &&
+            (cell.starts_with("株式会社") || cell.starts_with("有限会社") ||
+             cell.starts_with("合同会社")))
             return true;
-        if (b < 0xE0)
-            continue;
-        const DecodedCharacter c = decodeUtf8(cell.substr(i, 3));
-        switch (c.codePoint) {
-        case U'計':
-        case U'数':
-        case U'員':
-        case U'日':
-        case U'付':
-        case U'月':
-        case U'覧':
-        case U'表':
-        case U'細':
-        case U'書':
-        case U'帳':
-        case U'名':
-        case U'人':
-        case U'件':
-        case U'度':
-        case U'分':
-        case U'社':
-        case U'控':
-            return true;
-        default:
-            if (c.codePoint >= 0xFF21 && c.codePoint <= 0xFF5A) // full-width letters
-                return true;
-        }
     }
-    return false;
+    std::string_view rest = cell;
+    bool trimmed = false;
+    for (;;) {
+        if (rest.empty())
+            return trimmed; // only a count, or only brackets
+        const char last = rest.back();
+        if (std::string_view(" \t()[]<>:0123456789").find(last) != std::string_view::npos) {
+            rest.remove_suffix(1);
+            trimmed = true;
+            continue;
+        }
+        if ((last | 0x20) >= 'a' && (last | 0x20) <= 'z')
+            return true;
+        if (rest.size() < 3 || static_cast<unsigned char>(rest[rest.size() - 3]) < 0xE0)
+            return false;
+        const std::uint32_t c = packed(rest.substr(rest.size() - 3));
+        if (endsALabel(c))
+            return true;
+        if (!isLabelTrailer(c))
+            return false;
+        rest.remove_suffix(3);
+        trimmed = true;
+    }
 }
 
 bool isBracket(std::uint32_t cp)
