@@ -738,12 +738,11 @@ public:
         }
         const InputShape& shape = m_layout.shape;
         PayrollRow& row = m_row;
-        row.names.clear();
-        row.others.clear();
         row.line = line;
         row.record = record.text;
         row.cells = record.cells;
         const std::span<const std::string_view> fields = record.cells;
+        // (A table of one amount per line has no names and no other cells.)
         if (shape.oneAmountPerLine) {
             if (const std::optional<Amount> amount = readPlainAmount(record.text)) {
                 // Nothing to trim: the common line of a long list.
@@ -763,6 +762,8 @@ public:
             return;
         }
 
+        row.names.clear();
+        row.others.clear();
         const LabelCell label =
             m_options.ownList ? LabelCell{} : labelAmong(fields, shape.amountColumn);
         // A name that is only a head count ("12名") may be a total's: the sum

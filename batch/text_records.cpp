@@ -558,13 +558,15 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
             m_encoding == Encoding::Cp932 ? decodedInto(bytes, m_encoding, decoded) : bytes;
         if (!m_validThroughout && !validIn(bytes, m_encoding))
             record.problem = problem;
-        if (form == RecordForm::OneField && m_encoding != Encoding::Cp932)
-            cells.clear(), cells.push_back(record.text);
-        else if (form == RecordForm::Quoted)
-            splitFieldViews(record.text, m_separator, buffer, cells);
-        else
-            splitPlain(record.text, m_separator, cells);
-        record.cells = cells;
+        if (form == RecordForm::OneField && m_encoding != Encoding::Cp932) {
+            record.cells = {&record.text, 1}; // the one cell is the record
+        } else {
+            if (form == RecordForm::Quoted)
+                splitFieldViews(record.text, m_separator, buffer, cells);
+            else
+                splitPlain(record.text, m_separator, cells);
+            record.cells = cells;
+        }
         sink.take(record);
     };
     return feedAll(bytes, splitter, take, progress, error);
