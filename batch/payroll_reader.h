@@ -36,7 +36,9 @@
 //    follows the input's name in a message (":12" for a text file's line 12;
 //    " [1月] D14" for a workbook's cell). The rules name the cell a problem is
 //    in (the amount's, the cell with a total word), or 0 for the record.
-// Records may have fewer or more cells than most: the rules judge that.
+// Cells are text as the user sees it (a number as its digits, 250000 or
+// "250,000"); a source whose cells are whole leaves cellsMaySplitAmounts
+// false. Records may have fewer or more cells than most: the rules judge that.
 
 #include "core/amount_text.h"
 
