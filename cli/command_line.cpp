@@ -366,6 +366,7 @@ Amounts may be written with grouping commas (only between groups of three),
 full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
 fit the table, a total line, a head count or a date is named on standard
 error and nothing is written.
+On Windows, * and ? in a FILE stand for the files they match (給与*.csv).
 
 In CSV output, a name that begins with = + - @ gets a leading apostrophe, so
 that a spreadsheet shows it as text rather than running it as a formula; in

@@ -3,6 +3,7 @@
 #include "print/paged_document.h"
 #include "print/print_pdf.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -123,6 +124,7 @@ PreviewDialog::PreviewDialog(Report report, PrintDesk& desk, Layout layout, QWid
     m_printer->setPageLayout(pageLayoutFor(pageSetup()));
     m_preview->fitInView();
     resize(960, 760);
+    keepOnScreen(this, QStringLiteral("preview"));
 }
 
 PreviewDialog::~PreviewDialog() = default;
