@@ -127,7 +127,16 @@ struct Run {
     std::int64_t rowsShortOfStock = 0;
     std::int64_t rowsKeptToTheCoinLimit = 0;
     std::optional<FeeProfile> feeProfile;
+    // Where the 社員番号 and the 所属 are among a row's further cells.
+    std::size_t idCell = SIZE_MAX;
+    std::size_t groupCell = SIZE_MAX;
 };
+
+const std::string& otherCell(const batch::PayrollRow& row, std::size_t cell)
+{
+    static const std::string none;
+    return cell < row.others.size() ? row.others[cell] : none;
+}
 
 // The whole of a small text file given to an option, or nothing with `error` set.
 std::optional<std::string> readOptionFile(const std::string& path, std::string& error)
@@ -152,6 +161,12 @@ int prepare(Run& run)
 {
     const CommandLine& c = run.commandLine;
     run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    // The rule's cell comes first, then the 社員番号's, then the 所属's.
+    std::size_t cell = c.ruleColumn > 0 ? 1 : 0;
+    if (c.pdf.idColumn > 0)
+        run.idCell = cell++;
+    if (c.pdf.groupColumn > 0)
+        run.groupCell = cell++;
     std::string error;
     if (!c.stockPath.empty()) {
         const std::optional<std::string> text = readOptionFile(c.stockPath, error);
@@ -338,7 +353,8 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             return;
         }
         if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces,
-                                                    fromBank, bank}))
+                                                    fromBank, otherCell(row, run.idCell),
+                                                    otherCell(row, run.groupCell), bank}))
             run.overflowed = true; // told below, from the spool's error
     };
     batch::ReadEvents events;
@@ -383,6 +399,16 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     if (run.rows && !run.rows->error().empty()) {
         std::fprintf(stderr, "tallivo-cli: %s\n", run.rows->error().c_str());
         return kOutputFailed;
+    }
+    // A column the file does not have would print as empty cells.
+    const PdfOptions& pdf = run.commandLine.pdf;
+    for (const auto& [option, column] :
+         {std::pair{"--id-column", pdf.idColumn}, std::pair{"--group-column", pdf.groupColumn}}) {
+        if (column > result.shape.fieldCount) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s=%d: the file has %d columns\n",
+                         shownName.c_str(), option, column, result.shape.fieldCount);
+            return kUsage;
+        }
     }
     // The report names its name columns as the first input's header does.
     if (index == 0) {
@@ -433,13 +459,28 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
     print::Report report;
     report.nisenColumn = nisenColumn;
     report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
+    report.company = c.pdf.company;
+    report.title = c.pdf.title;
+    report.period = c.pdf.period;
+    report.stamps = c.pdf.stamps;
+    report.byDepartment = c.pdf.byGroup;
+    report.pagePerDepartment = c.pdf.pagePerGroup;
+    report.carriedTotals = c.pdf.carriedTotals;
     if (run.payout.hasStock())
         report.bankOrder = order; // what the stock lacks, not all the pieces
     ReportRow row;
     long number = 0;
     bool paidInFull = run.rows->rewind();
-    while (paidInFull && run.rows->next(row))
-        paidInFull = report.addRow(++number, row.names, row.amount, row.pieces);
+    while (paidInFull && run.rows->next(row)) {
+        print::ReportRow printed;
+        printed.number = ++number;
+        printed.names = std::move(row.names);
+        printed.id = std::move(row.id);
+        printed.group = std::move(row.group);
+        printed.amount = row.amount;
+        printed.breakdown = row.pieces;
+        paidInFull = report.addRow(std::move(printed));
+    }
     if (!paidInFull || !run.rows->error().empty()) {
         std::fprintf(stderr, "tallivo-cli: the rows could not be read back for the PDF: %s\n",
                      run.rows->error().empty() ? "a row's pieces do not make its amount"

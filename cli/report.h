@@ -33,7 +33,9 @@ struct ReportRow {
     Amount amount = 0;
     AmountBreakdown pieces;             // as the row is paid
     AmountBreakdown fromBank;           // the part of them fetched for it (with a stock)
-    BankReason bank = BankReason::None; // why it takes from the bank
+    std::string id;                     // 社員番号, for the pages; may be empty
+    std::string group;                  // 所属, for the pages; may be empty
+    BankReason bank = BankReason::None; // why it takes from the bank (with a stock)
 };
 
 // The rows of a report, read from the start once per pass.

@@ -19,6 +19,21 @@ template <typename T> bool get(std::FILE* file, T& value)
     return std::fread(&value, sizeof value, 1, file) == 1;
 }
 
+bool putText(std::FILE* file, const std::string& text)
+{
+    return put(file, std::uint32_t(text.size())) &&
+           std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+bool getText(std::FILE* file, std::string& text)
+{
+    std::uint32_t size = 0;
+    if (!get(file, size))
+        return false;
+    text.resize(size);
+    return std::fread(text.data(), 1, size, file) == size;
+}
+
 } // namespace
 
 RowSpool::RowSpool() : m_file(std::tmpfile())
@@ -46,10 +61,9 @@ bool RowSpool::append(const ReportRow& row)
         return false;
     bool ok = put(m_file, std::uint64_t(row.input)) && put(m_file, std::int64_t(row.line)) &&
               put(m_file, std::int32_t(row.amount)) && put(m_file, std::uint32_t(row.names.size()));
-    for (const std::string& name : row.names) {
-        ok = ok && put(m_file, std::uint32_t(name.size())) &&
-             std::fwrite(name.data(), 1, name.size(), m_file) == name.size();
-    }
+    for (const std::string& name : row.names)
+        ok = ok && putText(m_file, name);
+    ok = ok && putText(m_file, row.id) && putText(m_file, row.group);
     ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts) &&
          put(m_file, row.bank);
     return ok || fail();
@@ -77,14 +91,11 @@ bool RowSpool::next(ReportRow& row)
     row.amount = amount;
     row.names.resize(names);
     for (std::string& name : row.names) {
-        std::uint32_t size = 0;
-        if (!get(m_file, size))
-            return fail();
-        name.resize(size);
-        if (std::fread(name.data(), 1, size, m_file) != size)
+        if (!getText(m_file, name))
             return fail();
     }
-    if (!get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts) ||
+    if (!getText(m_file, row.id) || !getText(m_file, row.group) ||
+        !get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts) ||
         !get(m_file, row.bank))
         return fail();
     return true;

@@ -28,7 +28,7 @@ void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& m
 #define TALLIVO_PDF_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v1(const tallivo::print::PdfJob& job,
+extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v2(const tallivo::print::PdfJob& job,
                                                         std::string& error)
 {
     using namespace tallivo;
