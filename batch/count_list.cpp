@@ -1,6 +1,7 @@
 #include "batch/count_list.h"
 
 #include "batch/csv.h"
+#include "batch/kinshu_table.h"
 #include "batch/text_encoding.h"
 #include "core/amount_text.h"
 #include "core/cash_rule.h"
@@ -63,11 +64,20 @@ std::vector<std::string> fieldsOf(std::string_view line)
     return fields;
 }
 
-} // namespace
+// One entry of a list: a denomination and its count, or unlimited ("*").
+struct ListEntry {
+    int slot = 0;
+    std::int64_t count = 0;
+    bool unlimited = false;
+};
 
-CountListReading readCountList(std::string_view input)
+// Reads a list of counts by the form above: each entry to `put`, each line
+// that does not fit to `problems`, and the header line passed over. A stock
+// may count up to `maxCount` and say "*" for a denomination nobody counts.
+template <typename Put>
+void readListLines(std::string_view input, std::int64_t maxCount, bool stock,
+                   std::vector<ReadProblem>& problems, std::optional<ReadProblem>& header, Put put)
 {
-    CountListReading reading;
     if (input.substr(0, kUtf8Bom.size()) == kUtf8Bom)
         input.remove_prefix(kUtf8Bom.size());
     std::string decoded;
@@ -92,8 +102,7 @@ CountListReading readCountList(std::string_view input)
             continue;
 
         auto bad = [&](std::string reason) {
-            reading.problems.push_back(
-                ReadProblem{lineNumber, std::string(line), std::move(reason)});
+            problems.push_back(ReadProblem{lineNumber, std::string(line), std::move(reason)});
         };
         const std::vector<std::string> fields = fieldsOf(line);
         if (fields.size() < 2) {
@@ -109,12 +118,17 @@ CountListReading readCountList(std::string_view input)
         if (countCell.size() >= 3 && countCell.substr(countCell.size() - 3) == "枚")
             countCell = trimmed(countCell.substr(0, countCell.size() - 3));
         const std::optional<int> slot = readFace(fields[0]);
+        const bool unlimited = stock && countCell == "*";
         const AmountReading count = readAmountText(countCell, Commas::Grouping);
+        // A safe may hold more pieces than an amount has yen: plain digits.
+        const std::optional<std::int64_t> many =
+            stock && count.status == AmountReading::Status::TooLarge
+                ? readWholeNumber(countCell, maxCount, true)
+                : std::nullopt;
 
-        if (!slot && !anyRow && !reading.header &&
+        if (!slot && !anyRow && !header && !unlimited &&
             count.status == AmountReading::Status::Unreadable) {
-            reading.header =
-                ReadProblem{lineNumber, std::string(line), "見出し行として読み飛ばしました"};
+            header = ReadProblem{lineNumber, std::string(line), "見出し行として読み飛ばしました"};
             anyRow = true;
             continue;
         }
@@ -123,26 +137,53 @@ CountListReading readCountList(std::string_view input)
             bad("金種ではありません (10000 5000 2000 1000 500 100 50 10 5 1)");
             continue;
         }
-        switch (count.status) {
-        case AmountReading::Status::Empty:
-            bad("枚数がありません");
-            continue;
-        case AmountReading::Status::TooLarge:
-            bad("枚数が大きすぎます (99,999,999 枚まで)");
-            continue;
-        case AmountReading::Status::Unreadable:
-            bad("枚数として読めません");
-            continue;
-        case AmountReading::Status::Amount:
-            break;
+        ListEntry entry{*slot, count.amount, unlimited};
+        if (many) {
+            entry.count = *many;
+        } else if (!unlimited) {
+            switch (count.status) {
+            case AmountReading::Status::Empty:
+                bad("枚数がありません");
+                continue;
+            case AmountReading::Status::TooLarge:
+                bad("枚数が大きすぎます (" + KinshuTable::grouped(maxCount) + " 枚まで)");
+                continue;
+            case AmountReading::Status::Unreadable:
+                bad(stock ? "枚数として読めません (数えていない金種は *)" : "枚数として読めません");
+                continue;
+            case AmountReading::Status::Amount:
+                break;
+            }
         }
         if (seenOn[*slot] != 0) {
             bad("この金種は " + std::to_string(seenOn[*slot]) + " 行目にもあります");
             continue;
         }
         seenOn[*slot] = lineNumber;
-        reading.pieces[*slot] = count.amount;
+        put(entry);
     }
+}
+
+} // namespace
+
+CountListReading readCountList(std::string_view input)
+{
+    CountListReading reading;
+    readListLines(
+        input, kMaxEntryAmount, false, reading.problems, reading.header,
+        [&](const ListEntry& entry) { reading.pieces[entry.slot] = Amount(entry.count); });
+    return reading;
+}
+
+StockListReading readStockList(std::string_view input)
+{
+    StockListReading reading;
+    reading.stock = CashStock::empty();
+    readListLines(input, CashStock::kMaxCount, true, reading.problems, reading.header,
+                  [&](const ListEntry& entry) {
+                      reading.stock.setCount(entry.slot,
+                                             entry.unlimited ? CashStock::kUnlimited : entry.count);
+                  });
     return reading;
 }
 

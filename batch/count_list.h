@@ -6,6 +6,7 @@
 
 #include "batch/payroll_reader.h"
 #include "core/cash_count.h"
+#include "core/cash_stock.h"
 
 #include <string>
 #include <string_view>
@@ -40,6 +41,21 @@ struct CountListReading {
 };
 
 CountListReading readCountList(std::string_view text);
+
+// A safe's stock in the same form, so that a counted drawer or safe is a
+// stock (tallivo-cli --stock): besides, a count may be "*" for a denomination
+// nobody counts (unlimited) and go up to CashStock::kMaxCount, in plain
+// digits past 99,999,999. The stock's own text form (cash_stock.h,
+// "10000,25") is of this form too. A denomination not listed has none.
+struct StockListReading {
+    CashStock stock;
+    std::vector<ReadProblem> problems;
+    std::optional<ReadProblem> header; // the line passed over as a header
+
+    bool ok() const { return problems.empty(); }
+};
+
+StockListReading readStockList(std::string_view text);
 
 // Every denomination a line, largest first, "face,count\n"; readCountList
 // gives the same pieces back.

@@ -368,8 +368,9 @@ constexpr OptionSpec kOptions[] = {
      "and named on standard error",
      [](CommandLine& c, std::string_view v) { return setSkipLines(c.reading.skipLines, v); }},
     {"skip-total-rows", 0, nullptr,
-     "pass over rows named 合計, 小計 or 総計 instead of\n"
-     "refusing them",
+     "pass over total lines (合計, 小計, 部門計, Total...\n"
+     "in any column, or no name and the sum of the rows\n"
+     "above) instead of refusing them",
      [](CommandLine& c, std::string_view) {
          c.reading.skipTotalRows = true;
          return Applied{};
@@ -379,8 +380,9 @@ constexpr OptionSpec kOptions[] = {
      "report (default: from the header, else 1)",
      [](CommandLine& c, std::string_view v) { return setColumns(c.reading.nameColumns, v); }},
     {"amount-column", 0, "N",
-     "the column of the amounts (default: from the\n"
-     "header, else 2)",
+     "the column of the amounts (default: the header's\n"
+     "cash column, else its net pay, else its amount;\n"
+     "without a header the one column of amounts)",
      [](CommandLine& c, std::string_view v) { return setColumn(c.reading.amountColumn, v); }},
     {"exclude", 0, "F[,F]...",
      "do not use these denominations (金種指定), e.g.\n"
@@ -399,8 +401,12 @@ constexpr OptionSpec kOptions[] = {
      [](CommandLine& c, std::string_view v) { return setColumn(c.ruleColumn, v); }},
     {"stock", 0, "FILE",
      "pay the rows in list order from the notes and\n"
-     "coins in FILE (lines \"face,count\"); with --bank,\n"
-     "the order is what the stock lacks",
+     "coins in FILE (a count: \"face,count\" lines, or\n"
+     "金種,枚数 and 一万円=3; \"1,*\" for any number); a row\n"
+     "that takes a piece from the bank (the stock cannot\n"
+     "pay it, or only with more than 20 coins of a kind)\n"
+     "is named and counted; with --bank, the order is\n"
+     "what the stock lacks",
      [](CommandLine& c, std::string_view v) { return setPath(c.stockPath, v); }},
     {"fee-profile", 0, "FILE",
      "the bank's fee tiers (\"11-500 = 550\"), for the\n"
@@ -434,9 +440,13 @@ form counts a drawer instead (see tallivo-cli count --help).
 With no FILE, or when FILE is -, reads standard input. An input holds one
 amount per line, or a CSV/TSV table with name columns and an amount column
 and an optional header row, as payroll packages and spreadsheets export it.
+The amount is the money for the envelope: a cash column (現金支給額), else the
+net pay (差引支給額), never the gross beside it; the column taken is named on
+standard error, and one that cannot be told is asked for (--amount-column).
 Amounts may be written with grouping commas (only between groups of three),
 full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
-fit the table is named on standard error and nothing is written.
+fit the table, a total line, a head count or a date is named on standard
+error and nothing is written.
 On Windows, * and ? in a FILE stand for the files they match (給与*.csv).
 
 In CSV output, a name that begins with = + - @ gets a leading apostrophe, so
@@ -450,8 +460,8 @@ Exit status:
   0  the table was written
   1  some lines are not amounts (or their rules cannot pay them);
      nothing was written to standard output
-  2  the command line is wrong, or a --stock or --fee-profile file
-     holds a bad line
+  2  the command line is wrong, an input's amount column cannot be
+     told, or a --stock or --fee-profile file holds a bad line
   3  an input could not be read
   4  the output could not be written (a full disk, a closed pipe)
   5  the total or the number of rows is not what --expect-total or

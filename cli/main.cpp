@@ -1,9 +1,12 @@
 // tallivo-cli: the 金種表 of a list of amounts, for payroll and cash orders.
 
 #include "batch/batch.h"
+#include "batch/byte_source.h"
+#include "batch/count_list.h"
 #include "batch/kinshu_table.h"
 #include "batch/payroll_reader.h"
 #include "batch/text_encoding.h"
+#include "batch/text_records.h"
 #include "cli/command_line.h"
 #include "cli/count_command.h"
 #include "cli/output_file.h"
@@ -46,9 +49,10 @@ std::string shown(const std::string& text)
     return terminalText(cut, true);
 }
 
-void tell(const std::string& input, long line, const std::string& what, const std::string& text)
+// `where`: the input's name and the place in it (":12").
+void tell(const std::string& where, const std::string& what, const std::string& text)
 {
-    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s: %s\n", input.c_str(), line, what.c_str(),
+    std::fprintf(stderr, "tallivo-cli: %s: %s: %s\n", where.c_str(), what.c_str(),
                  shown(text).c_str());
 }
 
@@ -117,11 +121,11 @@ struct Run {
     bool overflowed = false;
 
     CashRule rule; // the rule of every row without its own
-    // With a stock: rows are paid from what remains of it, in list order; the
-    // planner fetches what it lacks.
-    std::optional<StockLedger> ledger;
-    std::optional<BankOrderPlanner> planner;
+    // With a stock: rows are paid from what remains of it, in list order,
+    // and what it lacks is fetched; the rows that take from the bank counted.
+    Payout payout;
     std::int64_t rowsShortOfStock = 0;
+    std::int64_t rowsKeptToTheCoinLimit = 0;
     std::optional<FeeProfile> feeProfile;
     // Where the 社員番号 and the 所属 are among a row's further cells.
     std::size_t idCell = SIZE_MAX;
@@ -170,14 +174,16 @@ int prepare(Run& run)
             std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(), error.c_str());
             return kUnreadableInput;
         }
-        const StockReading stock = readStockText(*text);
-        if (!stock.ok()) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(),
-                         stock.error->message().c_str());
+        // As a drawer's count reads: a counted safe is the stock.
+        const batch::StockListReading stock = batch::readStockList(*text);
+        if (stock.header)
+            tell(c.stockPath + ":" + std::to_string(stock.header->line), stock.header->reason,
+                 stock.header->text);
+        for (const batch::ReadProblem& problem : stock.problems)
+            tell(c.stockPath + ":" + std::to_string(problem.line), problem.reason, problem.text);
+        if (!stock.ok())
             return kUsage;
-        }
-        run.ledger.emplace(stock.stock);
-        run.planner.emplace(stock.stock);
+        run.payout = Payout(stock.stock);
     }
     if (!c.feeProfilePath.empty()) {
         const std::optional<std::string> text = readOptionFile(c.feeProfilePath, error);
@@ -197,9 +203,14 @@ int prepare(Run& run)
 }
 
 // The pieces a row is paid with, by its rule and from the stock, into
-// `payment`; false when its rule cannot pay it (told as a bad line).
-bool payRow(Run& run, const std::string& input, const batch::PayrollRow& row, Payment& payment)
+// `paid`; false when its rule cannot pay it (told as a bad line). `input`
+// and `source` name the row's place in the messages.
+bool payRow(Run& run, const std::string& input, const batch::RecordSource& source,
+            const batch::PayrollRow& row, PaidRow& paid)
 {
+    auto tell = [&](const std::string& what, const std::string& text) {
+        ::tell(input + source.placeOf(row.line, 0), what, text);
+    };
     CashRule own;
     const CashRule* rule = &run.rule;
     if (run.commandLine.ruleColumn > 0 && !row.others.empty() &&
@@ -207,32 +218,36 @@ bool payRow(Run& run, const std::string& input, const batch::PayrollRow& row, Pa
         const RuleReading reading = readRuleText(row.others[0]);
         if (!reading.ok()) {
             ++run.badLines;
-            tell(input, row.line, "金種指定として読めない行 (" + reading.error->message() + ")",
+            tell("金種指定として読めない行 (" + reading.error->message() + ")",
                  std::string(row.record));
             return false;
         }
         own = reading.rule;
         rule = &own;
     }
-    if (run.ledger) {
-        const Payment fromStock = run.ledger->serve(row.amount, *rule);
-        payment = run.planner->serve(row.amount, *rule);
-        if (fromStock.failure == PaymentFailure::ShortOfStock) {
-            ++run.rowsShortOfStock;
-            tell(input, row.line, "残りの在庫では払えません: " + describeFailure(fromStock),
-                 std::string(row.record));
-        }
-    } else {
-        payment = solvePayment(row.amount, *rule);
-    }
+    paid = run.payout.pay(row.amount, *rule);
+    const Payment& payment = paid.payment;
     if (!payment.paid()) {
         ++run.badLines;
-        tell(input, row.line, "金種指定では払えない行: " + describeFailure(payment),
-             std::string(row.record));
+        tell("金種指定では払えない行: " + describeFailure(payment), std::string(row.record));
         return false;
     }
+    // Every row that takes a piece from the bank is told, with why.
+    if (paid.bank == BankReason::ShortOfStock) {
+        ++run.rowsShortOfStock;
+        tell("残りの在庫では払えません: " + describeFailure(paid.shortfall),
+             std::string(row.record));
+    } else if (paid.bank == BankReason::CoinLimit) {
+        ++run.rowsShortOfStock;
+        ++run.rowsKeptToTheCoinLimit;
+        tell(describeBankReason(paid.bank) +
+                 "、銀行から取り寄せます (残りの在庫で払うと同じ硬貨が " +
+                 std::to_string(kLegalTenderCoinLimit) +
+                 " 枚を超えます): " + describePieces(payment.fromBank),
+             std::string(row.record));
+    }
     for (const LegalTenderWarning& warning : legalTenderWarnings(payment.pieces))
-        tell(input, row.line, "注意: " + describeLegalTender(warning), std::string(row.record));
+        tell("注意: " + describeLegalTender(warning), std::string(row.record));
     return true;
 }
 
@@ -301,19 +316,23 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         run.inputNames[index] += " [" + workbook.sheetName + "]";
     }
 
+    batch::FileBytes bytes(input);
+    batch::TextRecords source(bytes, run.commandLine.reading.encoding);
+    auto placed = [&](long line) { return shownName + source.placeOf(line, 0); };
+
     // Without a stock or a rule per row, and with a rule that leaves every
     // denomination free, every row breaks down greedily: straight from the
     // tables, with nothing to check (greedy never takes more than four of a
     // coin) and nothing from the bank. The common case, and the one a long
     // list must not pay the solver's way for.
     bool includeNisen = true;
-    const bool greedy =
-        !run.ledger && run.commandLine.ruleColumn == 0 && run.rule.isGreedy(includeNisen);
-    Payment payment; // reused from row to row
+    const bool greedy = !run.payout.hasStock() && run.commandLine.ruleColumn == 0 &&
+                        run.rule.isGreedy(includeNisen);
+    PaidRow paid; // reused from row to row
 
     // Counts a row paid with these pieces.
     auto count = [&](const batch::PayrollRow& row, const AmountBreakdown& pieces,
-                     const AmountBreakdown& fromBank) {
+                     const AmountBreakdown& fromBank, BankReason bank) {
         // Names the output encoding cannot hold are found before anything is
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
@@ -322,39 +341,44 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                 encoded.clear();
                 if (batch::encodeCp932(name, encoded)) {
                     ++run.unwritableNames;
-                    tell(shownName, row.line, "CP932 で書けない文字を含む名前", name);
+                    tell(placed(row.line), "CP932 で書けない文字を含む名前", name);
                     break;
                 }
             }
         }
         if (!run.batch.add(row.amount, pieces)) {
             run.overflowed = true;
-            tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
+            tell(placed(row.line), "ここで合計が 64 ビットで数えられる大きさを超えます",
                  std::string(row.amountText));
             return;
         }
-        if (run.rows &&
-            !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces, fromBank,
-                                        otherCell(row, run.idCell), otherCell(row, run.groupCell)}))
+        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces,
+                                                    fromBank, otherCell(row, run.idCell),
+                                                    otherCell(row, run.groupCell), bank}))
             run.overflowed = true; // told below, from the spool's error
     };
     batch::ReadEvents events;
+    events.shaped = [&](const batch::InputShape& shape) {
+        std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", shownName.c_str(),
+                     batch::describeAmountColumn(shape).c_str());
+    };
     events.row = [&](const batch::PayrollRow& row) {
         if (run.overflowed)
             return;
         if (greedy)
-            count(row, breakDownAmount(row.amount, includeNisen), AmountBreakdown{});
-        else if (payRow(run, shownName, row, payment))
-            count(row, payment.pieces, payment.fromBank);
+            count(row, breakDownAmount(row.amount, includeNisen), AmountBreakdown{},
+                  BankReason::None);
+        else if (payRow(run, shownName, source, row, paid))
+            count(row, paid.payment.pieces, paid.payment.fromBank, paid.bank);
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
         ++run.badLines;
-        tell(shownName, bad.line, bad.reason, bad.text);
+        tell(shownName + bad.place, bad.reason, bad.text);
     };
     events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
-        tell(shownName, line.line, skipMessage(reason), line.text);
+        tell(shownName + line.place, skipMessage(reason), line.text);
     };
-    const batch::ReadResult result = batch::readPayroll(input, run.commandLine.reading, events);
+    const batch::ReadResult result = batch::readTable(source, run.commandLine.reading, events);
     if (input != stdin)
         std::fclose(input);
 
@@ -366,7 +390,10 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
         return kUnreadableInput;
     case batch::ReadStatus::Refused:
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        std::fprintf(stderr, "tallivo-cli: %s: %s%s\n", shownName.c_str(), result.error.c_str(),
+                     result.shape.amountBasis == batch::AmountBasis::Unclear
+                         ? "。--amount-column=N で列を指定してください"
+                         : "");
         return kUsage;
     }
     if (run.rows && !run.rows->error().empty()) {
@@ -439,7 +466,7 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
     report.byDepartment = c.pdf.byGroup;
     report.pagePerDepartment = c.pdf.pagePerGroup;
     report.carriedTotals = c.pdf.carriedTotals;
-    if (run.planner)
+    if (run.payout.hasStock())
         report.bankOrder = order; // what the stock lacks, not all the pieces
     ReportRow row;
     long number = 0;
@@ -478,10 +505,12 @@ int writeOut(Run& run)
     if (c.skipBad)
         data.skippedLines = run.badLines;
     data.nisenColumn = c.ruleColumn > 0 || run.rule.allows(kNisenSlot);
-    const BankOrder order = run.planner ? run.planner->order() : BankOrder(run.batch.tally());
+    const BankOrder order =
+        run.payout.hasStock() ? run.payout.order() : BankOrder(run.batch.tally());
     data.bankOrder = &order;
-    data.withStock = run.ledger.has_value();
+    data.withStock = run.payout.hasStock();
     data.rowsShortOfStock = run.rowsShortOfStock;
+    data.rowsKeptToTheCoinLimit = run.rowsKeptToTheCoinLimit;
     if (run.feeProfile) {
         data.fee = run.feeProfile->feeFor(order);
         data.feeProfileName = run.feeProfile->name();

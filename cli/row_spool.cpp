@@ -64,7 +64,8 @@ bool RowSpool::append(const ReportRow& row)
     for (const std::string& name : row.names)
         ok = ok && putText(m_file, name);
     ok = ok && putText(m_file, row.id) && putText(m_file, row.group);
-    ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts);
+    ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts) &&
+         put(m_file, row.bank);
     return ok || fail();
 }
 
@@ -94,7 +95,8 @@ bool RowSpool::next(ReportRow& row)
             return fail();
     }
     if (!getText(m_file, row.id) || !getText(m_file, row.group) ||
-        !get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts))
+        !get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts) ||
+        !get(m_file, row.bank))
         return fail();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "sheet/sheet_files.h"
 
+#include "batch/byte_source.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "sheet/autosave.h"
@@ -120,7 +121,8 @@ bool SheetFiles::open(const QString& path, bool askColumns)
         request.lastChoice = choice;
     }
     m_busy = true;
-    OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
+    batch::FileBytes bytes(input);
+    OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
     m_busy = false;
     std::fclose(input);
 
@@ -165,7 +167,9 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
-    const OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
+    request.ownList = true;
+    batch::FileBytes bytes(input);
+    const OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
     std::fclose(input);
     if (outcome.status != OpenOutcome::Status::Opened) {
         m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
