@@ -6,7 +6,7 @@
 #include "batch/kinshu_table.h"
 #include "batch/text_encoding.h"
 #include "cli/command_line.h"
-#include "cli/option_help.h"
+#include "cli/option_parser.h"
 #include "cli/output_file.h"
 #include "core/amount_text.h"
 #include "core/text_error.h"
@@ -195,15 +195,7 @@ struct CountOptions {
     std::vector<std::string> inputs;
 };
 
-using Apply = std::string (*)(CountOptions&, std::string_view value);
-
-struct OptionSpec {
-    const char* longName;
-    char shortName;
-    const char* valueName;
-    const char* help;
-    Apply apply;
-};
+using Result = std::optional<std::string>;
 
 // Whole yen, grouped by thousands or not, at most kMaxCountYen.
 std::optional<std::int64_t> readYen(std::string_view value)
@@ -211,7 +203,7 @@ std::optional<std::int64_t> readYen(std::string_view value)
     return readWholeNumber(value, kMaxCountYen, true);
 }
 
-std::string setYen(std::int64_t& field, std::string_view value, const char* option)
+Result setYen(std::int64_t& field, std::string_view value, const char* option)
 {
     const std::optional<std::int64_t> yen = readYen(value);
     if (!yen)
@@ -221,9 +213,9 @@ std::string setYen(std::int64_t& field, std::string_view value, const char* opti
     return {};
 }
 
-constexpr OptionSpec kOptions[] = {
-    {"format", 'f', "FORMAT", "text (the default), csv or json",
-     [](CountOptions& o, std::string_view v) -> std::string {
+constexpr Option<CountOptions> kOptions[] = {
+    {"format", 'f', "FORMAT", "text (the default), csv or json", "text (既定)、csv または json",
+     [](CountOptions& o, std::string_view v) -> Result {
          if (v == "text")
              o.format = Format::Text;
          else if (v == "csv")
@@ -235,28 +227,31 @@ constexpr OptionSpec kOptions[] = {
          return {};
      }},
     {"output", 'o', "FILE", "write to FILE, replaced only when all went well",
-     [](CountOptions& o, std::string_view v) -> std::string {
+     "FILE に書きます。すべてうまくいったときだけ置き換えます",
+     [](CountOptions& o, std::string_view v) -> Result {
          if (v.empty())
              return "not a file name: ''";
          o.outputPath = std::string(v);
          return {};
      }},
     {"expected", 0, "YEN", "what should be there (予定額): the difference\n(過不足) is shown",
+     "あるはずの金額 (予定額)。過不足を表示します",
      [](CountOptions& o, std::string_view v) {
          o.expected.emplace();
          return setYen(*o.expected, v, "expected");
      }},
     {"opening", 0, "YEN", "or 予定額 from its parts: the change fund the\nday began with,",
+     "または予定額を内訳から: 一日の初めの釣銭準備金",
      [](CountOptions& o, std::string_view v) {
          o.fromParts = true;
          return setYen(o.parts.openingFund, v, "opening");
      }},
-    {"sales", 0, "YEN", "plus the cash sales,",
+    {"sales", 0, "YEN", "plus the cash sales,", "に現金売上を足し、",
      [](CountOptions& o, std::string_view v) {
          o.fromParts = true;
          return setYen(o.parts.cashSales, v, "sales");
      }},
-    {"payouts", 0, "YEN", "minus the cash paid out",
+    {"payouts", 0, "YEN", "minus the cash paid out", "現金の支払を引きます",
      [](CountOptions& o, std::string_view v) {
          o.fromParts = true;
          return setYen(o.parts.payouts, v, "payouts");
@@ -266,17 +261,21 @@ constexpr OptionSpec kOptions[] = {
      "kept in small change, or a file of pieces to keep\n"
      "per denomination (face,count lines); the deposit\n"
      "(入金) is shown",
-     [](CountOptions& o, std::string_view v) -> std::string {
+     "残す釣銭準備金: 金額 (小銭で残します) か、金種\n"
+     "ごとに残す枚数のファイル (金種,枚数 の行)。\n"
+     "入金を表示します",
+     [](CountOptions& o, std::string_view v) -> Result {
          if (v.empty())
              return "--float takes an amount or a file";
          o.floatValue = std::string(v);
          return {};
      }},
-    {"help", 'h', nullptr, "show this help and exit",
-     [](CountOptions& o, std::string_view) -> std::string {
+    {"help", 'h', nullptr, "show this help and exit", "この説明を表示して終了します",
+     [](CountOptions& o, std::string_view) -> Result {
          o.help = true;
          return {};
-     }},
+     },
+     true},
 };
 
 constexpr const char* kUsageHead = R"(Usage: tallivo-cli count [OPTION]... [FILE | FACE=COUNT...]
@@ -308,30 +307,32 @@ Exit status:
      are named on standard error; nothing was written
 )";
 
-const OptionSpec* findLong(std::string_view name)
-{
-    const OptionSpec* found = nullptr;
-    int matches = 0;
-    for (const OptionSpec& option : kOptions) {
-        const std::string_view full = option.longName;
-        if (full == name)
-            return &option;
-        if (full.substr(0, name.size()) == name) {
-            found = &option;
-            ++matches;
-        }
-    }
-    return matches == 1 ? found : nullptr;
-}
+constexpr const char* kUsageHeadJa = R"(使い方: tallivo-cli count [OPTION]... [FILE | FACE=COUNT...]
+レジや金庫の現金を数えます: 金種ごとの枚数と金額、合計、--expected があれば
+過不足、--float があれば釣銭準備金を残す入金です。
 
-const OptionSpec* findShort(char name)
-{
-    for (const OptionSpec& option : kOptions) {
-        if (option.shortName == name)
-            return &option;
-    }
-    return nullptr;
-}
+数えた枚数は FILE (または標準入力、- ) から、一行に一つの金種を "金種,枚数"
+の形 (10000,3 など。カンマの代わりにタブや = も使え、金種,枚数 のような
+見出し行は読み飛ばします) で読みます。引数で 10000=3 1000=12 100=63 の
+ようにも書けます。金種は数字 (10000 5000 2000 1000 500 100 50 10 5 1) か
+名前 (一万円) で、枚数は枚で書きます。書かない金種は 0 枚で、同じ金種を
+二度書くと誤りです。
+
+金額で渡した準備金は小銭で残します: 入金は大きい金種から最も少ない枚数で
+取り、硬貨は残ります。金種ごとに渡した準備金は、その枚数ずつ残します。
+
+)";
+
+constexpr const char* kUsageTailJa = R"(
+終了ステータス:
+  0  報告を書きました
+  1  枚数として読めない行があります (行ごとに書きます)。何も書いていません
+  2  コマンドラインが正しくありません
+  3  入力を読めませんでした
+  4  出力を書けませんでした
+  5  準備金を残せません: 足りない金種を標準エラーに書きます。何も書いて
+     いません
+)";
 
 // A count given as an argument: FACE=COUNT, not a path.
 bool isItem(std::string_view argument)
@@ -344,49 +345,14 @@ bool isItem(std::string_view argument)
 // Nothing, or the usage error.
 std::optional<std::string> parse(const std::vector<std::string>& arguments, CountOptions& o)
 {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-            (isItem(argument) && !optionsEnded ? o.items : o.inputs).push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const OptionSpec* option = nullptr;
-        std::string_view value;
-        bool hasValue = false;
-        if (argument.compare(0, 2, "--") == 0) {
-            const std::size_t equals = argument.find('=');
-            option = findLong(std::string_view(argument).substr(2, equals - 2));
-            if (!option)
-                return "unknown or ambiguous option '" + argument.substr(0, equals) + "'";
-            if (equals != std::string::npos) {
-                value = std::string_view(argument).substr(equals + 1);
-                hasValue = true;
-            }
-        } else {
-            option = argument.size() == 2 ? findShort(argument[1]) : nullptr;
-            if (!option && argument.size() > 2 && findShort(argument[1])) {
-                option = findShort(argument[1]);
-                value = std::string_view(argument).substr(2);
-                hasValue = true;
-            }
-            if (!option)
-                return "unknown option '" + argument + "'";
-        }
-        if (option->valueName && !hasValue) {
-            if (i + 1 >= arguments.size())
-                return "missing value for '" + argument + "'";
-            value = arguments[++i];
-        } else if (!option->valueName && hasValue) {
-            return std::string("option '--") + option->longName + "' takes no value";
-        }
-        if (std::string error = option->apply(o, value); !error.empty())
-            return error;
-    }
+    if (std::optional<std::string> error = parseOptions(
+            std::span<const Option<CountOptions>>(kOptions), arguments, o,
+            [&](const std::string& operand, bool optionsEnded) {
+                (isItem(operand) && !optionsEnded ? o.items : o.inputs).push_back(operand);
+            }))
+        return error;
+    if (o.help)
+        return std::nullopt;
     if (!o.items.empty() && !o.inputs.empty())
         return "give the count as FACE=COUNT arguments or as a file, not both";
     if (o.inputs.size() > 1)
@@ -514,9 +480,12 @@ std::string formatCountReport(const CountSheet& data, Format format)
     return {};
 }
 
-std::string countUsageText()
+std::string countUsageText(HelpLanguage language)
 {
-    return kUsageHead + optionHelpText(kOptions) + kUsageTail;
+    const bool japanese = language == HelpLanguage::Japanese;
+    return (japanese ? kUsageHeadJa : kUsageHead) +
+           optionHelpText(std::span<const Option<CountOptions>>(kOptions), language) +
+           (japanese ? kUsageTailJa : kUsageTail);
 }
 
 int runCountCommand(const std::vector<std::string>& arguments)
@@ -525,7 +494,7 @@ int runCountCommand(const std::vector<std::string>& arguments)
     if (const std::optional<std::string> error = parse(arguments, options))
         return usageError(*error);
     if (options.help) {
-        const std::string text = countUsageText();
+        const std::string text = countUsageText(userHelpLanguage());
         std::fputs(text.c_str(), stdout);
         return std::fflush(stdout) == 0 ? kOk : kOutputFailed;
     }

@@ -4,6 +4,7 @@
 // what should be there, and the deposit that leaves the float.
 
 #include "cli/report.h"
+#include "cli/user_language.h"
 #include "core/cash_count.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace tallivo::cli {
 // order mark, CRLF) or json.
 std::string formatCountReport(const CountSheet& sheet, Format format);
 
-std::string countUsageText();
+std::string countUsageText(HelpLanguage language);
 
 // Runs the subcommand; `arguments` are those after "count". Reads standard
 // input or the files named, writes the report to standard output (or -o's

@@ -104,7 +104,7 @@ private:
 };
 
 struct Run {
-    explicit Run(const CommandLine& c) : commandLine(c), batch(c.includeNisen) {}
+    explicit Run(const CommandLine& c) : commandLine(c), batch(c.rule.allows(kNisenSlot)) {}
 
     const CommandLine& commandLine;
     batch::Batch batch;
@@ -146,7 +146,7 @@ std::optional<std::string> readOptionFile(const std::string& path, std::string& 
 int prepare(Run& run)
 {
     const CommandLine& c = run.commandLine;
-    run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    run.rule = c.rule;
     std::string error;
     if (!c.stockPath.empty()) {
         const std::optional<std::string> text = readOptionFile(c.stockPath, error);

@@ -65,8 +65,14 @@ err_has '支払が準備金と売上の合計を超えています'
 check "a missing file" 3 "$cli" count "$work/no-such-file"
 check "a float that is neither an amount nor a file" 3 "$cli" count 1=1 --float=thirty
 err_has '--float takes an amount'
-check "help" 0 "$cli" count --help
+check "help" 0 env LC_ALL=C "$cli" count --help
 out_has '--float=AMOUNT|FILE'
+out_has 'Usage: tallivo-cli count'
+check "help in Japanese" 0 env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ja_JP.UTF-8 "$cli" count --help
+out_has '使い方: tallivo-cli count'
+out_has '残す釣銭準備金'
+check "an option's value joined to it, and an unknown one" 2 "$cli" count -fjson --frob 1=1
+err_has "unknown option '--frob'"
 
 check "the report to a file" 0 "$cli" count -o "$work/report.csv" -f csv "$drawer"
 out_empty
