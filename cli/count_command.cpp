@@ -1,9 +1,9 @@
 #include "cli/count_command.h"
 
 #include "batch/count_list.h"
+#include "batch/count_table.h"
 #include "batch/csv.h"
 #include "batch/display_width.h"
-#include "batch/kinshu_table.h"
 #include "batch/text_encoding.h"
 #include "cli/command_line.h"
 #include "cli/option_parser.h"
@@ -20,48 +20,47 @@
 namespace tallivo::cli {
 namespace {
 
-using batch::KinshuTable;
-
 // ------------------------------------------------------------ the report
 
-struct Table {
-    std::vector<std::vector<std::string>> rows;
-    std::size_t ruleAfter = 0; // a rule under the header and over the totals
-};
+using batch::CountTable;
+using Column = CountTable::Column;
+using Line = CountTable::Line;
 
-std::vector<std::string> headerCells(const CountSheet& data)
+CountTable commandTable(const CountSheet& data, CountTable::Style style)
 {
-    std::vector<std::string> cells{"金種", "枚数", "金額"};
+    std::vector<Column> columns{Column::Name, Column::Pieces, Column::Value};
     if (data.floatPlan) {
-        cells.emplace_back("準備金枚数");
-        cells.emplace_back("入金枚数");
+        columns.push_back(Column::Kept);
+        columns.push_back(Column::Deposit);
     }
-    return cells;
+    return CountTable(data, std::move(columns), style);
 }
 
-template <typename Number>
-std::vector<std::vector<std::string>> tableRows(const CountSheet& data, Number number)
+std::vector<std::vector<std::string>> tableRows(const CountTable& table)
 {
-    std::vector<std::vector<std::string>> rows;
-    rows.push_back(headerCells(data));
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        std::vector<std::string> cells{std::string(kDenominations[slot].name),
-                                       number(data.count().pieces(slot)),
-                                       number(data.count().value(slot))};
-        if (data.floatPlan) {
-            cells.push_back(number(data.floatPlan->kept[slot]));
-            cells.push_back(number(data.floatPlan->deposit[slot]));
-        }
+    std::vector<std::vector<std::string>> rows{table.header()};
+    for (const CountTable::Row& row : table.rows()) {
+        std::vector<std::string> cells;
+        for (const CountTable::Cell& cell : row.cells)
+            cells.push_back(cell.text);
         rows.push_back(std::move(cells));
     }
-    std::vector<std::string> totals{"合計", number(data.count().totalPieces()),
-                                    number(data.count().totalAmount())};
-    if (data.floatPlan) {
-        totals.push_back(number(totalPieces(data.floatPlan->kept)));
-        totals.push_back(number(totalPieces(data.floatPlan->deposit)));
-    }
-    rows.push_back(std::move(totals));
     return rows;
+}
+
+// The lines under the table: 予定額 and 過不足, the float and the deposit.
+std::vector<std::vector<std::string>> summaryLines(const CountTable& table)
+{
+    std::vector<std::vector<std::string>> lines;
+    for (const CountTable::Summary& summary : table.summary()) {
+        const bool wanted = summary.line == Line::Expected || summary.line == Line::Balance ||
+                            summary.line == Line::Kept || summary.line == Line::Deposit;
+        if (!wanted || summary.values.empty())
+            continue;
+        lines.push_back({summary.caption});
+        lines.back().insert(lines.back().end(), summary.values.begin(), summary.values.end());
+    }
+    return lines;
 }
 
 std::string alignedLines(const std::vector<std::vector<std::string>>& rows,
@@ -97,19 +96,10 @@ std::string alignedLines(const std::vector<std::vector<std::string>>& rows,
 
 std::string textReport(const CountSheet& data)
 {
-    const auto rows = tableRows(data, KinshuTable::grouped);
+    const CountTable table = commandTable(data, CountTable::Style::Printed);
+    const auto rows = tableRows(table);
     std::string out = alignedLines(rows, {1, rows.size() - 1});
-    std::vector<std::vector<std::string>> summary;
-    if (const std::optional<Discrepancy> d = data.discrepancy) {
-        summary.push_back({"予定額", KinshuTable::grouped(*data.expected) + " 円"});
-        summary.push_back({"過不足", describeDiscrepancy(*d)});
-    }
-    if (data.floatPlan) {
-        summary.push_back({"準備金", KinshuTable::grouped(data.floatPlan->keptAmount()) + " 円"});
-        summary.push_back(
-            {"入金額", KinshuTable::grouped(data.floatPlan->depositAmount()) + " 円"});
-    }
-    if (!summary.empty())
+    if (const auto summary = summaryLines(table); !summary.empty())
         out += "\n" + alignedLines(summary, {});
     return out;
 }
@@ -122,24 +112,20 @@ std::string csvReport(const CountSheet& data)
             out += (c > 0 ? "," : "") + batch::quoteCsvCell(cells[c]);
         out += "\r\n";
     };
-    for (const auto& cells : tableRows(data, KinshuTable::plain))
+    const CountTable table = commandTable(data, CountTable::Style::Plain);
+    for (const auto& cells : tableRows(table))
         line(cells);
-    if (const std::optional<Discrepancy> d = data.discrepancy) {
-        line({"予定額", KinshuTable::plain(*data.expected)});
-        line({"過不足", KinshuTable::plain(d->difference), std::string(balanceName(d->balance))});
-    }
-    if (data.floatPlan) {
-        line({"準備金", KinshuTable::plain(data.floatPlan->keptAmount())});
-        line({"入金額", KinshuTable::plain(data.floatPlan->depositAmount())});
-    }
+    for (const auto& cells : summaryLines(table))
+        line(cells);
     return out;
 }
 
-template <typename Value> std::string jsonArray(Value value)
+// A column of the ten denominations as a JSON array.
+std::string jsonArray(const CountTable& table, std::size_t column)
 {
     std::string out = "[";
     for (int slot = 0; slot < kSlotCount; ++slot)
-        out += (slot > 0 ? "," : "") + KinshuTable::plain(value(slot));
+        out += (slot > 0 ? "," : "") + table.rows()[std::size_t(slot)].cells[column].text;
     return out + "]";
 }
 
@@ -158,25 +144,25 @@ const char* balanceKey(Balance balance)
 
 std::string jsonReport(const CountSheet& data)
 {
-    const CashCount& count = data.count();
+    const CountTable table = commandTable(data, CountTable::Style::Plain);
+    const CountTable::Row& totals = table.rows().back();
+    std::string faces = "[";
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        faces += (slot > 0 ? "," : "") + CountTable::plain(kDenominations[slot].faceValue);
     std::string out =
-        "{\n  \"denominations\": " +
-        jsonArray([](int slot) { return std::int64_t{kDenominations[slot].faceValue}; }) +
-        ",\n  \"counts\": " + jsonArray([&](int slot) { return count.pieces(slot); }) +
-        ",\n  \"values\": " + jsonArray([&](int slot) { return count.value(slot); }) +
-        ",\n  \"pieces\": " + KinshuTable::plain(count.totalPieces()) +
-        ",\n  \"amount\": " + KinshuTable::plain(count.totalAmount());
+        "{\n  \"denominations\": " + faces + "]" + ",\n  \"counts\": " + jsonArray(table, 1) +
+        ",\n  \"values\": " + jsonArray(table, 2) + ",\n  \"pieces\": " + totals.cells[1].text +
+        ",\n  \"amount\": " + totals.cells[2].text;
     if (const std::optional<Discrepancy> d = data.discrepancy) {
-        out += ",\n  \"expected\": " + KinshuTable::plain(*data.expected) +
-               ",\n  \"difference\": " + KinshuTable::plain(d->difference) +
+        out += ",\n  \"expected\": " + table.find(Line::Expected)->values[0] +
+               ",\n  \"difference\": " + table.find(Line::Balance)->values[0] +
                ",\n  \"balance\": \"" + balanceKey(d->balance) + "\"";
     }
-    if (const std::optional<FloatPlan>& plan = data.floatPlan) {
-        out +=
-            ",\n  \"float\": {\"kept\": " + jsonArray([&](int slot) { return plan->kept[slot]; }) +
-            ", \"deposit\": " + jsonArray([&](int slot) { return plan->deposit[slot]; }) +
-            ", \"keptAmount\": " + KinshuTable::plain(plan->keptAmount()) +
-            ", \"depositAmount\": " + KinshuTable::plain(plan->depositAmount()) + "}";
+    if (data.floatPlan) {
+        out += ",\n  \"float\": {\"kept\": " + jsonArray(table, 3) +
+               ", \"deposit\": " + jsonArray(table, 4) +
+               ", \"keptAmount\": " + table.find(Line::Kept)->values[0] +
+               ", \"depositAmount\": " + table.find(Line::Deposit)->values[0] + "}";
     }
     return out + "\n}\n";
 }
@@ -428,18 +414,6 @@ bool readList(const std::string& bytes, const std::string& where, bool arguments
     return ok;
 }
 
-std::string shortfallText(const FloatPlan& plan)
-{
-    std::string text;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (plan.shortfall[slot] == 0)
-            continue;
-        text += (text.empty() ? "" : "、") + std::string(kDenominations[slot].name) + "が " +
-                KinshuTable::grouped(plan.shortfall[slot]) + " 枚";
-    }
-    return text + "足りません";
-}
-
 int writeOut(const std::string& report, const std::string& path)
 {
     std::string error;
@@ -526,7 +500,7 @@ int runCountCommand(const std::vector<std::string>& arguments)
     if (!options.floatValue.empty()) {
         if (const std::optional<std::int64_t> amount = readYen(options.floatValue)) {
             if (*amount > kMaxFloatAmount)
-                return usageError("the float is at most " + KinshuTable::grouped(kMaxFloatAmount) +
+                return usageError("the float is at most " + CountTable::grouped(kMaxFloatAmount) +
                                   " yen");
             inputs.floatAmount = amount;
         } else {
@@ -548,8 +522,9 @@ int runCountCommand(const std::vector<std::string>& arguments)
     if (!data.expectedError.empty())
         return usageError("予定額: " + data.expectedError);
     if (data.floatPlan && !data.floatPlan->feasible()) {
-        std::fprintf(stderr, "tallivo-cli: 準備金を残せません: %s。何も書きません。\n",
-                     shortfallText(*data.floatPlan).c_str());
+        const CountTable table(data, {}, CountTable::Style::Printed);
+        std::fprintf(stderr, "tallivo-cli: %s。何も書きません。\n",
+                     table.find(Line::Status)->values[0].c_str());
         return kNotExpected;
     }
     return writeOut(formatCountReport(data, options.format), options.outputPath);

@@ -2,6 +2,7 @@
 
 #include "print/print_pdf.h"
 
+#include "batch/count_table.h"
 #include "core/amount_text.h"
 #include "core/bank_order.h"
 #include "print/page_canvas.h"
@@ -22,16 +23,6 @@ using print::TextStyle;
 constexpr const char* kHeading = "現金計数表";
 constexpr qreal kRowMm = 7.5;
 constexpr qreal kHeaderMm = 7;
-
-QString number(std::int64_t value)
-{
-    return toQString(print::groupedNumber(value));
-}
-
-QString yen(std::int64_t value)
-{
-    return number(value) + QStringLiteral(" 円");
-}
 
 QString when(const QDateTime& at)
 {
@@ -77,35 +68,14 @@ public:
         const qreal tableTop = top;
         top += m_table.drawHeader(canvas, top, kHeaderMm);
         m_table.shadeColumns(canvas, top, top + kRowMm * (kSlotCount + 1));
-        const CashCount& count = m_report.sheet.count();
-        const std::optional<FloatPlan>& plan = m_report.sheet.floatPlan;
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            const Denomination& d = kDenominations[slot];
-            QStringList cells{toQString(std::string(d.name)),
-                              count.loose(slot) ? number(count.loose(slot)) : QString(),
-                              count.packs(slot)
-                                  ? number(count.packs(slot)) + (d.kind == DenominationKind::Note
-                                                                     ? QStringLiteral(" 帯")
-                                                                     : QStringLiteral(" 本"))
-                                  : QString(),
-                              number(count.pieces(slot)), number(count.value(slot))};
-            if (plan) {
-                cells << number(plan->kept[slot])
-                      << (plan->shortfall[slot] > 0
-                              ? QStringLiteral("不足 ") + number(plan->shortfall[slot])
-                              : number(plan->deposit[slot]))
-                      << (plan->feasible() ? number(plan->deposit[slot] * d.faceValue) : QString());
-            }
-            m_table.drawCells(canvas, top, kRowMm, cells, false);
+        const batch::CountTable table = countTable();
+        for (const batch::CountTable::Row& row : table.rows()) {
+            QStringList cells;
+            for (const batch::CountTable::Cell& cell : row.cells)
+                cells << toQString(cell.text);
+            m_table.drawCells(canvas, top, kRowMm, cells, row.emphasis);
             top += kRowMm;
         }
-        QStringList totals{QStringLiteral("合計"), QString(), QString(),
-                           number(count.totalPieces()), number(count.totalAmount())};
-        if (plan && plan->feasible())
-            totals << number(totalPieces(plan->kept)) << number(totalPieces(plan->deposit))
-                   << number(plan->depositAmount());
-        m_table.drawCells(canvas, top, kRowMm, totals, true);
-        top += kRowMm;
         m_table.drawRules(canvas, tableTop, top);
 
         top = drawSummary(canvas, top + 8, width);
@@ -134,59 +104,64 @@ private:
         return 18;
     }
 
+    batch::CountTable countTable() const
+    {
+        using Column = batch::CountTable::Column;
+        std::vector<Column> columns{Column::Name, Column::Loose, Column::Packs, Column::Pieces,
+                                    Column::Value};
+        if (m_report.sheet.floatPlan)
+            columns.insert(columns.end(), {Column::Kept, Column::Deposit, Column::DepositValue});
+        return batch::CountTable(m_report.sheet, std::move(columns),
+                                 batch::CountTable::Style::Printed);
+    }
+
     // 予定額 and 過不足 on the left, the float and the deposit on the right.
     qreal drawSummary(PageCanvas& canvas, qreal top, qreal width) const
     {
-        const CountSheet& sheet = m_report.sheet;
-        using Line = std::pair<QString, QString>;
-        std::vector<Line> left;
-        if (const std::optional<ExpectedCash>& parts = sheet.inputs.expectedParts) {
-            left.push_back({QStringLiteral("釣銭準備金"), yen(parts->openingFund)});
-            left.push_back({QStringLiteral("＋ 現金売上"), yen(parts->cashSales)});
-            left.push_back({QStringLiteral("－ 支払"), yen(parts->payouts)});
-        }
-        left.push_back({QStringLiteral("予定額"),
-                        sheet.expected
-                            ? yen(*sheet.expected)
-                            : toQString(sheet.expectedError.empty() ? std::string("―")
-                                                                    : sheet.expectedError)});
-        left.push_back({QStringLiteral("数えた金額"), yen(sheet.count().totalAmount())});
-        left.push_back({QStringLiteral("過不足"),
-                        sheet.discrepancy ? toQString(describeDiscrepancy(*sheet.discrepancy))
-                                          : QStringLiteral("―")});
-
-        std::vector<Line> right;
-        if (const std::optional<FloatPlan>& plan = sheet.floatPlan) {
-            right.push_back(
-                {QStringLiteral("準備金の残し方"),
-                 sheet.inputs.floatCounts
-                     ? QStringLiteral("金種ごと")
-                     : QStringLiteral("%1 を小銭で").arg(yen(*sheet.inputs.floatAmount))});
-            if (plan->feasible()) {
-                right.push_back({QStringLiteral("準備金 (残す)"), yen(plan->keptAmount())});
-                right.push_back({QStringLiteral("入金額"), yen(plan->depositAmount())});
-            } else {
-                right.push_back({QStringLiteral("準備金"), QStringLiteral("残せません")});
-                for (int slot = 0; slot < kSlotCount; ++slot) {
-                    if (plan->shortfall[slot] > 0)
-                        right.push_back({toQString(std::string(kDenominations[slot].name)) +
-                                             QStringLiteral(" 不足"),
-                                         number(plan->shortfall[slot]) + QStringLiteral(" 枚")});
-                }
+        using Line = batch::CountTable::Line;
+        struct Shown {
+            QString caption;
+            QString value;
+            bool strong = false;
+        };
+        std::vector<Shown> left;
+        std::vector<Shown> right;
+        const batch::CountTable table = countTable();
+        for (const batch::CountTable::Summary& summary : table.summary()) {
+            QString caption = toQString(summary.caption);
+            switch (summary.line) {
+            case Line::Sales:
+                caption = QStringLiteral("＋ ") + caption;
+                break;
+            case Line::Payouts:
+                caption = QStringLiteral("－ ") + caption;
+                break;
+            case Line::Kept:
+                if (!summary.shortfall)
+                    caption += QStringLiteral(" (残す)");
+                break;
+            case Line::Status:
+                continue; // the lines above say it on paper
+            default:
+                break;
             }
+            const bool onLeft = summary.line <= Line::Balance;
+            (onLeft ? left : right)
+                .push_back(
+                    {caption,
+                     summary.values.empty() ? QStringLiteral("―") : toQString(summary.values[0]),
+                     summary.emphasis});
         }
 
         const qreal columnWidth = (width - 10) / 2;
-        auto drawLines = [&](const std::vector<Line>& lines, qreal left) {
+        auto drawLines = [&](const std::vector<Shown>& lines, qreal left) {
             qreal y = top;
-            for (const Line& line : lines) {
-                const bool strong = line.first == QStringLiteral("過不足") ||
-                                    line.first == QStringLiteral("入金額");
-                const TextStyle style{Face::PGothic, strong ? 12.0 : 10.0, strong};
-                canvas.fittedLine(QRectF(left, y, columnWidth * 0.45, 7), line.first, style,
+            for (const Shown& line : lines) {
+                const TextStyle style{Face::PGothic, line.strong ? 12.0 : 10.0, line.strong};
+                canvas.fittedLine(QRectF(left, y, columnWidth * 0.45, 7), line.caption, style,
                                   Qt::AlignLeft);
                 canvas.fittedLine(QRectF(left + columnWidth * 0.45, y, columnWidth * 0.55, 7),
-                                  line.second, {Face::Gothic, style.points, strong},
+                                  line.value, {Face::Gothic, style.points, line.strong},
                                   Qt::AlignRight);
                 canvas.line(QPointF(left, y + 7), QPointF(left + columnWidth, y + 7), 0.1);
                 y += 8;

@@ -1,6 +1,7 @@
 #include "count/count_window.h"
 
 #include "batch/count_list.h"
+#include "batch/count_table.h"
 #include "core/amount_text.h"
 #include "core/bank_order.h"
 #include "count/history_model.h"
@@ -72,13 +73,6 @@ QString faceName(int slot)
 QString yen(std::int64_t value)
 {
     return toQString(formatAmount(value, kDisplayPattern));
-}
-
-// Zero written as 0, for totals that should always show a figure.
-QString yenOrZero(std::int64_t value)
-{
-    const QString text = yen(value);
-    return text.isEmpty() ? QStringLiteral("0") : text;
 }
 
 std::int64_t entryValue(const AmountEntry* entry)
@@ -547,8 +541,12 @@ void CountWindow::setFigure(QLabel* label, const QString& meaning, const QString
 
 void CountWindow::showSheet()
 {
-    const CashCount& count = m_sheet.count();
-    const FloatPlan& plan = *m_sheet.floatPlan;
+    using Column = batch::CountTable::Column;
+    using Line = batch::CountTable::Line;
+    const batch::CountTable table(m_sheet,
+                                  {Column::Pieces, Column::Value, Column::Kept, Column::Deposit,
+                                   Column::KeptValue, Column::DepositValue},
+                                  batch::CountTable::Style::Screen);
     const bool byAmount = m_floatByAmount->isChecked();
     const QColor normal = palette().color(QPalette::WindowText);
     const QColor shortColor = balanceColor(Balance::Short);
@@ -556,69 +554,37 @@ void CountWindow::showSheet()
     m_updating = true;
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const Row& row = m_rows[slot];
+        const std::vector<batch::CountTable::Cell>& cells = table.rows()[std::size_t(slot)].cells;
         const QString name = toQString(std::string(kDenominations[slot].name));
-        setFigure(row.pieces, name + QStringLiteral(" 枚数"), yen(count.pieces(slot)));
-        setFigure(row.value, name + QStringLiteral(" 金額"), yen(count.value(slot)));
+        setFigure(row.pieces, name + QStringLiteral(" 枚数"), toQString(cells[0].text));
+        setFigure(row.value, name + QStringLiteral(" 金額"), toQString(cells[1].text));
         if (byAmount)
-            row.target->setText(plan.feasible() ? yen(plan.kept[slot]) : QString());
-        const bool lacking = plan.shortfall[slot] > 0;
-        setForeground(row.deposit, lacking ? shortColor : normal);
-        setFigure(row.deposit, name + QStringLiteral(" 入金"),
-                  lacking ? QStringLiteral("不足 ") + yen(plan.shortfall[slot])
-                  : plan.status == FloatStatus::Short && byAmount ? QString()
-                                                                  : yen(plan.deposit[slot]));
+            row.target->setText(toQString(cells[2].text));
+        setForeground(row.deposit, cells[3].shortfall ? shortColor : normal);
+        setFigure(row.deposit, name + QStringLiteral(" 入金"), toQString(cells[3].text));
     }
     m_updating = false;
 
-    setFigure(m_totalPieces, QStringLiteral("合計枚数"), yenOrZero(count.totalPieces()));
-    setFigure(m_totalAmount, QStringLiteral("合計金額"), yenOrZero(count.totalAmount()));
-    const bool kept = plan.feasible();
-    setFigure(m_keptTotal, QStringLiteral("準備金の合計"),
-              kept ? yenOrZero(plan.keptAmount()) : QString());
-    setFigure(m_depositTotal, QStringLiteral("入金の合計"),
-              kept ? yenOrZero(plan.depositAmount()) : QString());
+    const std::vector<batch::CountTable::Cell>& totals = table.rows().back().cells;
+    setFigure(m_totalPieces, QStringLiteral("合計枚数"), toQString(totals[0].text));
+    setFigure(m_totalAmount, QStringLiteral("合計金額"), toQString(totals[1].text));
+    // The float's columns count pieces; their totals say what the pieces are worth.
+    setFigure(m_keptTotal, QStringLiteral("準備金の合計"), toQString(totals[4].text));
+    setFigure(m_depositTotal, QStringLiteral("入金の合計"), toQString(totals[5].text));
 
-    if (m_sheet.expected) {
-        setForeground(m_expected, normal);
-        setFigure(m_expected, QStringLiteral("予定額"),
-                  yenOrZero(*m_sheet.expected) + QStringLiteral(" 円"));
-    } else {
-        setForeground(m_expected, shortColor);
-        setFigure(m_expected, QStringLiteral("予定額"), toQString(m_sheet.expectedError));
-    }
-    if (m_sheet.discrepancy) {
-        setForeground(m_balance, balanceColor(m_sheet.discrepancy->balance));
-        setFigure(m_balance, QStringLiteral("過不足"),
-                  toQString(describeDiscrepancy(*m_sheet.discrepancy)));
-    } else {
-        setForeground(m_balance, normal);
-        setFigure(m_balance, QStringLiteral("過不足"), QStringLiteral("―"));
-    }
+    const batch::CountTable::Summary& expected = *table.find(Line::Expected);
+    setForeground(m_expected, expected.shortfall || expected.values.empty() ? shortColor : normal);
+    setFigure(m_expected, QStringLiteral("予定額"),
+              expected.values.empty() ? QString() : toQString(expected.values[0]));
+    const batch::CountTable::Summary& balance = *table.find(Line::Balance);
+    setForeground(m_balance,
+                  m_sheet.discrepancy ? balanceColor(m_sheet.discrepancy->balance) : normal);
+    setFigure(m_balance, QStringLiteral("過不足"),
+              balance.values.empty() ? QStringLiteral("―") : toQString(balance.values[0]));
 
-    QString status;
-    switch (plan.status) {
-    case FloatStatus::Kept:
-        status = QStringLiteral("入金 %1 円、準備金 %2 円")
-                     .arg(yenOrZero(plan.depositAmount()), yenOrZero(plan.keptAmount()));
-        break;
-    case FloatStatus::Short: {
-        QStringList lacking;
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (plan.shortfall[slot] > 0)
-                lacking << toQString(std::string(kDenominations[slot].name)) +
-                               QStringLiteral("が ") + yen(plan.shortfall[slot]) +
-                               QStringLiteral(" 枚");
-        }
-        status = QStringLiteral("準備金を残せません: ") + lacking.join(QStringLiteral("、")) +
-                 QStringLiteral("足りません");
-        break;
-    }
-    case FloatStatus::OutOfRange:
-        status = QStringLiteral("残す金額は %1 円までです").arg(yen(kMaxFloatAmount));
-        break;
-    }
-    setForeground(m_floatStatus, plan.feasible() ? normal : shortColor);
-    setFigure(m_floatStatus, QStringLiteral("準備金と入金"), status);
+    const batch::CountTable::Summary& status = *table.find(Line::Status);
+    setForeground(m_floatStatus, status.shortfall ? shortColor : normal);
+    setFigure(m_floatStatus, QStringLiteral("準備金と入金"), toQString(status.values[0]));
 }
 
 void CountWindow::switchFloatMode()
