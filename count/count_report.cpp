@@ -179,6 +179,14 @@ private:
 
 } // namespace
 
+QString countPdfName(const CountReport& report)
+{
+    // Only the date and time go through the format: the letters of the
+    // rest (the d of pdf) would be read as its fields.
+    return QString::fromUtf8(kHeading) + QLatin1Char('_') +
+           report.countedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf");
+}
+
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report)
 {
     return std::make_unique<CountDocument>(report);

@@ -26,6 +26,9 @@ struct CountReport {
 
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report);
 
+// The name a saved page is offered under: "現金計数表_20261225_1152.pdf".
+QString countPdfName(const CountReport& report);
+
 // Writes the page as a PDF file, atomically (temporary file, then rename);
 // false with the reason.
 bool writeCountPdf(const QString& path, const CountReport& report, QString* error);

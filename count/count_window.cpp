@@ -762,7 +762,7 @@ void CountWindow::savePdf()
     const CountReport page = report();
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(page.countedAt.toString(QStringLiteral("現金計数表_yyyyMMdd_HHmm.pdf")));
+            .filePath(countPdfName(page));
     const QString path = m_desk.pdfPath(this, suggested);
     if (path.isEmpty())
         return;

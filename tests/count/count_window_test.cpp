@@ -32,13 +32,18 @@ class FakeCountDesk final : public CountDesk {
 public:
     QDateTime now() override { return clock; }
     QString exportPath(QWidget*, const QString&) override { return exportTo; }
-    QString pdfPath(QWidget*, const QString&) override { return pdfTo; }
+    QString pdfPath(QWidget*, const QString& suggested) override
+    {
+        suggestedPdf = suggested;
+        return pdfTo;
+    }
     void showError(QWidget*, const QString& message) override { errors << message; }
     void beep() override { ++beeps; }
 
     QDateTime clock{QDate(2026, 12, 22), QTime(18, 5, 31), QTimeZone(9 * 3600)};
     QString exportTo;
     QString pdfTo;
+    QString suggestedPdf;
     QStringList errors;
     int beeps = 0;
 };
@@ -517,6 +522,19 @@ private slots:
             QVERIFY2(fields.size() > 5 && fields[fields.size() - 5] == QStringLiteral("yes"),
                      qPrintable(row));
         }
+    }
+
+    void thePdfIsOfferedUnderTheDateOfEveryDay()
+    {
+        // The name is no date format: no letter of it (the d of pdf) becomes the day.
+        for (int day = 1; day <= 31; ++day) {
+            m_desk.clock = QDateTime(QDate(2026, 12, day), QTime(11, 52), QTimeZone(9 * 3600));
+            click(QStringLiteral("savePdf")); // and cancelled
+            QCOMPARE(
+                QFileInfo(m_desk.suggestedPdf).fileName(),
+                QStringLiteral("現金計数表_202612%1_1152.pdf").arg(day, 2, 10, QLatin1Char('0')));
+        }
+        QVERIFY(m_desk.errors.isEmpty());
     }
 
     void printOpensAPreviewOfOnePage()
