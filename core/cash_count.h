@@ -4,6 +4,7 @@
 // denomination, what should be there (予定額) and the difference (過不足), and
 // what to take out (入金) so that tomorrow's change fund (釣銭準備金) stays.
 
+#include "core/bank_order.h"
 #include "core/cash_stock.h"
 #include "core/denominations.h"
 
@@ -56,6 +57,21 @@ private:
     PieceCounts m_packs{};
     PieceCounts m_pieces{};
 };
+
+// What one drawer or safe holds, as the count window takes it: at most
+// 99,999 loose pieces and 9,999 bundles or rolls of each denomination (so
+// 1,099,899 notes or 599,949 coins of a kind, 20,197,748,034 yen in all),
+// and figures of yen (予定額 and its parts) up to 99,999,999,999. Each entry
+// says its limit; every figure cell is wide enough for the largest value
+// these allow.
+inline constexpr std::int64_t kMaxLooseCount = 99'999;
+inline constexpr std::int64_t kMaxPackCount = 9'999;
+inline constexpr std::int64_t kMaxCashFigure = 99'999'999'999;
+
+constexpr std::int64_t maxCountedPieces(int slot)
+{
+    return kMaxLooseCount + kMaxPackCount * piecesPerBundle(slot);
+}
 
 // The largest figure of yen a count works with: more than any count can hold,
 // and small enough that sums and differences of two stay exact.

@@ -6,7 +6,7 @@
 #include "core/bank_order.h"
 #include "count/history_model.h"
 #include "print/print_report.h"
-#include "ui/amount_entry.h"
+#include "ui/number_entry.h"
 #include "ui/paste.h"
 #include "ui/toolkit.h"
 #include "ui/whole_file.h"
@@ -75,20 +75,41 @@ QString yen(std::int64_t value)
     return toQString(formatAmount(value, kDisplayPattern));
 }
 
-std::int64_t entryValue(const AmountEntry* entry)
+std::int64_t entryValue(const NumberEntry* entry)
 {
-    return parseAmount(toStdString(entry->text())).value_or(0);
+    return entry->value().value_or(0);
 }
 
-QLabel* figureLabel(QWidget* parent, const char* name, const QFont& font)
+// A cell for a figure, wide enough for the widest text it can show.
+QLabel* figureLabel(QWidget* parent, const char* name, const QFont& font, const QString& widest)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setFont(font);
     label->setAlignment(kRight);
     label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("999,999,999")) + 8);
+    label->setMinimumWidth(QFontMetrics(font).horizontalAdvance(widest) +
+                           2 * (label->frameWidth() + label->margin()) + 8);
     return label;
+}
+
+QString grouped(std::int64_t value)
+{
+    return toQString(batch::CountTable::grouped(value));
+}
+
+// The largest figures the count can come to, from the entries' limits.
+std::int64_t maxValue(int slot)
+{
+    return maxCountedPieces(slot) * kDenominations[slot].faceValue;
+}
+
+std::int64_t maxTotal(bool value)
+{
+    std::int64_t total = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        total += value ? maxValue(slot) : maxCountedPieces(slot);
+    return total;
 }
 
 } // namespace
@@ -186,16 +207,15 @@ QWidget* CountWindow::buildCountTable()
         grid->addWidget(label, 0, heading.column, 1, heading.column == Packs ? 2 : 1);
     }
 
-    const int entryWidth =
-        QFontMetrics(figures).horizontalAdvance(QStringLiteral("99,999,999")) + 12;
-    auto makeEntry = [&](const QString& name, const QString& accessible, int width) {
-        auto* entry = new AmountEntry(box);
+    auto makeEntry = [&](const QString& name, const QString& accessible, std::int64_t maximum) {
+        auto* entry = new NumberEntry(box);
         entry->setObjectName(name);
         entry->setFont(figures);
         entry->setAccessibleName(accessible);
-        entry->setFixedWidth(width);
+        entry->setMaximum(maximum);
+        entry->setFixedWidth(entry->sizeHint().width());
         connect(entry, &QLineEdit::textChanged, this, &CountWindow::recalculate);
-        connect(entry, &AmountEntry::textRefused, this, [this] { m_desk.beep(); });
+        connect(entry, &NumberEntry::textRefused, this, [this] { m_desk.beep(); });
         return entry;
     };
 
@@ -209,40 +229,45 @@ QWidget* CountWindow::buildCountTable()
 
         auto* caption = new QLabel(name, box);
         grid->addWidget(caption, line, Name);
-        row.loose =
-            makeEntry(QStringLiteral("loose_") + face, name + QStringLiteral(" バラ"), entryWidth);
-        row.loose->setToolTip(name + QStringLiteral("を一枚ずつ数えた枚数"));
+        row.loose = makeEntry(QStringLiteral("loose_") + face, name + QStringLiteral(" バラ"),
+                              kMaxLooseCount);
+        row.loose->setToolTip(
+            name + QStringLiteral("を一枚ずつ数えた枚数 (%1 枚まで)").arg(grouped(kMaxLooseCount)));
         grid->addWidget(row.loose, line, Loose);
         row.packs = makeEntry(QStringLiteral("packs_") + face,
                               name + (note ? QStringLiteral(" 帯封") : QStringLiteral(" 棒金")),
-                              entryWidth * 2 / 3);
-        row.packs->setToolTip(note ? QStringLiteral("帯封の数 (一つ 100 枚)")
-                                   : QStringLiteral("棒金の数 (一本 50 枚)"));
+                              kMaxPackCount);
+        row.packs->setToolTip((note ? QStringLiteral("帯封の数 (一つ 100 枚、%1 帯まで)")
+                                    : QStringLiteral("棒金の数 (一本 50 枚、%1 本まで)"))
+                                  .arg(grouped(kMaxPackCount)));
         grid->addWidget(row.packs, line, Packs);
         auto* unit = new QLabel(note ? QStringLiteral("帯") : QStringLiteral("本"), box);
         grid->addWidget(unit, line, Unit);
-        row.pieces = figureLabel(box, "", figures);
+        row.pieces = figureLabel(box, "", figures, grouped(maxCountedPieces(slot)));
         row.pieces->setObjectName(QStringLiteral("pieces_") + face);
         grid->addWidget(row.pieces, line, Pieces);
-        row.value = figureLabel(box, "", figures);
+        row.value = figureLabel(box, "", figures, grouped(maxValue(slot)));
         row.value->setObjectName(QStringLiteral("value_") + face);
         grid->addWidget(row.value, line, Value);
+        // At most what a drawer can hold of it: the float is part of the count.
         row.target = makeEntry(QStringLiteral("target_") + face, name + QStringLiteral(" 準備金"),
-                               entryWidth * 2 / 3);
-        row.target->setToolTip(name + QStringLiteral("を釣銭準備金として残す枚数"));
+                               maxCountedPieces(slot));
+        row.target->setToolTip(name + QStringLiteral("を釣銭準備金として残す枚数 (%1 枚まで)")
+                                          .arg(grouped(maxCountedPieces(slot))));
         grid->addWidget(row.target, line, Target);
-        row.deposit = figureLabel(box, "", figures);
+        row.deposit = figureLabel(box, "", figures,
+                                  QStringLiteral("不足 ") + grouped(maxCountedPieces(slot)));
         row.deposit->setObjectName(QStringLiteral("deposit_") + face);
         grid->addWidget(row.deposit, line, Deposit);
     }
 
     // A column copied from a spreadsheet fills the entries below.
-    for (AmountEntry* Row::*member : {&Row::loose, &Row::packs, &Row::target}) {
-        std::vector<AmountEntry*> column;
+    for (NumberEntry* Row::*member : {&Row::loose, &Row::packs, &Row::target}) {
+        std::vector<NumberEntry*> column;
         for (Row& row : m_rows)
             column.push_back(row.*member);
         for (std::size_t i = 0; i < column.size(); ++i)
-            connect(column[i], &AmountEntry::pasteRequested, this,
+            connect(column[i], &NumberEntry::pasteRequested, this,
                     [this, column, i](QClipboard::Mode mode) { pasteInto(column, i, mode); });
     }
 
@@ -250,13 +275,13 @@ QWidget* CountWindow::buildCountTable()
     auto* caption = new QLabel(QStringLiteral("合計"), box);
     caption->setFont(bold);
     grid->addWidget(caption, totals, Name);
-    m_totalPieces = figureLabel(box, "totalPieces", bold);
+    m_totalPieces = figureLabel(box, "totalPieces", bold, grouped(maxTotal(false)));
     grid->addWidget(m_totalPieces, totals, Pieces);
-    m_totalAmount = figureLabel(box, "totalAmount", bold);
+    m_totalAmount = figureLabel(box, "totalAmount", bold, grouped(maxTotal(true)));
     grid->addWidget(m_totalAmount, totals, Value);
-    m_keptTotal = figureLabel(box, "keptTotal", bold);
+    m_keptTotal = figureLabel(box, "keptTotal", bold, grouped(maxTotal(true)));
     grid->addWidget(m_keptTotal, totals, Target);
-    m_depositTotal = figureLabel(box, "depositTotal", bold);
+    m_depositTotal = figureLabel(box, "depositTotal", bold, grouped(maxTotal(true)));
     grid->addWidget(m_depositTotal, totals, Deposit);
 
     auto* hint = new QLabel(
@@ -286,15 +311,16 @@ QWidget* CountWindow::buildExpected()
     auto* box = new QGroupBox(QStringLiteral("予定額と過不足"), this);
     auto* grid = new QGridLayout(box);
     const QFont figures = japaneseFont(FontFace::Gothic, kPoints);
-    const int width = QFontMetrics(figures).horizontalAdvance(QStringLiteral("99,999,999")) + 12;
     auto makeEntry = [&](const char* name, const QString& accessible) {
-        auto* entry = new AmountEntry(box);
+        auto* entry = new NumberEntry(box);
         entry->setObjectName(QString::fromUtf8(name));
         entry->setFont(figures);
-        entry->setFixedWidth(width);
+        entry->setMaximum(kMaxCashFigure);
+        entry->setFixedWidth(entry->sizeHint().width());
         entry->setAccessibleName(accessible);
+        entry->setToolTip(accessible + QStringLiteral(" (%1 円まで)").arg(grouped(kMaxCashFigure)));
         connect(entry, &QLineEdit::textChanged, this, &CountWindow::recalculate);
-        connect(entry, &AmountEntry::textRefused, this, [this] { m_desk.beep(); });
+        connect(entry, &NumberEntry::textRefused, this, [this] { m_desk.beep(); });
         return entry;
     };
 
@@ -320,7 +346,7 @@ QWidget* CountWindow::buildExpected()
 
     int line = 0;
     grid->addWidget(m_expectedFromParts, line++, 0, 1, 3);
-    const std::pair<const char*, AmountEntry*> parts[] = {
+    const std::pair<const char*, NumberEntry*> parts[] = {
         {"釣銭準備金", m_openingFund}, {"＋ 現金売上", m_cashSales}, {"－ 支払", m_payouts}};
     for (const auto& [caption, entry] : parts) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), box), line, 0);
@@ -332,7 +358,8 @@ QWidget* CountWindow::buildExpected()
     grid->addWidget(new QLabel(QStringLiteral("円"), box), line++, 2);
 
     grid->addWidget(new QLabel(QStringLiteral("予定額"), box), line, 0);
-    m_expected = figureLabel(box, "expected", figures);
+    m_expected =
+        figureLabel(box, "expected", figures, grouped(kMaxCashFigure * 2) + QStringLiteral(" 円"));
     grid->addWidget(m_expected, line++, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("過不足"), box), line, 0);
     m_balance = new QLabel(box);
@@ -341,6 +368,8 @@ QWidget* CountWindow::buildExpected()
     big.setBold(true);
     m_balance->setFont(big);
     m_balance->setAlignment(kRight);
+    m_balance->setMinimumWidth(QFontMetrics(big).horizontalAdvance(
+        QStringLiteral("過剰 ") + grouped(kMaxCashFigure * 2) + QStringLiteral(" 円")));
     grid->addWidget(m_balance, line++, 1, 1, 2);
     grid->setColumnStretch(3, 1);
     return box;
@@ -362,16 +391,18 @@ QWidget* CountWindow::buildFloat()
     m_floatByCounts->setChecked(true);
     connect(m_floatByAmount, &QRadioButton::toggled, this, &CountWindow::switchFloatMode);
 
-    m_floatAmount = new AmountEntry(box);
+    m_floatAmount = new NumberEntry(box);
     m_floatAmount->setObjectName(QStringLiteral("floatAmount"));
     m_floatAmount->setFont(figures);
     m_floatAmount->setAccessibleName(QStringLiteral("残す金額"));
-    m_floatAmount->setFixedWidth(
-        QFontMetrics(figures).horizontalAdvance(QStringLiteral("99,999,999")) + 12);
+    m_floatAmount->setMaximum(kMaxFloatAmount);
+    m_floatAmount->setFixedWidth(m_floatAmount->sizeHint().width());
+    m_floatAmount->setToolTip(
+        QStringLiteral("釣銭準備金として残す金額 (%1 円まで)").arg(grouped(kMaxFloatAmount)));
     connect(m_floatAmount, &QLineEdit::textChanged, this, &CountWindow::recalculate);
     connect(m_floatByAmount, &QRadioButton::clicked, this,
             [this] { m_floatAmount->setFocus(Qt::OtherFocusReason); });
-    connect(m_floatAmount, &AmountEntry::textRefused, this, [this] { m_desk.beep(); });
+    connect(m_floatAmount, &NumberEntry::textRefused, this, [this] { m_desk.beep(); });
 
     m_floatStatus = new QLabel(box);
     m_floatStatus->setObjectName(QStringLiteral("floatStatus"));
@@ -465,7 +496,7 @@ void CountWindow::buildFocusOrder()
     // Down the rows: the loose pieces, then the packs, then the float's
     // targets, then the figures of 予定額, then the float's amount and the note.
     std::vector<QWidget*> order;
-    for (AmountEntry* Row::*column : {&Row::loose, &Row::packs, &Row::target}) {
+    for (NumberEntry* Row::*column : {&Row::loose, &Row::packs, &Row::target}) {
         for (Row& row : m_rows)
             order.push_back(row.*column);
     }
@@ -478,9 +509,9 @@ void CountWindow::buildFocusOrder()
         setTabOrder(order[i], order[i + 1]);
 
     // Enter moves on as Tab does, to the next entry that takes input.
-    std::vector<AmountEntry*> entries;
+    std::vector<NumberEntry*> entries;
     for (QWidget* w : order) {
-        if (auto* entry = qobject_cast<AmountEntry*>(w))
+        if (auto* entry = qobject_cast<NumberEntry*>(w))
             entries.push_back(entry);
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -505,7 +536,7 @@ void CountWindow::recalculate()
         inputs.count.set(slot, entryValue(m_rows[slot].loose), entryValue(m_rows[slot].packs));
 
     const bool fromParts = m_expectedFromParts->isChecked();
-    for (AmountEntry* entry : {m_openingFund, m_cashSales, m_payouts})
+    for (NumberEntry* entry : {m_openingFund, m_cashSales, m_payouts})
         entry->setEnabled(fromParts);
     m_expectedEntry->setEnabled(!fromParts);
     if (fromParts) {
@@ -593,7 +624,7 @@ void CountWindow::switchFloatMode()
     m_floatAmount->setEnabled(byAmount);
     m_updating = true;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        AmountEntry* target = m_rows[slot].target;
+        NumberEntry* target = m_rows[slot].target;
         target->setReadOnly(byAmount);
         target->setFocusPolicy(byAmount ? Qt::NoFocus : Qt::StrongFocus);
         // Worked out, not typed: shown on the window's ground like the figures.
@@ -643,13 +674,13 @@ void CountWindow::loadFloatDefaults()
     switchFloatMode();
 }
 
-void CountWindow::pasteInto(const std::vector<AmountEntry*>& column, std::size_t index,
+void CountWindow::pasteInto(const std::vector<NumberEntry*>& column, std::size_t index,
                             QClipboard::Mode mode)
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (mode == QClipboard::Selection && !clipboard->supportsSelection())
         return;
-    AmountEntry* entry = column[index];
+    NumberEntry* entry = column[index];
     if (entry->isReadOnly())
         return;
     PasteTarget target;
@@ -778,7 +809,7 @@ void CountWindow::clearCount()
         row.loose->clear();
         row.packs->clear();
     }
-    for (AmountEntry* entry : {m_cashSales, m_payouts, m_expectedEntry})
+    for (NumberEntry* entry : {m_cashSales, m_payouts, m_expectedEntry})
         entry->clear();
     m_note->clear();
     m_updating = false;

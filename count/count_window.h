@@ -26,7 +26,7 @@ class QTableView;
 
 namespace tallivo {
 
-class AmountEntry;
+class NumberEntry;
 class HistoryModel;
 
 // What the count window asks of the desktop. Tests answer instead.
@@ -86,11 +86,11 @@ signals:
 
 private:
     struct Row {
-        AmountEntry* loose = nullptr;
-        AmountEntry* packs = nullptr;
+        NumberEntry* loose = nullptr;
+        NumberEntry* packs = nullptr;
         QLabel* pieces = nullptr;
         QLabel* value = nullptr;
-        AmountEntry* target = nullptr;
+        NumberEntry* target = nullptr;
         QLabel* deposit = nullptr;
     };
 
@@ -107,7 +107,7 @@ private:
     void switchFloatMode();
     void storeFloatDefaults() const;
     void loadFloatDefaults();
-    void pasteInto(const std::vector<AmountEntry*>& column, std::size_t index,
+    void pasteInto(const std::vector<NumberEntry*>& column, std::size_t index,
                    QClipboard::Mode mode);
 
     void saveRecord();
@@ -130,16 +130,16 @@ private:
 
     QRadioButton* m_expectedFromParts = nullptr;
     QRadioButton* m_expectedDirect = nullptr;
-    AmountEntry* m_openingFund = nullptr;
-    AmountEntry* m_cashSales = nullptr;
-    AmountEntry* m_payouts = nullptr;
-    AmountEntry* m_expectedEntry = nullptr;
+    NumberEntry* m_openingFund = nullptr;
+    NumberEntry* m_cashSales = nullptr;
+    NumberEntry* m_payouts = nullptr;
+    NumberEntry* m_expectedEntry = nullptr;
     QLabel* m_expected = nullptr;
     QLabel* m_balance = nullptr;
 
     QRadioButton* m_floatByCounts = nullptr;
     QRadioButton* m_floatByAmount = nullptr;
-    AmountEntry* m_floatAmount = nullptr;
+    NumberEntry* m_floatAmount = nullptr;
     QLabel* m_floatStatus = nullptr;
     PieceCounts m_targets{}; // the targets per denomination, kept while by amount
 

@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,6 +206,143 @@ private slots:
         QVERIFY(find(QStringLiteral("totalAmount"))
                     ->accessibleName()
                     .startsWith(QStringLiteral("合計金額 ")));
+    }
+
+    // Edits inside a grouped figure, as a spreadsheet makes them: the caret
+    // stays after the digit typed however the commas move.
+    void editingKeepsTheCaretWhereTheUserTyped_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("caret");
+        auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+            QTestEventList events;
+            for (const auto& [key, mods] : list)
+                events.addKeyClick(key, mods);
+            return events;
+        };
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        QTest::newRow("Home, then digits in front")
+            << "3900" << keys({{Qt::Key_Home, none}, {Qt::Key_1, none}, {Qt::Key_2, none}})
+            << "123,900" << 2;
+        QTest::newRow("a digit in the middle") << "1234567"
+                                               << keys({{Qt::Key_Home, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_0, none}})
+                                               << "12,034,567" << 4;
+        QTest::newRow("a digit at the end") << "3900" << keys({{Qt::Key_5, none}}) << "39,005" << 6;
+        QTest::newRow("Delete before the comma takes the next digit")
+            << "3900" << keys({{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Delete, none}})
+            << "300" << 1;
+        QTest::newRow("Delete at the start takes one digit")
+            << "3900" << keys({{Qt::Key_Home, none}, {Qt::Key_Delete, none}}) << "900" << 0;
+        QTest::newRow("Backspace after the comma takes the digit before it")
+            << "3900"
+            << keys({{Qt::Key_Home, none},
+                     {Qt::Key_Right, none},
+                     {Qt::Key_Right, none},
+                     {Qt::Key_Backspace, none}})
+            << "900" << 0;
+        QTest::newRow("Backspace at the end")
+            << "123900" << keys({{Qt::Key_Backspace, none}}) << "12,390" << 6;
+        QTest::newRow("Ctrl+A selects all, a digit replaces it")
+            << "3900"
+            << keys({{Qt::Key_Home, none}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_7, none}})
+            << "7" << 1;
+        QTest::newRow("Ctrl+A and Delete empty it")
+            << "3900" << keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, none}}) << ""
+            << 0;
+        QTest::newRow("a selection typed over") << "3900"
+                                                << keys({{Qt::Key_Home, none},
+                                                         {Qt::Key_Right, Qt::ShiftModifier},
+                                                         {Qt::Key_Right, Qt::ShiftModifier},
+                                                         {Qt::Key_Right, Qt::ShiftModifier},
+                                                         {Qt::Key_8, none}})
+                                                << "800" << 1;
+        QTest::newRow("a leading zero goes")
+            << "3900"
+            << keys({{Qt::Key_Home, none}, {Qt::Key_Delete, none}, {Qt::Key_Delete, none}}) << "0"
+            << 0;
+    }
+    void editingKeepsTheCaretWhereTheUserTyped()
+    {
+        QFETCH(QString, start);
+        QFETCH(QTestEventList, keys);
+        type(QStringLiteral("payouts"), start);
+        QLineEdit* payouts = entry(QStringLiteral("payouts"));
+        keys.simulate(payouts);
+        QTEST(payouts->text(), "shown");
+        QTEST(payouts->cursorPosition(), "caret");
+        QCOMPARE(m_desk.beeps, 0);
+        QFETCH(QString, shown);
+        QCOMPARE(m_window->sheet().inputs.expectedParts->payouts,
+                 shown.remove(QLatin1Char(',')).toLongLong());
+    }
+
+    // The largest count each entry takes shows whole in every cell, and a
+    // larger one is refused with a beep rather than cut.
+    void theLargestCountShowsWholeInEveryCell()
+    {
+        type(QStringLiteral("loose_2000"), QStringLiteral("99999999"));
+        QCOMPARE(entry(QStringLiteral("loose_2000"))->text(), QStringLiteral("99,999"));
+        QCOMPARE(m_desk.beeps, 3);
+        QVERIFY(entry(QStringLiteral("loose_2000"))
+                    ->toolTip()
+                    .contains(QStringLiteral("99,999 枚まで")));
+        for (const char* face :
+             {"10000", "5000", "2000", "1000", "500", "100", "50", "10", "5", "1"}) {
+            type(QStringLiteral("loose_") + QLatin1String(face), QStringLiteral("99999"));
+            type(QStringLiteral("packs_") + QLatin1String(face), QStringLiteral("9999"));
+        }
+        QCOMPARE(text(QStringLiteral("totalAmount")), QStringLiteral("20,197,748,034"));
+        QCOMPARE(text(QStringLiteral("totalPieces")), QStringLiteral("7,999,290"));
+        QCOMPARE(text(QStringLiteral("value_10000")), QStringLiteral("10,998,990,000"));
+        // A float of more one-yen coins than the drawer holds names the shortfall.
+        entry(QStringLiteral("packs_1"))->clear();
+        run({{"target_1", "599949"}, {"openingFund", "99999999999"}, {"cashSales", "99999999999"}});
+        QCOMPARE(text(QStringLiteral("deposit_1")), QStringLiteral("不足 499,950"));
+        QCOMPARE(text(QStringLiteral("expected")), QStringLiteral("199,999,999,998 円"));
+        QApplication::processEvents();
+        // Each figure fits the room its cell gives text, by the font's own measure.
+        for (QLabel* label : m_window->findChildren<QLabel*>()) {
+            if (label->objectName().isEmpty() ||
+                !label->text().contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                continue;
+            const int room = label->contentsRect().width() - 2 * label->margin();
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= room,
+                     qPrintable(label->objectName() + QLatin1Char(' ') + label->text()));
+        }
+        for (QLineEdit* e : m_window->findChildren<QLineEdit*>()) {
+            if (e->text().isEmpty())
+                continue;
+            QStyleOptionFrame option;
+            option.initFrom(e);
+            option.lineWidth =
+                e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e)
+                              : 0;
+            const QRect contents =
+                e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
+            const QMargins margins = e->textMargins();
+            const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+            QVERIFY2(e->fontMetrics().horizontalAdvance(e->text()) <= room,
+                     qPrintable(e->objectName() + QLatin1Char(' ') + e->text()));
+        }
+        // Where the pixels are: the leftmost digit of the total is drawn, not cut.
+        QLabel* total = find<QLabel>(QStringLiteral("totalAmount"));
+        const QImage image = total->grab().toImage();
+        const int textLeft =
+            total->contentsRect().right() - total->fontMetrics().horizontalAdvance(total->text());
+        QVERIFY(textLeft >= total->contentsRect().left());
+        bool inked = false;
+        for (int x = textLeft;
+             x < textLeft + total->fontMetrics().horizontalAdvance(QStringLiteral("2")) && !inked;
+             ++x)
+            for (int y = 0; y < image.height() && !inked; ++y)
+                inked = qGray(image.pixel(x, y)) < 100;
+        QVERIFY(inked);
     }
 
     void tabAndEnterMoveDownTheRows()
