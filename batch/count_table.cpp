@@ -183,7 +183,9 @@ void CountTable::addSummary(const CountSheet& sheet)
         return;
     add(Line::FloatMode, "準備金の残し方",
         {sheet.inputs.floatCounts ? std::string("金種ごと")
-                                  : yen(sheet.inputs.floatAmount.value_or(0)) + " を小銭で"});
+         : sheet.inputs.floatPattern
+             ? yen(sheet.inputs.floatAmount.value_or(0)) + " を店の準備金の形で"
+             : yen(sheet.inputs.floatAmount.value_or(0)) + " を小銭と千円札で"});
     std::string status;
     switch (plan->status) {
     case FloatStatus::Kept:

@@ -244,10 +244,10 @@ constexpr Option<CountOptions> kOptions[] = {
      }},
     {"float", 0, "AMOUNT|FILE",
      "the change fund to keep (釣銭準備金): an amount,\n"
-     "kept in small change, or a file of pieces to keep\n"
+     "kept in a till's shape, or a file of pieces to keep\n"
      "per denomination (face,count lines); the deposit\n"
      "(入金) is shown",
-     "残す釣銭準備金: 金額 (小銭で残します) か、金種\n"
+     "残す釣銭準備金: 金額 (レジの準備金の形で) か、金種\n"
      "ごとに残す枚数のファイル (金種,枚数 の行)。\n"
      "入金を表示します",
      [](CountOptions& o, std::string_view v) -> Result {
@@ -276,9 +276,11 @@ header line such as 金種,枚数 is passed over). Or it is given as arguments:
 500 100 50 10 5 1) or by name (一万円); the count is pieces. A denomination
 not given counts zero; one given twice is an error.
 
-A float given as an amount is kept in small change: the deposit takes the
-fewest pieces, largest first, and coins stay. A float given per denomination
-keeps that many pieces of each.
+A float given as an amount is kept in the shape of a till's float: one 5,000
+yen note, ten 1,000 yen notes, twenty 500 yen coins and a roll (50) of each
+smaller coin, scaled down to a smaller amount, the rest of a larger one in
+the largest notes that fit. A float given per denomination keeps that many
+pieces of each.
 
 )";
 
@@ -304,8 +306,10 @@ constexpr const char* kUsageHeadJa = R"(使い方: tallivo-cli count [OPTION]...
 名前 (一万円) で、枚数は枚で書きます。書かない金種は 0 枚で、同じ金種を
 二度書くと誤りです。
 
-金額で渡した準備金は小銭で残します: 入金は大きい金種から最も少ない枚数で
-取り、硬貨は残ります。金種ごとに渡した準備金は、その枚数ずつ残します。
+金額で渡した準備金はレジの準備金の形で残します: 五千円札 1 枚、千円札 10 枚、
+五百円玉 20 枚、ほかの硬貨は棒金一本 (50 枚) ずつ。少ない金額ではその割合で
+減らし、多い金額では残りを大きい札で足します。金種ごとに渡した準備金は、
+その枚数ずつ残します。
 
 )";
 

@@ -383,7 +383,7 @@ QWidget* CountWindow::buildFloat()
     m_floatByCounts =
         new QRadioButton(QStringLiteral("金種ごとに残す (表の「準備金」欄) (&K)"), box);
     m_floatByCounts->setObjectName(QStringLiteral("floatByCounts"));
-    m_floatByAmount = new QRadioButton(QStringLiteral("金額で残す (小銭を残す) (&A)"), box);
+    m_floatByAmount = new QRadioButton(QStringLiteral("金額で残す (準備金欄の形で) (&A)"), box);
     m_floatByAmount->setObjectName(QStringLiteral("floatByAmount"));
     auto* group = new QButtonGroup(box);
     group->addButton(m_floatByCounts);
@@ -551,6 +551,9 @@ void CountWindow::recalculate()
 
     if (m_floatByAmount->isChecked()) {
         inputs.floatAmount = entryValue(m_floatAmount);
+        // The targets per denomination are the shop's float: its shape.
+        if (totalPieces(m_targets) > 0)
+            inputs.floatPattern = m_targets;
     } else {
         for (int slot = 0; slot < kSlotCount; ++slot)
             m_targets[slot] = entryValue(m_rows[slot].target);

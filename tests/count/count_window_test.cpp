@@ -468,30 +468,52 @@ private slots:
         QVERIFY(find<QRadioButton>(QStringLiteral("floatByCounts"))->isChecked());
     }
 
-    void floatByAmountKeepsTheSmallChange()
+    void floatByAmountKeepsTheShapeOfTheShopsFloat()
     {
         typeDrawer();
-        type(QStringLiteral("target_1000"), QStringLiteral("3"));
+        // Without a float per denomination: the default shape, 1,000 yen notes
+        // and every coin near a roll.
         click(QStringLiteral("floatByAmount"));
         type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
-        const QStringList kept{"", "", "", "16", "13", "59", "21", "47", "9", "35"};
-        const QStringList deposit{"12", "6", "1", "9", "1", "4", "1", "1", "", "2"};
+        const QStringList byDefault{"", "1", "1", "10", "14", "44", "21", "47", "9", "35"};
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const QString face = QString::number(kDenominations[slot].faceValue);
-            QCOMPARE(entry(QStringLiteral("target_") + face)->text(), kept[slot]);
+            QCOMPARE(entry(QStringLiteral("target_") + face)->text(), byDefault[slot]);
             QVERIFY(entry(QStringLiteral("target_") + face)->isReadOnly());
-            QCOMPARE(text(QStringLiteral("deposit_") + face), deposit[slot]);
         }
         QCOMPARE(text(QStringLiteral("depositTotal")), QStringLiteral("161,962"));
 
-        // The mode and the amount are kept; back per denomination, the target
-        // typed before comes back.
+        // The shop's float per denomination is the shape: 40,000 keeps it
+        // whole and a 10,000 yen note more.
+        click(QStringLiteral("floatByCounts"));
+        run({{"target_5000", "2"},
+             {"target_1000", "10"},
+             {"target_500", "10"},
+             {"target_100", "40"},
+             {"target_50", "10"},
+             {"target_10", "45"},
+             {"target_5", "9"},
+             {"target_1", "5"}});
+        click(QStringLiteral("floatByAmount"));
+        entry(QStringLiteral("floatAmount"))->selectAll();
+        type(QStringLiteral("floatAmount"), QStringLiteral("40000"));
+        const QStringList kept{"1", "2", "", "10", "10", "40", "10", "45", "9", "5"};
+        const QStringList deposit{"11", "4", "1", "15", "4", "23", "12", "3", "", "32"};
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const QString face = QString::number(kDenominations[slot].faceValue);
+            QCOMPARE(entry(QStringLiteral("target_") + face)->text(), kept[slot]);
+            QCOMPARE(text(QStringLiteral("deposit_") + face), deposit[slot]);
+        }
+        QCOMPARE(text(QStringLiteral("depositTotal")), QStringLiteral("151,962"));
+
+        // The mode and the amount are kept; back per denomination, the
+        // targets typed before come back.
         m_window.reset();
         openWindow();
         QVERIFY(find<QRadioButton>(QStringLiteral("floatByAmount"))->isChecked());
-        QCOMPARE(entry(QStringLiteral("floatAmount"))->text(), QStringLiteral("30,000"));
+        QCOMPARE(entry(QStringLiteral("floatAmount"))->text(), QStringLiteral("40,000"));
         click(QStringLiteral("floatByCounts"));
-        QCOMPARE(entry(QStringLiteral("target_1000"))->text(), QStringLiteral("3"));
+        QCOMPARE(entry(QStringLiteral("target_1000"))->text(), QStringLiteral("10"));
         QVERIFY(!entry(QStringLiteral("target_1000"))->isReadOnly());
     }
 
@@ -642,7 +664,7 @@ private slots:
                                  "1 本",
                                  "191,500 円",
                                  "過剰 462 円",
-                                 "30,000 円 を小銭で",
+                                 "30,000 円 を小銭と千円札で",
                                  "161,962 円",
                                  "計数者",
                                  "確認者"};
