@@ -83,6 +83,8 @@ struct ExpectedCash {
     std::int64_t openingFund = 0; // 釣銭準備金
     std::int64_t cashSales = 0;   // 現金売上
     std::int64_t payouts = 0;     // 支払 (出金)
+
+    friend bool operator==(const ExpectedCash&, const ExpectedCash&) = default;
 };
 
 struct ExpectedReading {

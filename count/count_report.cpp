@@ -97,8 +97,13 @@ private:
         const QString date = QStringLiteral("計数日時　") + when(m_report.countedAt);
         canvas.fittedLine(QRectF(width / 2, 0, width / 2, 8), date, {Face::PGothic, 10},
                           Qt::AlignRight);
+        QStringList under;
+        if (!m_report.registerName.isEmpty())
+            under << QStringLiteral("レジ　") + m_report.registerName;
         if (!m_report.note.isEmpty())
-            canvas.fittedLine(QRectF(0, 8.5, width, 5), QStringLiteral("メモ　") + m_report.note,
+            under << QStringLiteral("メモ　") + m_report.note;
+        if (!under.isEmpty())
+            canvas.fittedLine(QRectF(0, 8.5, width, 5), under.join(QStringLiteral("　　")),
                               {Face::PGothic, 10}, Qt::AlignLeft);
         canvas.line(QPointF(0, 14), QPointF(width, 14), 0.3);
         return 18;
@@ -183,8 +188,145 @@ QString countPdfName(const CountReport& report)
 {
     // Only the date and time go through the format: the letters of the
     // rest (the d of pdf) would be read as its fields.
+    QString registerPart = report.registerName;
+    for (QChar& c : registerPart) {
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.isSpace())
+            c = QLatin1Char('_');
+    }
     return QString::fromUtf8(kHeading) + QLatin1Char('_') +
+           (registerPart.isEmpty() ? QString() : registerPart + QLatin1Char('_')) +
            report.countedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf");
+}
+
+namespace {
+
+// The evening of a shop: a line per register with its latest count, the
+// 店舗合計 with its own 過不足, and the pieces of every denomination summed.
+class StoreDocument final : public print::PagedDocument {
+public:
+    explicit StoreDocument(const StoreReport& report) : m_report(report) {}
+
+    QString title() const override
+    {
+        return QStringLiteral("店舗合計 ") + toQString(m_report.total.day);
+    }
+
+    int layOut(const PageCanvas& canvas) override
+    {
+        const TextStyle figures{Face::Gothic, 10};
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+        m_registers.setHeaderPoints(9);
+        m_registers.setColumns(
+            {{QStringLiteral("レジ"), 0, Qt::AlignLeft | Qt::AlignVCenter, {Face::PGothic, 10}},
+             {QStringLiteral("計数日時"), 26, Qt::AlignLeft | Qt::AlignVCenter, figures},
+             {QStringLiteral("合計金額"), 28, right, figures, true},
+             {QStringLiteral("予定額"), 28, right, figures},
+             {QStringLiteral("過不足"), 30, right, figures, true},
+             {QStringLiteral("入金額"), 28, right, figures}},
+            canvas.sizeMm().width());
+        m_pieces.setHeaderPoints(9);
+        m_pieces.setColumns(
+            {{QStringLiteral("金種"), 24, Qt::AlignLeft | Qt::AlignVCenter, {Face::PGothic, 10}},
+             {QStringLiteral("枚数"), 28, right, figures},
+             {QStringLiteral("金額"), 34, right, figures, true}},
+            86);
+        // Forty registers and the ten denominations fit one A4 page; a longer
+        // evening is not what a shop counts.
+        return 1;
+    }
+
+    void drawPage(PageCanvas& canvas, int index) const override
+    {
+        const batch::StoreTotal& total = m_report.total;
+        const qreal width = canvas.sizeMm().width();
+        const QFont headingFont = canvas.font({Face::PGothic, 16, true});
+        canvas.text(QRectF(0, 0, width / 2, 8), QStringLiteral("店舗合計"), headingFont,
+                    Qt::AlignLeft);
+        canvas.fittedLine(QRectF(width / 2, 0, width / 2, 8),
+                          QStringLiteral("営業日　") + toQString(total.day) +
+                              QStringLiteral("　　印刷　") + when(m_report.printedAt),
+                          {Face::PGothic, 10}, Qt::AlignRight);
+        canvas.line(QPointF(0, 14), QPointF(width, 14), 0.3);
+
+        qreal top = 18;
+        const qreal tableTop = top;
+        top += m_registers.drawHeader(canvas, top, kHeaderMm);
+        auto optionalYen = [](const std::optional<std::int64_t>& value) {
+            return value ? toQString(print::groupedNumber(*value)) : QString();
+        };
+        const std::size_t shown = std::min<std::size_t>(total.registers.size(), 40);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const batch::CountRecord& r = total.registers[i];
+            const std::optional<Discrepancy> d = r.discrepancy();
+            m_registers.drawCells(
+                canvas, top, kRowMm,
+                {r.registerName.empty() ? QStringLiteral("(名前なし)") : toQString(r.registerName),
+                 toQString(r.localTime()).mid(11), toQString(print::groupedNumber(r.totalAmount())),
+                 optionalYen(r.expected), d ? toQString(describeDiscrepancy(*d)) : QString(),
+                 optionalYen(r.deposit)},
+                false);
+            top += kRowMm;
+        }
+        m_registers.drawCells(
+            canvas, top, kRowMm,
+            {QStringLiteral("店舗合計"), QString(),
+             toQString(print::groupedNumber(total.totalAmount())), optionalYen(total.expected),
+             total.discrepancy ? toQString(describeDiscrepancy(*total.discrepancy))
+                               : QStringLiteral("―"),
+             optionalYen(total.deposit)},
+            true);
+        top += kRowMm;
+        m_registers.drawRules(canvas, tableTop, top);
+
+        top += 8;
+        const qreal piecesTop = top;
+        top += m_pieces.drawHeader(canvas, top, kHeaderMm);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            m_pieces.drawCells(canvas, top, kRowMm,
+                               {toQString(std::string(kDenominations[slot].name)),
+                                toQString(print::groupedNumber(total.pieces[slot])),
+                                toQString(print::groupedNumber(total.pieces[slot] *
+                                                               kDenominations[slot].faceValue))},
+                               false);
+            top += kRowMm;
+        }
+        m_pieces.drawCells(canvas, top, kRowMm,
+                           {QStringLiteral("合計"),
+                            toQString(print::groupedNumber(totalPieces(total.pieces))),
+                            toQString(print::groupedNumber(total.totalAmount()))},
+                           true);
+        top += kRowMm;
+        m_pieces.drawRules(canvas, piecesTop, top);
+
+        const qreal boxWidth = 36;
+        print::drawSignatureBoxes(canvas, QRectF(width - 2 * boxWidth, piecesTop, 2 * boxWidth, 32),
+                                  {QStringLiteral("計数者"), QStringLiteral("確認者")});
+        canvas.pageNumber(index, 1);
+    }
+
+private:
+    const StoreReport& m_report;
+    print::RowTable m_registers;
+    print::RowTable m_pieces;
+};
+
+} // namespace
+
+std::unique_ptr<print::PagedDocument> makeStoreDocument(const StoreReport& report)
+{
+    return std::make_unique<StoreDocument>(report);
+}
+
+bool writeStorePdf(const QString& path, const StoreReport& report, QString* error)
+{
+    const std::unique_ptr<print::PagedDocument> document = makeStoreDocument(report);
+    return print::writePdf(path, *document, print::PageSetup{}, error);
+}
+
+bool printStore(QPrinter& printer, const StoreReport& report, QString* error)
+{
+    const std::unique_ptr<print::PagedDocument> document = makeStoreDocument(report);
+    return print::printDocument(printer, *document, error);
 }
 
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report)

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -33,6 +34,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -45,6 +47,8 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 const char* const kSettingsMode = "count/floatMode";
 const char* const kSettingsTargets = "count/floatTargets";
 const char* const kSettingsAmount = "count/floatAmount";
+const char* const kSettingsRegister = "count/register";
+const char* const kSettingsRegisters = "count/registers";
 
 // The columns of the count table.
 enum Column { Name, Loose, Packs, Unit, Pieces, Value, Target, Deposit };
@@ -119,10 +123,17 @@ QDateTime SystemCountDesk::now()
     return QDateTime::currentDateTime();
 }
 
-QString SystemCountDesk::exportPath(QWidget* parent, const QString& suggested)
+QString SystemCountDesk::exportPath(QWidget* parent, const QString& suggested,
+                                    batch::Encoding& encoding)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("履歴を書き出す"), suggested,
-                                        QStringLiteral("CSV ファイル (*.csv)"));
+    const QString utf8 = QStringLiteral("CSV UTF-8 (BOM 付き) (*.csv)");
+    const QString sjis = QStringLiteral("CSV Shift_JIS (古い表計算ソフト向け) (*.csv)");
+    QString chosen = utf8;
+    const QString path =
+        QFileDialog::getSaveFileName(parent, QStringLiteral("履歴を書き出す"), suggested,
+                                     utf8 + QStringLiteral(";;") + sjis, &chosen);
+    encoding = chosen == sjis ? batch::Encoding::Cp932 : batch::Encoding::Utf8;
+    return path;
 }
 
 QString SystemCountDesk::pdfPath(QWidget* parent, const QString& suggested)
@@ -422,6 +433,29 @@ QWidget* CountWindow::buildHistory()
     auto* box = new QGroupBox(QStringLiteral("記録"), this);
     auto* layout = new QVBoxLayout(box);
     auto* noteLine = new QHBoxLayout;
+    // The register is kept from one count to the next: an evening counts
+    // several in turn, each under its own name.
+    auto* registerLabel = new QLabel(QStringLiteral("レジ (&R)"), box);
+    noteLine->addWidget(registerLabel);
+    m_register = new QComboBox(box);
+    m_register->setObjectName(QStringLiteral("register"));
+    m_register->setEditable(true);
+    m_register->setInsertPolicy(QComboBox::NoInsert);
+    m_register->setAccessibleName(QStringLiteral("レジ"));
+    m_register->lineEdit()->setMaxLength(int(batch::kMaxRegisterCharacters));
+    m_register->lineEdit()->setPlaceholderText(QStringLiteral("例: レジ1"));
+    m_register->setToolTip(QStringLiteral("数えるレジや金庫の名前 (%1 文字まで)。記録と印刷に入り、"
+                                          "店舗合計はレジごとの最後の記録を足します")
+                               .arg(batch::kMaxRegisterCharacters));
+    m_register->setMinimumContentsLength(8);
+    registerLabel->setBuddy(m_register);
+    if (m_storage.settings) {
+        m_register->addItems(
+            m_storage.settings->value(QString::fromUtf8(kSettingsRegisters)).toStringList());
+        m_register->setCurrentText(
+            m_storage.settings->value(QString::fromUtf8(kSettingsRegister)).toString());
+    }
+    noteLine->addWidget(m_register);
     noteLine->addWidget(new QLabel(QStringLiteral("メモ"), box));
     m_note = new QLineEdit(box);
     m_note->setObjectName(QStringLiteral("note"));
@@ -444,9 +478,9 @@ QWidget* CountWindow::buildHistory()
     m_historyView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_historyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_historyView->verticalHeader()->hide();
-    // The note takes the room the figures leave.
-    m_historyView->horizontalHeader()->setSectionResizeMode(HistoryModel::Note,
-                                                            QHeaderView::Stretch);
+    // The note, last, takes the room the figures leave; reloadHistory keeps
+    // it wide enough to read.
+    m_historyView->horizontalHeader()->setStretchLastSection(true);
     m_historyView->setMinimumSize(440, 140);
     layout->addWidget(m_historyView, 1);
 
@@ -460,6 +494,37 @@ QWidget* CountWindow::buildHistory()
     connect(exportButton, &QPushButton::clicked, this, &CountWindow::exportHistory);
     foot->addWidget(exportButton);
     layout->addLayout(foot);
+
+    // 店舗合計: today's registers, each its latest count, and their sum.
+    auto* storeLine = new QHBoxLayout;
+    m_storeStatus = new QLabel(box);
+    m_storeStatus->setObjectName(QStringLiteral("storeStatus"));
+    m_storeStatus->setWordWrap(true);
+    storeLine->addWidget(m_storeStatus, 1);
+    const std::pair<const char*, void (CountWindow::*)()> storeButtons[] = {
+        {"printStore", &CountWindow::previewStorePrint},
+        {"saveStorePdf", &CountWindow::saveStorePdf}};
+    for (const auto& [name, slot] : storeButtons) {
+        auto* button = new QPushButton(slot == &CountWindow::previewStorePrint
+                                           ? QStringLiteral("店舗合計を印刷…")
+                                           : QStringLiteral("PDF に…"),
+                                       box);
+        button->setObjectName(QString::fromUtf8(name));
+        connect(button, &QPushButton::clicked, this, slot);
+        storeLine->addWidget(button);
+    }
+    layout->addLayout(storeLine);
+    m_storeView = new QTableWidget(0, 5, box);
+    m_storeView->setObjectName(QStringLiteral("storeTotal"));
+    m_storeView->setAccessibleName(QStringLiteral("店舗合計"));
+    m_storeView->setHorizontalHeaderLabels({QStringLiteral("レジ"), QStringLiteral("合計金額"),
+                                            QStringLiteral("予定額"), QStringLiteral("過不足"),
+                                            QStringLiteral("入金額")});
+    m_storeView->verticalHeader()->hide();
+    m_storeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_storeView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_storeView->setMinimumHeight(96);
+    layout->addWidget(m_storeView);
     return box;
 }
 
@@ -502,8 +567,8 @@ void CountWindow::buildFocusOrder()
     }
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_expectedFromParts, m_openingFund, m_cashSales, m_payouts, m_expectedDirect,
-             m_expectedEntry, m_floatByCounts, m_floatByAmount, m_floatAmount, m_note, m_save,
-             m_historyView})
+             m_expectedEntry, m_floatByCounts, m_floatByAmount, m_floatAmount, m_register, m_note,
+             m_save, m_historyView})
         order.push_back(w);
     for (std::size_t i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
@@ -707,12 +772,17 @@ void CountWindow::saveRecord()
     const QDateTime now = m_desk.now();
     // With its offset, so that a log read elsewhere still tells the moment.
     record.savedAt = toStdString(now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate));
+    const QString registerName = m_register->currentText().simplified();
+    record.registerName = toStdString(registerName);
     record.note = toStdString(m_note->text().simplified());
     record.pieces = m_sheet.count().pieces();
+    if (m_sheet.expected)
+        record.expectedParts = m_sheet.inputs.expectedParts;
     record.expected = m_sheet.expected;
     if (m_sheet.floatPlan && m_sheet.floatPlan->feasible()) {
         record.deposit = m_sheet.floatPlan->depositAmount();
         record.kept = m_sheet.floatPlan->keptAmount();
+        record.keptPieces = m_sheet.floatPlan->kept;
     }
     if (const std::optional<std::string> error =
             batch::appendRecord(toStdString(m_storage.historyPath), record)) {
@@ -720,6 +790,16 @@ void CountWindow::saveRecord()
         return;
     }
     m_note->clear();
+    if (!registerName.isEmpty() && m_register->findText(registerName) < 0)
+        m_register->addItem(registerName);
+    m_register->setCurrentText(registerName);
+    if (m_storage.settings) {
+        QStringList names;
+        for (int i = 0; i < m_register->count(); ++i)
+            names << m_register->itemText(i);
+        m_storage.settings->setValue(QString::fromUtf8(kSettingsRegisters), names);
+        m_storage.settings->setValue(QString::fromUtf8(kSettingsRegister), registerName);
+    }
     reloadHistory();
     m_historyStatus->setText(QStringLiteral("%1 に記録しました。").arg(shownTime(record.savedAt)));
     emit recordSaved();
@@ -733,6 +813,12 @@ void CountWindow::reloadHistory()
     m_history = reading.records;
     m_historyModel->setRecords(reading.records);
     m_historyView->resizeColumnsToContents();
+    // Sixteen characters of a note at least, or the longest note when it is
+    // shorter; the view scrolls sideways before a note is cut to nothing.
+    m_historyView->setColumnWidth(
+        HistoryModel::Note,
+        std::max(m_historyView->columnWidth(HistoryModel::Note),
+                 m_historyView->fontMetrics().horizontalAdvance(QString(16, QChar(0x5F53))) + 8));
     if (error) {
         m_historyStatus->setText(toQString(*error));
     } else if (!reading.problems.empty()) {
@@ -744,6 +830,68 @@ void CountWindow::reloadHistory()
     } else {
         m_historyStatus->setText(QStringLiteral("%1 件").arg(m_history.size()));
     }
+    showStoreTotal();
+}
+
+void CountWindow::showStoreTotal()
+{
+    const QDateTime now = m_desk.now();
+    m_storeTotal =
+        batch::storeTotal(m_history, toStdString(now.toString(QStringLiteral("yyyy/MM/dd"))));
+    const batch::StoreTotal& total = m_storeTotal;
+    m_storeView->setRowCount(total.registers.empty() ? 0 : int(total.registers.size()) + 1);
+    auto put = [&](int row, int column, const QString& text, bool bold,
+                   std::optional<Balance> balance = std::nullopt) {
+        auto* item = new QTableWidgetItem(text);
+        item->setTextAlignment(column == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                                           : kRight);
+        if (bold) {
+            QFont f = m_storeView->font();
+            f.setBold(true);
+            item->setFont(f);
+        }
+        if (balance)
+            item->setForeground(balanceColor(*balance));
+        m_storeView->setItem(row, column, item);
+    };
+    auto yenText = [](const std::optional<std::int64_t>& value) {
+        return value ? grouped(*value) : QString();
+    };
+    int row = 0;
+    for (const batch::CountRecord& r : total.registers) {
+        const std::optional<Discrepancy> d = r.discrepancy();
+        put(row, 0,
+            r.registerName.empty() ? QStringLiteral("(名前なし)") : toQString(r.registerName),
+            false);
+        put(row, 1, grouped(r.totalAmount()), false);
+        put(row, 2, yenText(r.expected), false);
+        put(row, 3, d ? toQString(describeDiscrepancy(*d)) : QString(), false,
+            d ? std::optional<Balance>(d->balance) : std::nullopt);
+        put(row, 4, yenText(r.deposit), false);
+        ++row;
+    }
+    if (!total.registers.empty()) {
+        put(row, 0, QStringLiteral("店舗合計"), true);
+        put(row, 1, grouped(total.totalAmount()), true);
+        put(row, 2, yenText(total.expected), true);
+        put(row, 3,
+            total.discrepancy ? toQString(describeDiscrepancy(*total.discrepancy)) : QString(),
+            true,
+            total.discrepancy ? std::optional<Balance>(total.discrepancy->balance) : std::nullopt);
+        put(row, 4, yenText(total.deposit), true);
+    }
+    m_storeView->resizeColumnsToContents();
+    m_storeView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_storeStatus->setText(
+        total.registers.empty()
+            ? QStringLiteral("店舗合計: %1 の記録はまだありません").arg(toQString(total.day))
+            : QStringLiteral("店舗合計 %1: %2 台、合計 %3 円%4")
+                  .arg(toQString(total.day))
+                  .arg(total.registers.size())
+                  .arg(grouped(total.totalAmount()))
+                  .arg(total.discrepancy ? QStringLiteral("、") +
+                                               toQString(describeDiscrepancy(*total.discrepancy))
+                                         : QString()));
 }
 
 void CountWindow::exportHistory()
@@ -751,12 +899,18 @@ void CountWindow::exportHistory()
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
             .filePath(QStringLiteral("現金実査の記録.csv"));
-    const QString path = m_desk.exportPath(this, suggested);
+    batch::Encoding encoding = batch::Encoding::Utf8;
+    const QString path = m_desk.exportPath(this, suggested, encoding);
     if (path.isEmpty())
         return;
-    const std::string csv = batch::exportHistoryCsv(m_history);
+    const batch::HistoryExport csv = batch::exportHistoryCsv(m_history, encoding);
+    if (csv.error) {
+        m_desk.showError(this, QStringLiteral("書き出せませんでした: ") + toQString(*csv.error) +
+                                   QStringLiteral("。UTF-8 なら書き出せます。"));
+        return;
+    }
     QString error;
-    if (!writeWhole(path, QByteArray(csv.data(), qsizetype(csv.size())), error)) {
+    if (!writeWhole(path, QByteArray(csv.bytes.data(), qsizetype(csv.bytes.size())), error)) {
         m_desk.showError(this, QStringLiteral("書き出せませんでした: %1: %2")
                                    .arg(QDir::toNativeSeparators(path), error));
         return;
@@ -768,7 +922,8 @@ void CountWindow::exportHistory()
 
 CountReport CountWindow::report() const
 {
-    return CountReport{m_sheet, m_desk.now(), m_note->text().simplified()};
+    return CountReport{m_sheet, m_desk.now(), m_note->text().simplified(),
+                       m_register->currentText().simplified()};
 }
 
 void CountWindow::previewPrint()
@@ -802,6 +957,41 @@ void CountWindow::savePdf()
         return;
     QString error;
     if (!writeCountPdf(path, page, &error))
+        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
+}
+
+void CountWindow::previewStorePrint()
+{
+    m_storePrinted = StoreReport{m_storeTotal, m_desk.now()};
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setPageLayout(print::pageLayoutFor(print::PageSetup{}));
+    }
+    auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
+    preview->setObjectName(QStringLiteral("storePrintPreview"));
+    preview->setWindowTitle(QStringLiteral("印刷プレビュー - 店舗合計"));
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+        QString error;
+        if (!printStore(*printer, m_storePrinted, &error))
+            m_desk.showError(this, error);
+    });
+    preview->open();
+}
+
+void CountWindow::saveStorePdf()
+{
+    const StoreReport page{m_storeTotal, m_desk.now()};
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("店舗合計_") +
+                      page.printedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                      QStringLiteral(".pdf"));
+    const QString path = m_desk.pdfPath(this, suggested);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!writeStorePdf(path, page, &error))
         m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
 }
 

@@ -16,6 +16,8 @@
 
 class QAction;
 class QButtonGroup;
+class QComboBox;
+class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -34,8 +36,10 @@ class CountDesk {
 public:
     virtual ~CountDesk() = default;
     virtual QDateTime now() = 0;
-    // The file to export the history to, or empty when the user cancels.
-    virtual QString exportPath(QWidget* parent, const QString& suggested) = 0;
+    // The file to export the history to, or empty when the user cancels;
+    // `encoding` says whether the user chose UTF-8 or Shift_JIS.
+    virtual QString exportPath(QWidget* parent, const QString& suggested,
+                               batch::Encoding& encoding) = 0;
     // The file to save the printed page to as a PDF, or empty.
     virtual QString pdfPath(QWidget* parent, const QString& suggested) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
@@ -45,7 +49,8 @@ public:
 class SystemCountDesk final : public CountDesk {
 public:
     QDateTime now() override;
-    QString exportPath(QWidget* parent, const QString& suggested) override;
+    QString exportPath(QWidget* parent, const QString& suggested,
+                       batch::Encoding& encoding) override;
     QString pdfPath(QWidget* parent, const QString& suggested) override;
     void showError(QWidget* parent, const QString& message) override;
     void beep() override;
@@ -54,7 +59,7 @@ public:
 // Where the window keeps what outlives it.
 struct CountStorage {
     QString historyPath;           // the log of saved counts (count_history.h)
-    QSettings* settings = nullptr; // the default float; none: nothing is kept
+    QSettings* settings = nullptr; // the default float, the registers; none: nothing is kept
 };
 
 // The log in the user's data folder, and the program's settings.
@@ -76,6 +81,8 @@ public:
 
     // The count as the printed page shows it, dated now.
     CountReport report() const;
+    // Today's registers summed, from the log.
+    const batch::StoreTotal& storeTotal() const { return m_storeTotal; }
 
     // The colours 過不足 is shown in.
     static QColor balanceColor(Balance balance);
@@ -112,6 +119,9 @@ private:
 
     void saveRecord();
     void reloadHistory();
+    void showStoreTotal();
+    void previewStorePrint();
+    void saveStorePdf();
     void exportHistory();
     void clearCount();
     void previewPrint();
@@ -143,12 +153,16 @@ private:
     QLabel* m_floatStatus = nullptr;
     PieceCounts m_targets{}; // the targets per denomination, kept while by amount
 
+    QComboBox* m_register = nullptr;
     QLineEdit* m_note = nullptr;
     QPushButton* m_save = nullptr;
     QTableView* m_historyView = nullptr;
     HistoryModel* m_historyModel = nullptr;
     QLabel* m_historyStatus = nullptr;
     std::vector<batch::CountRecord> m_history;
+    batch::StoreTotal m_storeTotal;
+    QTableWidget* m_storeView = nullptr;
+    QLabel* m_storeStatus = nullptr;
 
     QAction* m_saveAction = nullptr;
     QAction* m_exportAction = nullptr;
@@ -157,6 +171,7 @@ private:
     QAction* m_pdfAction = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     CountReport m_printed; // what the open preview shows
+    StoreReport m_storePrinted;
 };
 
 } // namespace tallivo

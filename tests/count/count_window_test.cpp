@@ -6,6 +6,7 @@
 #include "tests/support/test_desktop.h"
 #include "ui/main_window.h"
 
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +20,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -33,7 +36,11 @@ namespace tallivo::test {
 class FakeCountDesk final : public CountDesk {
 public:
     QDateTime now() override { return clock; }
-    QString exportPath(QWidget*, const QString&) override { return exportTo; }
+    QString exportPath(QWidget*, const QString&, batch::Encoding& encoding) override
+    {
+        encoding = exportEncoding;
+        return exportTo;
+    }
     QString pdfPath(QWidget*, const QString& suggested) override
     {
         suggestedPdf = suggested;
@@ -44,6 +51,7 @@ public:
 
     QDateTime clock{QDate(2026, 12, 22), QTime(18, 5, 31), QTimeZone(9 * 3600)};
     QString exportTo;
+    batch::Encoding exportEncoding = batch::Encoding::Utf8;
     QString pdfTo;
     QString suggestedPdf;
     QStringList errors;
@@ -308,7 +316,7 @@ private slots:
         QApplication::processEvents();
         // Each figure fits the room its cell gives text, by the font's own measure.
         for (QLabel* label : m_window->findChildren<QLabel*>()) {
-            if (label->objectName().isEmpty() ||
+            if (label->objectName().isEmpty() || label->wordWrap() ||
                 !label->text().contains(QRegularExpression(QStringLiteral("[0-9]"))))
                 continue;
             const int room = label->contentsRect().width() - 2 * label->margin();
@@ -557,52 +565,117 @@ private slots:
         QCOMPARE(text(QStringLiteral("depositTotal")), QString());
     }
 
-    void countsAreSavedListedAndExported()
+    // An evening of two registers: each counted under its name, the name kept
+    // from one count to the next, both summed into the 店舗合計.
+    void aTwoRegisterEveningIsSavedSummedListedAndExported()
     {
+        find<QComboBox>(QStringLiteral("register"))->setCurrentText(QStringLiteral("レジ1"));
         typeDrawer();
         run({{"openingFund", "30000"}, {"cashSales", "165400"}, {"payouts", "3900"}});
         click(QStringLiteral("floatByAmount"));
         type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
-        commitText(QStringLiteral("note"), QStringLiteral("レジ1 締め"));
+        commitText(QStringLiteral("note"), QStringLiteral("締め 担当 山田"));
         QSignalSpy saved(m_window.get(), &CountWindow::recordSaved);
         QTest::keyClick(entry(QStringLiteral("note")), Qt::Key_Return);
         QCOMPARE(saved.count(), 1);
         QCOMPARE(entry(QStringLiteral("note"))->text(), QString());
+        QCOMPARE(find<QComboBox>(QStringLiteral("register"))->currentText(),
+                 QStringLiteral("レジ1"));
 
+        // The second register: 1 yen short of its 予定額.
         m_desk.clock = m_desk.clock.addSecs(3600);
-        entry(QStringLiteral("loose_1"))->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        click(QStringLiteral("clear"));
+        find<QComboBox>(QStringLiteral("register"))->setCurrentText(QStringLiteral("レジ2"));
+        run({{"loose_10000", "10"},
+             {"loose_1000", "30"},
+             {"loose_100", "9"},
+             {"loose_1", "9"},
+             {"cashSales", "100910"}}); // the opening fund stays, as Clear leaves it
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saved.count(), 2);
         QVERIFY(m_desk.errors.isEmpty());
 
-        // Listed newest first, in a new window as well.
+        const batch::StoreTotal& total = m_window->storeTotal();
+        QCOMPARE(total.registers.size(), std::size_t(2));
+        QCOMPARE(total.totalAmount(), std::int64_t{191962 + 130909});
+        QCOMPARE(total.expected, std::optional<std::int64_t>(191500 + 130910));
+        QCOMPARE(toQString(describeDiscrepancy(*total.discrepancy)), QStringLiteral("過剰 461 円"));
+        auto* store = find<QTableWidget>(QStringLiteral("storeTotal"));
+        QCOMPARE(store->rowCount(), 3);
+        QCOMPARE(store->item(2, 0)->text(), QStringLiteral("店舗合計"));
+        QCOMPARE(store->item(2, 1)->text(), QStringLiteral("322,871"));
+        QCOMPARE(store->item(1, 3)->text(), QStringLiteral("不足 1 円"));
+        QCOMPARE(store->item(2, 3)->text(), QStringLiteral("過剰 461 円"));
+
+        // Listed newest first, in a new window as well, whose register is the last one.
         m_window.reset();
         openWindow();
+        QCOMPARE(find<QComboBox>(QStringLiteral("register"))->currentText(),
+                 QStringLiteral("レジ2"));
+        QCOMPARE(find<QComboBox>(QStringLiteral("register"))->count(), 2);
         auto* view = find<QTableView>(QStringLiteral("history"));
         QCOMPARE(view->model()->rowCount(), 2);
         auto cell = [&](int row, int column) {
             return view->model()->index(row, column).data().toString();
         };
-        QCOMPARE(cell(0, HistoryModel::SavedAt), QStringLiteral("2026-12-22 19:05"));
-        QCOMPARE(cell(1, HistoryModel::SavedAt), QStringLiteral("2026-12-22 18:05"));
-        QCOMPARE(cell(1, HistoryModel::Note), QStringLiteral("レジ1 締め"));
+        QCOMPARE(cell(0, HistoryModel::SavedAt), QStringLiteral("2026/12/22 19:05"));
+        QCOMPARE(cell(1, HistoryModel::SavedAt), QStringLiteral("2026/12/22 18:05"));
+        QCOMPARE(cell(1, HistoryModel::Register), QStringLiteral("レジ1"));
+        QCOMPARE(cell(1, HistoryModel::Note), QStringLiteral("締め 担当 山田"));
         QCOMPARE(cell(1, HistoryModel::Total), QStringLiteral("191,962"));
         QCOMPARE(cell(1, HistoryModel::Balance), QStringLiteral("過剰 462 円"));
-        QCOMPARE(cell(0, HistoryModel::Balance), QStringLiteral("過剰 425 円"));
+        QCOMPARE(cell(0, HistoryModel::Balance), QStringLiteral("不足 1 円"));
         QCOMPARE(cell(1, HistoryModel::Deposit), QStringLiteral("161,962"));
-        QCOMPARE(m_window->history().front().savedAt, std::string("2026-12-22T18:05:31+09:00"));
+        // The note is the last column and can be read.
+        QCOMPARE(view->model()->headerData(HistoryModel::Note, Qt::Horizontal).toString(),
+                 QStringLiteral("メモ"));
+        QVERIFY(view->columnWidth(HistoryModel::Note) >=
+                view->fontMetrics().horizontalAdvance(QStringLiteral("締め 担当 山田")));
+        const batch::CountRecord& first = m_window->history().front();
+        QCOMPARE(first.savedAt, std::string("2026-12-22T18:05:31+09:00"));
+        QCOMPARE(first.expectedParts,
+                 std::optional<ExpectedCash>(ExpectedCash{30000, 165400, 3900}));
+        QVERIFY(first.keptPieces.has_value());
+        QCOMPARE(totalValue(*first.keptPieces), std::int64_t{30000});
 
         m_desk.exportTo = m_folder.filePath(QStringLiteral("export.csv"));
         click(QStringLiteral("exportHistory"));
         QFile exported(m_desk.exportTo);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QByteArray bytes = exported.readAll();
+        exported.close();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(bytes.count("\r\n"), 3);
-        QVERIFY(bytes.contains("2026-12-22T18:05:31+09:00,\"レジ1 締め\",237,191962,191500,462,"));
+        QVERIFY(bytes.contains("\r\n2026/12/22 18:05,2026-12-22T18:05:31+09:00,\"レジ1\","
+                               "\"締め 担当 山田\",237,191962,30000,165400,3900,191500,462,"));
         QVERIFY(text(QStringLiteral("historyStatus")).contains(QStringLiteral("2 件")));
+
+        // Shift_JIS for an older spreadsheet, read back by the toolkit's own decoder.
+        m_desk.exportEncoding = batch::Encoding::Cp932;
+        click(QStringLiteral("exportHistory"));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QByteArray sjis = exported.readAll();
+        exported.close();
+        QVERIFY(!sjis.startsWith("\xEF\xBB\xBF"));
+        QStringDecoder decode("Shift_JIS");
+        const QString decoded = decode(sjis);
+        QVERIFY(!decode.hasError());
+        QVERIFY(decoded.startsWith(QStringLiteral("日時,日時 (ISO 8601),レジ,メモ,")));
+        QVERIFY(decoded.contains(
+            QStringLiteral("2026/12/22 19:05,2026-12-22T19:05:31+09:00,\"レジ2\"")));
+        m_desk.exportEncoding = batch::Encoding::Utf8;
+
+        // The evening on paper: both registers, and the 店舗合計 with its 過不足.
+        m_desk.pdfTo = m_folder.filePath(QStringLiteral("store.pdf"));
+        click(QStringLiteral("saveStorePdf"));
+        QVERIFY2(m_desk.errors.isEmpty(), qPrintable(m_desk.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(QFileInfo(m_desk.suggestedPdf).fileName(),
+                 QStringLiteral("店舗合計_20261222_1905.pdf"));
+        const QString page = tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
+        for (const char* wanted : {"店舗合計", "2026/12/22", "レジ1", "レジ2", "322,871", "322,410",
+                                   "過剰 461 円", "不足 1 円", "計数者"})
+            QVERIFY2(page.contains(QString::fromUtf8(wanted)), wanted);
 
         // A disk that fills up in the export's last bytes: the file that was
         // there stays as it was, and the user is told.
