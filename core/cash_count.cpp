@@ -220,6 +220,22 @@ FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target, const Pie
     return plan;
 }
 
+ChangeOrder changeOrderFor(const PieceCounts& stays, const PieceCounts& tomorrow)
+{
+    ChangeOrder change;
+    WideTally lacking;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const std::int64_t have = std::max<std::int64_t>(stays[slot], 0);
+        const std::int64_t want = std::max<std::int64_t>(tomorrow[slot], 0);
+        AmountBreakdown one;
+        one.counts[slot] = 1;
+        lacking.add(one, std::max<std::int64_t>(want - have, 0));
+        change.spare[slot] = std::max<std::int64_t>(have - want, 0);
+    }
+    change.fetch = BankOrder(lacking);
+    return change;
+}
+
 CountSheet workOutCount(const CountInputs& inputs)
 {
     CountSheet sheet;

@@ -196,6 +196,21 @@ inline constexpr PieceCounts kDefaultFloatPattern{0, 1, 0, 10, 20, 50, 50, 50, 5
 FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target,
                           const PieceCounts& pattern = kDefaultFloatPattern);
 
+// Tomorrow's float made up (両替): what stays in the drawer set against
+// tomorrow's float per denomination. `fetch` is what the float lacks of each
+// denomination, as the bank hands it out (bank_order.h: notes in bundles of
+// 100, coins in rolls of 50, and loose pieces), and so what to order and pay
+// the fee on; `spare` is what stays beyond tomorrow's float, to take to the
+// bank with the deposit or keep. Counts below zero count as none.
+struct ChangeOrder {
+    BankOrder fetch;
+    PieceCounts spare{};
+
+    bool empty() const { return fetch.empty(); }
+};
+
+ChangeOrder changeOrderFor(const PieceCounts& stays, const PieceCounts& tomorrow);
+
 // A count and what is asked of it, as the window, the command and the
 // printed report hold it.
 struct CountInputs {

@@ -79,6 +79,7 @@ public:
         m_table.drawRules(canvas, tableTop, top);
 
         top = drawSummary(canvas, top + 8, width);
+        top = drawChange(canvas, top + 4, width);
         // The boxes of the two people, sized for a signature or a 印鑑.
         const qreal boxWidth = 36;
         print::drawSignatureBoxes(canvas, QRectF(width - 2 * boxWidth, top + 10, 2 * boxWidth, 32),
@@ -107,6 +108,49 @@ private:
                               {Face::PGothic, 10}, Qt::AlignLeft);
         canvas.line(QPointF(0, 14), QPointF(width, 14), 0.3);
         return 18;
+    }
+
+    // Tomorrow's change: each denomination to fetch in bundles or rolls and
+    // loose pieces, the total and the fee.
+    qreal drawChange(PageCanvas& canvas, qreal top, qreal width) const
+    {
+        if (!m_report.change || m_report.change->empty())
+            return top;
+        const BankOrder& fetch = m_report.change->fetch;
+        const TextStyle style{Face::PGothic, 10};
+        canvas.fittedLine(QRectF(0, top, width, 6),
+                          QStringLiteral("両替 (明日の準備金に足りない分)"),
+                          {Face::PGothic, 11, true}, Qt::AlignLeft);
+        top += 7;
+        auto number = [](std::int64_t value) { return toQString(print::groupedNumber(value)); };
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (fetch.count(slot) == 0)
+                continue;
+            const bool note = kDenominations[slot].kind == DenominationKind::Note;
+            QString packs;
+            if (fetch.bundles(slot) > 0)
+                packs = number(fetch.bundles(slot)) +
+                        (note ? QStringLiteral(" 帯") : QStringLiteral(" 本"));
+            if (fetch.loose(slot) > 0)
+                packs += (packs.isEmpty() ? QString() : QStringLiteral(" + ")) +
+                         number(fetch.loose(slot)) + QStringLiteral(" 枚");
+            const qreal x[] = {0, 24, 70, 100};
+            const QString cells[] = {toQString(std::string(kDenominations[slot].name)), packs,
+                                     number(fetch.count(slot)) + QStringLiteral(" 枚"),
+                                     number(fetch.count(slot) * kDenominations[slot].faceValue) +
+                                         QStringLiteral(" 円")};
+            for (int c = 0; c < 4; ++c)
+                canvas.fittedLine(QRectF(x[c], top, c == 0 ? 22 : 28, 5.5), cells[c],
+                                  {c == 0 ? Face::PGothic : Face::Gothic, 10},
+                                  c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            top += 6;
+        }
+        canvas.fittedLine(
+            QRectF(0, top, width, 6),
+            QStringLiteral("合計 %1 枚、%2 円　%3")
+                .arg(number(fetch.totalPieces()), number(fetch.totalAmount()), m_report.changeFee),
+            style, Qt::AlignLeft);
+        return top + 7;
     }
 
     batch::CountTable countTable() const

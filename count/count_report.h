@@ -24,6 +24,9 @@ struct CountReport {
     QDateTime countedAt;
     QString note;
     QString registerName; // レジ, or empty
+    // Tomorrow's change, when tomorrow's float is given, and its fee line.
+    std::optional<ChangeOrder> change;
+    QString changeFee;
 };
 
 // The shop's evening on paper: each register's count and the 店舗合計.

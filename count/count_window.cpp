@@ -49,6 +49,7 @@ const char* const kSettingsTargets = "count/floatTargets";
 const char* const kSettingsAmount = "count/floatAmount";
 const char* const kSettingsRegister = "count/register";
 const char* const kSettingsRegisters = "count/registers";
+const char* const kSettingsFeeProfile = "count/feeProfile";
 
 // The columns of the count table.
 enum Column { Name, Loose, Packs, Unit, Pieces, Value, Target, Deposit };
@@ -140,6 +141,12 @@ QString SystemCountDesk::pdfPath(QWidget* parent, const QString& suggested)
 {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF に保存"), suggested,
                                         QStringLiteral("PDF (*.pdf)"));
+}
+
+QString SystemCountDesk::feeProfilePath(QWidget* parent, const QString& current)
+{
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("手数料表を選ぶ"), current,
+                                        QStringLiteral("手数料表 (*.txt);;すべてのファイル (*)"));
 }
 
 void SystemCountDesk::showError(QWidget* parent, const QString& message)
@@ -424,6 +431,33 @@ QWidget* CountWindow::buildFloat()
     grid->addWidget(m_floatAmount, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("円"), box), 1, 2);
     grid->addWidget(m_floatStatus, 2, 0, 1, 4);
+
+    // Tomorrow's float per denomination is the 準備金 column; what stays
+    // tonight falls short of it by the change to fetch (両替).
+    auto* changeLine = new QHBoxLayout;
+    m_changeStatus = new QLabel(box);
+    m_changeStatus->setObjectName(QStringLiteral("changeStatus"));
+    m_changeStatus->setWordWrap(true);
+    changeLine->addWidget(m_changeStatus, 1);
+    auto* fees = new QPushButton(QStringLiteral("手数料表… (&F)"), box);
+    fees->setObjectName(QStringLiteral("chooseFeeProfile"));
+    connect(fees, &QPushButton::clicked, this, &CountWindow::chooseFeeProfile);
+    changeLine->addWidget(fees);
+    grid->addLayout(changeLine, 3, 0, 1, 4);
+    m_changeView = new QTableWidget(0, 5, box);
+    m_changeView->setObjectName(QStringLiteral("changeOrder"));
+    m_changeView->setAccessibleName(QStringLiteral("両替の注文"));
+    m_changeView->setHorizontalHeaderLabels({QStringLiteral("金種"), QStringLiteral("帯封・棒金"),
+                                             QStringLiteral("バラ"), QStringLiteral("枚数"),
+                                             QStringLiteral("金額")});
+    m_changeView->verticalHeader()->hide();
+    m_changeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_changeView->setMinimumHeight(96);
+    grid->addWidget(m_changeView, 4, 0, 1, 4);
+    m_feeSource = loadFeeSource(
+        m_storage.settings
+            ? m_storage.settings->value(QString::fromUtf8(kSettingsFeeProfile)).toString()
+            : QString());
     grid->setColumnStretch(3, 1);
     return box;
 }
@@ -684,6 +718,81 @@ void CountWindow::showSheet()
     const batch::CountTable::Summary& status = *table.find(Line::Status);
     setForeground(m_floatStatus, status.shortfall ? shortColor : normal);
     setFigure(m_floatStatus, QStringLiteral("準備金と入金"), toQString(status.values[0]));
+    showChangeOrder();
+}
+
+void CountWindow::showChangeOrder()
+{
+    const bool patternGiven = totalPieces(m_targets) > 0;
+    m_change =
+        changeOrderFor(m_sheet.floatPlan->kept, patternGiven ? m_targets : m_sheet.floatPlan->kept);
+    const BankOrder& fetch = m_change.fetch;
+    std::vector<int> needed;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (fetch.count(slot) > 0)
+            needed.push_back(slot);
+    }
+    m_changeView->setRowCount(needed.empty() ? 0 : int(needed.size()) + 1);
+    auto put = [&](int row, int column, const QString& text, bool bold) {
+        auto* item = new QTableWidgetItem(text);
+        item->setTextAlignment(column == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
+                                           : kRight);
+        if (bold) {
+            QFont f = m_changeView->font();
+            f.setBold(true);
+            item->setFont(f);
+        }
+        m_changeView->setItem(row, column, item);
+    };
+    int row = 0;
+    for (int slot : needed) {
+        const bool note = kDenominations[slot].kind == DenominationKind::Note;
+        put(row, 0, toQString(std::string(kDenominations[slot].name)), false);
+        put(row, 1,
+            fetch.bundles(slot) > 0 ? grouped(fetch.bundles(slot)) +
+                                          (note ? QStringLiteral(" 帯") : QStringLiteral(" 本"))
+                                    : QString(),
+            false);
+        put(row, 2, fetch.loose(slot) > 0 ? grouped(fetch.loose(slot)) : QString(), false);
+        put(row, 3, grouped(fetch.count(slot)), false);
+        put(row, 4, grouped(fetch.count(slot) * kDenominations[slot].faceValue), false);
+        ++row;
+    }
+    if (!needed.empty()) {
+        put(row, 0, QStringLiteral("合計"), true);
+        put(row, 3, grouped(fetch.totalPieces()), true);
+        put(row, 4, grouped(fetch.totalAmount()), true);
+    }
+    m_changeView->resizeColumnsToContents();
+
+    QString status;
+    if (!patternGiven)
+        status = QStringLiteral("両替: 明日の準備金を「準備金」欄に金種ごとに入れると、"
+                                "足りない分の注文を出します。");
+    else if (m_change.empty())
+        status = QStringLiteral("両替: 要りません (明日の準備金は残る現金でそろいます)。");
+    else
+        status = QStringLiteral("両替 (明日の準備金に足りない分): %1 枚、%2 円。%3")
+                     .arg(grouped(fetch.totalPieces()), grouped(fetch.totalAmount()),
+                          m_feeSource.estimate(fetch));
+    m_changeStatus->setText(status);
+    m_changeStatus->setToolTip(m_feeSource.description());
+}
+
+void CountWindow::chooseFeeProfile()
+{
+    const QString path = m_desk.feeProfilePath(this, m_feeSource.path);
+    if (path.isEmpty())
+        return;
+    FeeSource source = loadFeeSource(path);
+    if (!source.profile) {
+        m_desk.showError(this, source.error);
+        return;
+    }
+    m_feeSource = std::move(source);
+    if (m_storage.settings)
+        m_storage.settings->setValue(QString::fromUtf8(kSettingsFeeProfile), path);
+    showChangeOrder();
 }
 
 void CountWindow::switchFloatMode()
@@ -922,8 +1031,17 @@ void CountWindow::exportHistory()
 
 CountReport CountWindow::report() const
 {
-    return CountReport{m_sheet, m_desk.now(), m_note->text().simplified(),
-                       m_register->currentText().simplified()};
+    CountReport page{m_sheet,
+                     m_desk.now(),
+                     m_note->text().simplified(),
+                     m_register->currentText().simplified(),
+                     std::nullopt,
+                     QString()};
+    if (totalPieces(m_targets) > 0) {
+        page.change = m_change;
+        page.changeFee = m_feeSource.estimate(m_change.fetch);
+    }
+    return page;
 }
 
 void CountWindow::previewPrint()

@@ -3,6 +3,7 @@
 #include "batch/count_history.h"
 #include "core/cash_count.h"
 #include "count/count_report.h"
+#include "sheet/fee_source.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -42,6 +43,8 @@ public:
                                batch::Encoding& encoding) = 0;
     // The file to save the printed page to as a PDF, or empty.
     virtual QString pdfPath(QWidget* parent, const QString& suggested) = 0;
+    // The fee profile (手数料表) to price the change order with, or empty.
+    virtual QString feeProfilePath(QWidget* parent, const QString& current) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
     virtual void beep() = 0;
 };
@@ -52,6 +55,7 @@ public:
     QString exportPath(QWidget* parent, const QString& suggested,
                        batch::Encoding& encoding) override;
     QString pdfPath(QWidget* parent, const QString& suggested) override;
+    QString feeProfilePath(QWidget* parent, const QString& current) override;
     void showError(QWidget* parent, const QString& message) override;
     void beep() override;
 };
@@ -81,6 +85,8 @@ public:
 
     // The count as the printed page shows it, dated now.
     CountReport report() const;
+    // Tomorrow's change: what stays against the float per denomination.
+    const ChangeOrder& changeOrder() const { return m_change; }
     // Today's registers summed, from the log.
     const batch::StoreTotal& storeTotal() const { return m_storeTotal; }
 
@@ -120,6 +126,8 @@ private:
     void saveRecord();
     void reloadHistory();
     void showStoreTotal();
+    void showChangeOrder();
+    void chooseFeeProfile();
     void previewStorePrint();
     void saveStorePdf();
     void exportHistory();
@@ -151,6 +159,10 @@ private:
     QRadioButton* m_floatByAmount = nullptr;
     NumberEntry* m_floatAmount = nullptr;
     QLabel* m_floatStatus = nullptr;
+    QTableWidget* m_changeView = nullptr;
+    QLabel* m_changeStatus = nullptr;
+    ChangeOrder m_change;
+    FeeSource m_feeSource;
     PieceCounts m_targets{}; // the targets per denomination, kept while by amount
 
     QComboBox* m_register = nullptr;

@@ -501,5 +501,30 @@ TEST(FloatByAmount, MatchesTheDefinitionOnRandomDrawers)
     EXPECT_GT(feasible, 100); // the drawers are not all infeasible
 }
 
+// Worked by hand: a busy register opens with 150 thousand-yen notes, 120
+// hundreds, 100 tens and 60 ones; tonight 20, 15, 30 and 5 of them stay.
+// It lacks 130 notes (one bundle and 30 loose), 105 hundreds (two rolls and
+// 5), 70 tens (one roll and 20) and 55 ones (one roll and 5): 360 pieces,
+// 141,255 yen; the four 500 yen coins and two 5,000 yen notes are spare.
+TEST(ChangeOrder, TomorrowsFloatLessWhatStaysInRollsBundlesAndLoose)
+{
+    const Pieces tomorrow{0, 0, 0, 150, 0, 120, 0, 100, 0, 60};
+    const Pieces stays{0, 2, 0, 20, 4, 15, 0, 30, 0, 5};
+    const ChangeOrder change = changeOrderFor(stays, tomorrow);
+    const BankOrder& fetch = change.fetch;
+    EXPECT_EQ(fetch.bundles(3), 1);
+    EXPECT_EQ(fetch.loose(3), 30);
+    EXPECT_EQ(fetch.bundles(5), 2);
+    EXPECT_EQ(fetch.loose(5), 5);
+    EXPECT_EQ(fetch.bundles(7), 1);
+    EXPECT_EQ(fetch.loose(7), 20);
+    EXPECT_EQ(fetch.bundles(9), 1);
+    EXPECT_EQ(fetch.loose(9), 5);
+    EXPECT_EQ(fetch.totalPieces(), 360);
+    EXPECT_EQ(fetch.totalAmount(), 141255);
+    EXPECT_EQ(change.spare, (Pieces{0, 2, 0, 0, 4, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(changeOrderFor(tomorrow, tomorrow).empty());
+}
+
 } // namespace
 } // namespace tallivo

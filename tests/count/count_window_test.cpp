@@ -46,6 +46,7 @@ public:
         suggestedPdf = suggested;
         return pdfTo;
     }
+    QString feeProfilePath(QWidget*, const QString&) override { return feeProfileTo; }
     void showError(QWidget*, const QString& message) override { errors << message; }
     void beep() override { ++beeps; }
 
@@ -54,6 +55,7 @@ public:
     batch::Encoding exportEncoding = batch::Encoding::Utf8;
     QString pdfTo;
     QString suggestedPdf;
+    QString feeProfileTo;
     QStringList errors;
     int beeps = 0;
 };
@@ -523,6 +525,64 @@ private slots:
         click(QStringLiteral("floatByCounts"));
         QCOMPARE(entry(QStringLiteral("target_1000"))->text(), QStringLiteral("10"));
         QVERIFY(!entry(QStringLiteral("target_1000"))->isReadOnly());
+    }
+
+    // Worked by hand (as in the core's test): tomorrow's float of 150
+    // thousand-yen notes, 120 hundreds, 100 tens and 60 ones, against the 20,
+    // 15, 30 and 5 that stay, lacks one bundle and 30 notes, two rolls and 5,
+    // a roll and 20, a roll and 5: 360 pieces, 141,255 yen. The example fee
+    // profile asks 550 yen for 11 to 500 pieces.
+    void tomorrowsChangeIsOrderedInRollsAndBundlesWithItsFee()
+    {
+        run({{"loose_5000", "2"},
+             {"loose_1000", "20"},
+             {"loose_500", "4"},
+             {"loose_100", "15"},
+             {"loose_10", "30"},
+             {"loose_1", "5"},
+             {"target_1000", "150"},
+             {"target_100", "120"},
+             {"target_10", "100"},
+             {"target_1", "60"}});
+        auto* order = find<QTableWidget>(QStringLiteral("changeOrder"));
+        QCOMPARE(order->rowCount(), 5);
+        const QStringList rows[] = {{"千円", "1 帯", "30", "130", "130,000"},
+                                    {"百円", "2 本", "5", "105", "10,500"},
+                                    {"十円", "1 本", "20", "70", "700"},
+                                    {"一円", "1 本", "5", "55", "55"},
+                                    {"合計", "", "", "360", "141,255"}};
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 5; ++column)
+                QCOMPARE(order->item(row, column) ? order->item(row, column)->text() : QString(),
+                         rows[row][column]);
+        }
+        QVERIFY2(text(QStringLiteral("changeStatus"))
+                     .contains(QStringLiteral("手数料の見積り: 550 円（360 枚")),
+                 qPrintable(text(QStringLiteral("changeStatus"))));
+        QCOMPARE(m_window->changeOrder().fetch.totalAmount(), std::int64_t{141255});
+
+        // Another bank's fees, chosen and kept for the next window.
+        const QString fees = m_folder.filePath(QStringLiteral("fees.txt"));
+        QFile file(fees);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("name = 近所の銀行\n1-1000 = 770\n");
+        file.close();
+        m_desk.feeProfileTo = fees;
+        click(QStringLiteral("chooseFeeProfile"));
+        QVERIFY(text(QStringLiteral("changeStatus"))
+                    .contains(QStringLiteral("770 円（360 枚、近所の銀行）")));
+
+        // The page says it too.
+        m_desk.pdfTo = m_folder.filePath(QStringLiteral("change.pdf"));
+        click(QStringLiteral("savePdf"));
+        const QString page = tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
+        for (const char* wanted : {"両替", "1 帯 + 30 枚", "2 本 + 5 枚", "141,255", "770 円"})
+            QVERIFY2(page.contains(QString::fromUtf8(wanted)), wanted);
+
+        m_window.reset();
+        openWindow();
+        QVERIFY(text(QStringLiteral("changeStatus")).contains(QStringLiteral("770 円")));
     }
 
     void aFloatTheDrawerCannotLeaveNamesWhatFallsShort_data()
