@@ -3,6 +3,7 @@
 #include "batch/csv.h"
 #include "batch/text_encoding.h"
 #include "core/amount_text.h"
+#include "core/bank_order.h"
 #include "core/cash_rule.h"
 
 #include <array>
@@ -109,6 +110,34 @@ CountListReading readCountList(std::string_view input)
         if (countCell.size() >= 3 && countCell.substr(countCell.size() - 3) == "枚")
             countCell = trimmed(countCell.substr(0, countCell.size() - 3));
         const std::optional<int> slot = readFace(fields[0]);
+        // "2帯+35", "1本+14", "3本": packs, then the loose pieces.
+        std::int64_t packs = 0;
+        const std::size_t unitAt = std::min(countCell.find("帯"), countCell.find("本"));
+        if (slot && unitAt != std::string_view::npos) {
+            const bool bundle = countCell.substr(unitAt, 3) == "帯";
+            const bool note = kDenominations[*slot].kind == DenominationKind::Note;
+            if (bundle != note) {
+                bad(note ? "札は帯 (100 枚) で数えます" : "硬貨は本 (50 枚) で数えます");
+                anyRow = true;
+                continue;
+            }
+            const AmountReading packCount =
+                readAmountText(trimmed(countCell.substr(0, unitAt)), Commas::Grouping);
+            std::string_view rest = trimmed(countCell.substr(unitAt + 3));
+            if (!rest.empty()) {
+                const bool plus = rest.front() == '+' || rest.substr(0, 3) == "＋";
+                rest = plus ? trimmed(rest.substr(rest.front() == '+' ? 1 : 3)) : "x";
+                if (rest.empty())
+                    rest = "x"; // "1本+" and "1本14" are no counts
+            }
+            if (packCount.status != AmountReading::Status::Amount || packCount.amount > 999'999) {
+                bad(std::string(bundle ? "帯" : "本") + "の数として読めません");
+                anyRow = true;
+                continue;
+            }
+            packs = packCount.amount;
+            countCell = rest.empty() ? std::string_view("0") : rest;
+        }
         const AmountReading count = readAmountText(countCell, Commas::Grouping);
 
         if (!slot && !anyRow && !reading.header &&
@@ -141,7 +170,9 @@ CountListReading readCountList(std::string_view input)
             continue;
         }
         seenOn[*slot] = lineNumber;
-        reading.pieces[*slot] = count.amount;
+        reading.loose[*slot] = count.amount;
+        reading.packs[*slot] = packs;
+        reading.pieces[*slot] = count.amount + packs * piecesPerBundle(*slot);
     }
     return reading;
 }
