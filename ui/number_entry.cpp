@@ -242,4 +242,75 @@ void NumberEntry::onTextChanged(const QString& current)
     }
 }
 
+NumberBox::NumberBox(QWidget* parent) : QSpinBox(parent)
+{
+    // Grouped by commas whatever the desktop's locale, as every figure here is.
+    setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    setGroupSeparatorShown(true);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+void NumberBox::apply(const GroupedEdit& edit)
+{
+    QLineEdit* line = lineEdit();
+    if (edit.text.isEmpty()) {
+        // Nothing left: the minimum, shown by its special text when it has one.
+        setValue(minimum());
+        if (!specialValueText().isEmpty())
+            selectAll();
+        return;
+    }
+    QString digits = edit.text;
+    digits.remove(QLatin1Char(','));
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok);
+    if (!ok || value > maximum())
+        return; // refused, as a spin box refuses what its range does not hold
+    // Below the minimum is a figure on its way (a 1 before the 2 of 12): kept
+    // as typed, as a spin box keeps any intermediate text.
+    line->setText(edit.text);
+    line->setCursorPosition(edit.caret);
+}
+
+void NumberBox::keyPressEvent(QKeyEvent* event)
+{
+    QLineEdit* line = lineEdit();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    // The special text ("なし") is no figure to edit: typing replaces it.
+    const bool special =
+        !specialValueText().isEmpty() && value() == minimum() && line->text() == specialValueText();
+    const QString text = special ? QString() : line->text();
+    const int caret = special ? 0 : line->cursorPosition();
+    const int start = special ? -1 : line->selectionStart();
+    const int length = special || !line->hasSelectedText() ? 0 : int(line->selectedText().size());
+
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
+        if (!isReadOnly())
+            apply(deleteDigit(text, caret, start, length, event->key() == Qt::Key_Delete));
+        return;
+    }
+    const QString typed = event->text();
+    if (plain && typed.size() == 1 && isDigit(typed[0]) && !isReadOnly()) {
+        QString next = text;
+        int at = caret;
+        if (length > 0) {
+            next.remove(start, length);
+            at = start;
+        }
+        next.insert(at, typed);
+        apply(regroupDigits(next, at + 1));
+        return;
+    }
+    if (plain && typed.size() == 1 && typed[0].isPrint()) {
+        event->accept(); // any other character is not part of a number
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
 } // namespace tallivo

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <cstdint>
 #include <optional>
@@ -71,6 +72,23 @@ private:
     std::int64_t m_maximum = 99'999'999;
     QString m_lastGoodText;
     bool m_applying = false;
+};
+
+// A spin box for a count (a page, a number of pieces) that shows its figure
+// in groups of three and edits it as NumberEntry does; the arrows, Up and
+// Down, Page Up and Page Down step it as any spin box. With a special value
+// text for its minimum, emptying it gives the minimum.
+class NumberBox : public QSpinBox {
+    Q_OBJECT
+
+public:
+    explicit NumberBox(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void apply(const GroupedEdit& edit);
 };
 
 } // namespace tallivo
