@@ -33,6 +33,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimeZone>
@@ -279,6 +280,13 @@ QWidget* CountWindow::buildCountTable()
         grid->addWidget(row.deposit, line, Deposit);
     }
 
+    // One width down the 準備金 column: the widest any of its rows can show.
+    int targetWidth = 0;
+    for (const Row& row : m_rows)
+        targetWidth = std::max(targetWidth, row.target->sizeHint().width());
+    for (Row& row : m_rows)
+        row.target->setFixedWidth(targetWidth);
+
     // A column copied from a spreadsheet fills the entries below.
     for (NumberEntry* Row::*member : {&Row::loose, &Row::packs, &Row::target}) {
         std::vector<NumberEntry*> column;
@@ -451,8 +459,9 @@ QWidget* CountWindow::buildFloat()
                                              QStringLiteral("バラ"), QStringLiteral("枚数"),
                                              QStringLiteral("金額")});
     m_changeView->verticalHeader()->hide();
+    m_changeView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
     m_changeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_changeView->setMinimumHeight(96);
+    m_changeView->setMinimumHeight(QFontMetrics(font()).height() * 5);
     grid->addWidget(m_changeView, 4, 0, 1, 4);
     m_feeSource = loadFeeSource(
         m_storage.settings
@@ -516,7 +525,19 @@ QWidget* CountWindow::buildHistory()
     // it wide enough to read.
     m_historyView->horizontalHeader()->setStretchLastSection(true);
     m_historyView->setMinimumSize(440, 140);
-    layout->addWidget(m_historyView, 1);
+    // The log and today's 店舗合計 share the room, a tab each.
+    auto* tabs = new QTabWidget(box);
+    tabs->setObjectName(QStringLiteral("historyTabs"));
+    auto* logPage = new QWidget(tabs);
+    auto* logLayout = new QVBoxLayout(logPage);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(m_historyView, 1);
+    tabs->addTab(logPage, QStringLiteral("記録 (&G)"));
+    auto* storePage = new QWidget(tabs);
+    auto* storeLayout = new QVBoxLayout(storePage);
+    storeLayout->setContentsMargins(0, 0, 0, 0);
+    tabs->addTab(storePage, QStringLiteral("店舗合計 (&T)"));
+    layout->addWidget(tabs, 1);
 
     auto* foot = new QHBoxLayout;
     m_historyStatus = new QLabel(box);
@@ -547,7 +568,7 @@ QWidget* CountWindow::buildHistory()
         connect(button, &QPushButton::clicked, this, slot);
         storeLine->addWidget(button);
     }
-    layout->addLayout(storeLine);
+    storeLayout->addLayout(storeLine);
     m_storeView = new QTableWidget(0, 5, box);
     m_storeView->setObjectName(QStringLiteral("storeTotal"));
     m_storeView->setAccessibleName(QStringLiteral("店舗合計"));
@@ -555,10 +576,10 @@ QWidget* CountWindow::buildHistory()
                                             QStringLiteral("予定額"), QStringLiteral("過不足"),
                                             QStringLiteral("入金額")});
     m_storeView->verticalHeader()->hide();
+    m_storeView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
     m_storeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_storeView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_storeView->setMinimumHeight(96);
-    layout->addWidget(m_storeView);
+    storeLayout->addWidget(m_storeView, 1);
     return box;
 }
 
