@@ -25,6 +25,11 @@ QString grouped(const QString& digits)
     return out;
 }
 
+bool plainKey(const QKeyEvent* event)
+{
+    return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 } // namespace
 
 GroupedEdit regroupDigits(const QString& text, int caret)
@@ -51,6 +56,27 @@ GroupedEdit regroupDigits(const QString& text, int caret)
             ++seen;
     }
     return edit;
+}
+
+std::optional<GroupedEdit> editForKey(const QKeyEvent* event, const QString& text, int caret,
+                                      int selectionStart, int selectionLength)
+{
+    if (!plainKey(event))
+        return std::nullopt;
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
+        return deleteDigit(text, caret, selectionStart, selectionLength,
+                           event->key() == Qt::Key_Delete);
+    const QString typed = event->text();
+    if (typed.size() != 1 || !isDigit(typed[0]))
+        return std::nullopt;
+    QString next = text;
+    int at = caret;
+    if (selectionStart >= 0 && selectionLength > 0) {
+        next.remove(selectionStart, selectionLength);
+        at = selectionStart;
+    }
+    next.insert(at, typed);
+    return regroupDigits(next, at + 1);
 }
 
 GroupedEdit deleteDigit(const QString& text, int caret, int selectionStart, int selectionLength,
@@ -176,25 +202,12 @@ void NumberEntry::keyPressEvent(QKeyEvent* event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) &&
-        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        apply(deleteDigit(text(), cursorPosition(), start, length, key == Qt::Key_Delete));
+    if (const std::optional<GroupedEdit> edit =
+            editForKey(event, text(), cursorPosition(), start, length)) {
+        apply(*edit);
         return;
     }
-    const QString typed = event->text();
-    if (typed.size() == 1 && isDigit(typed[0]) &&
-        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        QString next = text();
-        int at = cursorPosition();
-        if (length > 0) {
-            next.remove(start, length);
-            at = start;
-        }
-        next.insert(at, typed);
-        apply(regroupDigits(next, at + 1));
-        return;
-    }
-    if (typed.isEmpty() || (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (event->text().isEmpty() || !plainKey(event)) {
         // The caret keys, selection with Shift, copy, cut, undo: as any entry.
         QLineEdit::keyPressEvent(event);
         return;
@@ -275,8 +288,6 @@ void NumberBox::apply(const GroupedEdit& edit)
 void NumberBox::keyPressEvent(QKeyEvent* event)
 {
     QLineEdit* line = lineEdit();
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     // The special text ("なし") is no figure to edit: typing replaces it.
     const bool special =
         !specialValueText().isEmpty() && value() == minimum() && line->text() == specialValueText();
@@ -289,24 +300,14 @@ void NumberBox::keyPressEvent(QKeyEvent* event)
         selectAll();
         return;
     }
-    if (plain && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)) {
-        if (!isReadOnly())
-            apply(deleteDigit(text, caret, start, length, event->key() == Qt::Key_Delete));
-        return;
+    if (!isReadOnly()) {
+        if (const std::optional<GroupedEdit> edit = editForKey(event, text, caret, start, length)) {
+            apply(*edit);
+            return;
+        }
     }
     const QString typed = event->text();
-    if (plain && typed.size() == 1 && isDigit(typed[0]) && !isReadOnly()) {
-        QString next = text;
-        int at = caret;
-        if (length > 0) {
-            next.remove(start, length);
-            at = start;
-        }
-        next.insert(at, typed);
-        apply(regroupDigits(next, at + 1));
-        return;
-    }
-    if (plain && typed.size() == 1 && typed[0].isPrint()) {
+    if (plainKey(event) && typed.size() == 1 && typed[0].isPrint()) {
         event->accept(); // any other character is not part of a number
         return;
     }

@@ -10,6 +10,7 @@
 // the caret always at the end: see amount_entry.h.)
 
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -35,6 +36,11 @@ GroupedEdit regroupDigits(const QString& text, int caret);
 // stepping over commas, or the selection when there is one; then regroups.
 GroupedEdit deleteDigit(const QString& text, int caret, int selectionStart, int selectionLength,
                         bool forward);
+
+// The edit a key makes: a digit typed (over the selection), or Delete and
+// Backspace; nothing for any other key, or one with Ctrl, Alt or Meta.
+std::optional<GroupedEdit> editForKey(const QKeyEvent* event, const QString& text, int caret,
+                                      int selectionStart, int selectionLength);
 
 class NumberEntry : public QLineEdit {
     Q_OBJECT
