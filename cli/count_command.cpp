@@ -632,22 +632,30 @@ int readPieces(const std::string& path, const char* whatItTakes, PieceCounts& pi
     return kOk;
 }
 
-// Now, in local time with its offset, as the window's log writes it.
+// Now, in local time with its offset, as the window's log writes it. The
+// offset is worked out rather than taken from strftime's %z, which Windows'
+// runtime writes as a zone's name.
 std::string localNow()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+    std::tm utc{};
 #ifdef _WIN32
     localtime_s(&local, &now);
+    gmtime_s(&utc, &now);
 #else
     localtime_r(&now, &local);
+    gmtime_r(&now, &utc);
 #endif
+    utc.tm_isdst = 0; // read back as standard local time: now less the standard offset
+    long offset = long(std::difftime(now, std::mktime(&utc))) + (local.tm_isdst > 0 ? 3600 : 0);
     char text[40];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string out(text);
-    if (out.size() == 24) // "+0900" as "+09:00"
-        out.insert(22, ":");
-    return out;
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    const char sign = offset < 0 ? '-' : '+';
+    offset = offset < 0 ? -offset : offset;
+    char zone[24];
+    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, offset / 3600, offset % 3600 / 60);
+    return std::string(text) + zone;
 }
 
 int writeOut(const std::string& report, const std::string& path)
