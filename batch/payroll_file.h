@@ -88,6 +88,11 @@ void forEachKinshuRow(const PayrollList& list,
 // for a formula (=, +, -, @) is written as text.
 std::string kinshuTableCsv(const PayrollList& list);
 
+// The same as a workbook (kinshu_workbook.h): the 金種表 sheet and the
+// 金種別集計; nothing, with `error` set, when it cannot be made.
+std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
+                                               std::string& error);
+
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);
 

@@ -32,10 +32,11 @@ template <typename T> struct Named {
     T value;
 };
 
-constexpr std::array<Named<Format>, 3> kFormats{{
+constexpr std::array<Named<Format>, 4> kFormats{{
     {"text", Format::Text},
     {"csv", Format::Csv},
     {"json", Format::Json},
+    {"xlsx", Format::Xlsx},
 }};
 
 constexpr std::array<Named<Encoding>, 9> kEncodings{{
@@ -178,11 +179,13 @@ constexpr std::array<Named<Encoding>, 4> kOutputEncodings{{
 constexpr Option<Parsing> kOptions[] = {
     {"format", 'f', "FORMAT",
      "text (an aligned table, the default), csv (UTF-8\n"
-     "with BOM and CRLF, for spreadsheets), json, or pdf\n"
-     "(pages to print, written with -o FILE)",
+     "with BOM and CRLF, for spreadsheets), json, xlsx\n"
+     "(a workbook: the table and the 金種別集計) or pdf\n"
+     "(pages to print); xlsx and pdf are written with -o FILE",
      "text (桁をそろえた表、既定)、csv (表計算ソフト\n"
-     "向けの BOM 付き UTF-8、CRLF)、json、または pdf\n"
-     "(印刷するページ。-o FILE で書きます)",
+     "向けの BOM 付き UTF-8、CRLF)、json、xlsx (ブック:\n"
+     "表と金種別集計) または pdf (印刷するページ)。\n"
+     "xlsx と pdf は -o FILE で書きます",
      [](Parsing& p, std::string_view v) -> Result {
          CommandLine& c = p.commandLine;
          c.pdf.wanted = v == "pdf";
@@ -203,11 +206,11 @@ constexpr Option<Parsing> kOptions[] = {
          p.commandLine.pdf.layout = *layout;
          return {};
      }},
-    {"date", 0, "YYYY-MM-DD", "with -f pdf: the pay date printed (default today)",
-     "-f pdf のとき: 印刷する支給日 (既定は今日)",
+    {"date", 0, "YYYY-MM-DD", "with -f pdf or xlsx: the pay date printed (default today)",
+     "-f pdf か xlsx のとき: 印刷する支給日 (既定は今日)",
      [](Parsing& p, std::string_view v) -> Result {
          PdfOptions& pdf = p.commandLine.pdf;
-         pdf.pageOptionsGiven = true;
+         pdf.dateGiven = true;
          pdf.payDate = print::parseIsoDate(v);
          return pdf.payDate ? Result{} : wrongValue("not a date (YYYY-MM-DD):", v);
      }},
@@ -227,6 +230,17 @@ constexpr Option<Parsing> kOptions[] = {
      "標準出力の代わりに FILE に書きます。FILE は\n"
      "すべてうまくいったときだけ置き換えます",
      [](Parsing& p, std::string_view v) { return setPath(p.commandLine.outputPath, v); }},
+    {"worksheet", 0, "SHEET",
+     "of a workbook (.xlsx), the sheet to read: its name\n"
+     "or its number from 1 (default: the first)",
+     "ブック (.xlsx) の読むシート: 名前か 1 からの番号\n"
+     "(既定: 最初のシート)",
+     [](Parsing& p, std::string_view v) -> Result {
+         if (v.empty())
+             return wrongValue("not a sheet:", v);
+         p.commandLine.worksheet = std::string(v);
+         return {};
+     }},
     {"encoding", 'e', "ENC",
      "auto (the default: a byte order mark, else UTF-8\n"
      "when all of the input is UTF-8, else CP932), utf-8\n"
@@ -393,6 +407,7 @@ and an optional header row, as payroll packages and spreadsheets export it.
 Amounts may be written with grouping commas (only between groups of three),
 full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
 fit the table is named on standard error and nothing is written.
+On Windows, * and ? in a FILE stand for the files they match (給与*.csv).
 
 In CSV output, a name that begins with = + - @ gets a leading apostrophe, so
 that a spreadsheet shows it as text rather than running it as a formula; in
@@ -425,6 +440,7 @@ FILE がないか - のときは標準入力を読みます。入力は一行に
 よい) のある CSV/TSV の表です。金額には桁区切りのカンマ (三桁ごとだけ)、
 全角数字、先頭の ¥ や ￥、末尾の 円 を書けます。表に合わない行は標準エラー
 に書き、何も出力しません。
+Windows では FILE の * と ? は合うファイルを表します (給与*.csv)。
 
 CSV の出力では、= + - @ で始まる名前の前にアポストロフィを付け、表計算ソフト
 が数式として実行せず文字として表示するようにします。text の出力では、名前の
@@ -503,13 +519,25 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments, He
     if (commandLine.report.encoding == Encoding::Cp932 && commandLine.report.format == Format::Json)
         return usageError("JSON is always written in UTF-8: --output-encoding=cp932 goes with "
                           "text or csv");
+    const bool workbook = !commandLine.pdf.wanted && commandLine.report.format == Format::Xlsx;
+    if (workbook) {
+        if (commandLine.outputPath.empty())
+            return usageError("-f xlsx writes a file: name it with -o FILE");
+        if (commandLine.report.encoding == Encoding::Cp932)
+            return usageError("a workbook holds its text in Unicode: --output-encoding=cp932 goes "
+                              "with text or csv");
+        const auto date = commandLine.pdf.payDate.value_or(print::today());
+        commandLine.report.period = "支給日 " + print::japaneseDate(date);
+    }
     if (commandLine.pdf.wanted) {
         if (commandLine.outputPath.empty())
             return usageError("-f pdf writes a file: name it with -o FILE");
         if (commandLine.report.totalsOnly)
             return usageError("-f pdf prints every row: it does not go with --totals-only");
     } else if (commandLine.pdf.pageOptionsGiven) {
-        return usageError("--layout, --date and --paper go with -f pdf");
+        return usageError("--layout and --paper go with -f pdf");
+    } else if (commandLine.pdf.dateGiven && !workbook) {
+        return usageError("--date goes with -f pdf or -f xlsx");
     }
     if (commandLine.inputs.empty())
         commandLine.inputs.emplace_back("-");

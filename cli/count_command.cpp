@@ -694,6 +694,8 @@ std::string formatCountReport(const CountReportData& data, Format format)
         return csvReport(data);
     case Format::Json:
         return jsonReport(data);
+    case Format::Xlsx: // not among the count's formats
+        break;
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include "cli/report.h"
 #include "cli/row_spool.h"
 #include "cli/standard_streams.h"
+#include "cli/workbook_input.h"
 #include "core/cash_rule.h"
 #include "core/cash_solver.h"
 #include "core/cash_stock.h"
@@ -104,7 +105,7 @@ private:
 };
 
 struct Run {
-    explicit Run(const CommandLine& c) : commandLine(c), batch(c.rule.allows(kNisenSlot)) {}
+    explicit Run(const CommandLine& c) : commandLine(c) {}
 
     const CommandLine& commandLine;
     batch::Batch batch;
@@ -271,6 +272,19 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
         return kUnreadableInput;
     }
+    // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
+    if (const WorkbookInput workbook = workbookInput(input, run.commandLine.worksheet);
+        workbook.csv || workbook.status != kOk) {
+        if (input != stdin)
+            std::fclose(input);
+        if (!workbook.csv) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
+                         workbook.error.c_str());
+            return workbook.status;
+        }
+        input = workbook.csv;
+        run.inputNames[index] += " [" + workbook.sheetName + "]";
+    }
 
     // Without a stock or a rule per row, and with a rule that leaves every
     // denomination free, every row breaks down greedily: straight from the
@@ -389,7 +403,8 @@ int checkExpectations(const Run& run)
 int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
 {
     const CommandLine& c = run.commandLine;
-    print::Report report(nisenColumn);
+    print::Report report;
+    report.nisenColumn = nisenColumn;
     report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
     if (run.planner)
         report.bankOrder = order; // what the stock lacks, not all the pieces

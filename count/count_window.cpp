@@ -8,6 +8,7 @@
 #include "print/print_report.h"
 #include "ui/number_entry.h"
 #include "ui/paste.h"
+#include "ui/settings.h"
 #include "ui/toolkit.h"
 #include "ui/whole_file.h"
 
@@ -44,13 +45,6 @@ namespace {
 
 constexpr qreal kPoints = 10;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-
-const char* const kSettingsMode = "count/floatMode";
-const char* const kSettingsTargets = "count/floatTargets";
-const char* const kSettingsAmount = "count/floatAmount";
-const char* const kSettingsRegister = "count/register";
-const char* const kSettingsRegisters = "count/registers";
-const char* const kSettingsFeeProfile = "count/feeProfile";
 
 // The columns of the count table.
 enum Column { Name, Loose, Packs, Unit, Pieces, Value, Target, Deposit };
@@ -162,8 +156,7 @@ void SystemCountDesk::beep()
 
 CountStorage defaultCountStorage()
 {
-    // The program names no organisation: the settings go under its own name.
-    static QSettings settings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"));
+    static QSettings settings = settingsFile(SettingsFile::Program);
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return CountStorage{QDir(folder).filePath(QStringLiteral("count-history.csv")), &settings};
 }
@@ -461,12 +454,11 @@ QWidget* CountWindow::buildFloat()
     m_changeView->verticalHeader()->hide();
     m_changeView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
     m_changeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_changeView->setMinimumHeight(QFontMetrics(font()).height() * 5);
+    m_changeView->setMinimumHeight(QFontMetrics(font()).height() * 4);
     grid->addWidget(m_changeView, 4, 0, 1, 4);
     m_feeSource = loadFeeSource(
-        m_storage.settings
-            ? m_storage.settings->value(QString::fromUtf8(kSettingsFeeProfile)).toString()
-            : QString());
+        m_storage.settings ? readSetting(*m_storage.settings, settings::kCountFeeProfile).toString()
+                           : QString());
     grid->setColumnStretch(3, 1);
     return box;
 }
@@ -494,9 +486,9 @@ QWidget* CountWindow::buildHistory()
     registerLabel->setBuddy(m_register);
     if (m_storage.settings) {
         m_register->addItems(
-            m_storage.settings->value(QString::fromUtf8(kSettingsRegisters)).toStringList());
+            readSetting(*m_storage.settings, settings::kCountRegisters).toStringList());
         m_register->setCurrentText(
-            m_storage.settings->value(QString::fromUtf8(kSettingsRegister)).toString());
+            readSetting(*m_storage.settings, settings::kCountRegister).toString());
     }
     noteLine->addWidget(m_register);
     noteLine->addWidget(new QLabel(QStringLiteral("メモ"), box));
@@ -524,7 +516,7 @@ QWidget* CountWindow::buildHistory()
     // The note, last, takes the room the figures leave; reloadHistory keeps
     // it wide enough to read.
     m_historyView->horizontalHeader()->setStretchLastSection(true);
-    m_historyView->setMinimumSize(440, 140);
+    m_historyView->setMinimumSize(440, 100);
     // The log and today's 店舗合計 share the room, a tab each.
     auto* tabs = new QTabWidget(box);
     tabs->setObjectName(QStringLiteral("historyTabs"));
@@ -682,7 +674,6 @@ void CountWindow::recalculate()
     storeFloatDefaults();
     m_sheet = workOutCount(inputs);
     showSheet();
-    emit sheetChanged();
 }
 
 void CountWindow::setFigure(QLabel* label, const QString& meaning, const QString& text)
@@ -812,7 +803,7 @@ void CountWindow::chooseFeeProfile()
     }
     m_feeSource = std::move(source);
     if (m_storage.settings)
-        m_storage.settings->setValue(QString::fromUtf8(kSettingsFeeProfile), path);
+        writeSetting(*m_storage.settings, settings::kCountFeeProfile, path);
     showChangeOrder();
 }
 
@@ -842,31 +833,30 @@ void CountWindow::storeFloatDefaults() const
 {
     if (!m_storage.settings || m_updating)
         return;
-    QSettings& settings = *m_storage.settings;
-    settings.setValue(QString::fromUtf8(kSettingsMode), m_floatByAmount->isChecked()
-                                                            ? QStringLiteral("amount")
-                                                            : QStringLiteral("counts"));
-    settings.setValue(QString::fromUtf8(kSettingsTargets),
-                      toQString(batch::formatCountList(m_targets)));
-    settings.setValue(QString::fromUtf8(kSettingsAmount), m_floatAmount->text());
+    QSettings& kept = *m_storage.settings;
+    writeSetting(kept, settings::kFloatMode,
+                 m_floatByAmount->isChecked() ? QStringLiteral("amount")
+                                              : QStringLiteral("counts"));
+    writeSetting(kept, settings::kFloatTargets, toQString(batch::formatCountList(m_targets)));
+    writeSetting(kept, settings::kFloatAmount, m_floatAmount->text());
 }
 
 void CountWindow::loadFloatDefaults()
 {
     if (!m_storage.settings)
         return;
-    const QSettings& settings = *m_storage.settings;
-    const batch::CountListReading targets = batch::readCountList(
-        toStdString(settings.value(QString::fromUtf8(kSettingsTargets)).toString()));
+    const QSettings& kept = *m_storage.settings;
+    const batch::CountListReading targets =
+        batch::readCountList(toStdString(readSetting(kept, settings::kFloatTargets).toString()));
     m_updating = true;
     if (targets.ok()) {
         m_targets = targets.pieces;
         for (int slot = 0; slot < kSlotCount; ++slot)
             m_rows[slot].target->setText(yen(m_targets[slot]));
     }
-    m_floatAmount->setText(settings.value(QString::fromUtf8(kSettingsAmount)).toString());
+    m_floatAmount->setText(readSetting(kept, settings::kFloatAmount).toString());
     const bool byAmount =
-        settings.value(QString::fromUtf8(kSettingsMode)).toString() == QStringLiteral("amount");
+        readSetting(kept, settings::kFloatMode).toString() == QStringLiteral("amount");
     (byAmount ? m_floatByAmount : m_floatByCounts)->setChecked(true);
     m_updating = false;
     switchFloatMode();
@@ -927,8 +917,8 @@ void CountWindow::saveRecord()
         QStringList names;
         for (int i = 0; i < m_register->count(); ++i)
             names << m_register->itemText(i);
-        m_storage.settings->setValue(QString::fromUtf8(kSettingsRegisters), names);
-        m_storage.settings->setValue(QString::fromUtf8(kSettingsRegister), registerName);
+        writeSetting(*m_storage.settings, settings::kCountRegisters, names);
+        writeSetting(*m_storage.settings, settings::kCountRegister, registerName);
     }
     reloadHistory();
     m_historyStatus->setText(QStringLiteral("%1 に記録しました。").arg(shownTime(record.savedAt)));

@@ -16,7 +16,8 @@ namespace {
 void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "tallivo-cli: %s\n", message.toLocal8Bit().constData());
+        // The command writes UTF-8 everywhere, whatever the ANSI code page.
+        std::fprintf(stderr, "tallivo-cli: %s\n", message.toUtf8().constData());
 }
 
 } // namespace

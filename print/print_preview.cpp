@@ -4,6 +4,7 @@
 #include "print/print_pdf.h"
 #include "ui/number_entry.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -124,6 +125,7 @@ PreviewDialog::PreviewDialog(Report report, PrintDesk& desk, Layout layout, QWid
     m_printer->setPageLayout(pageLayoutFor(pageSetup()));
     m_preview->fitInView();
     resize(960, 760);
+    keepOnScreen(this, QStringLiteral("preview"));
 }
 
 PreviewDialog::~PreviewDialog() = default;

@@ -6,9 +6,11 @@
 #
 # Stages, in order (default: all of them):
 #   qt       build Qt for MinGW once into the cache (skipped when cached)
+#   libs     build the workbook libraries (expat, libzip, libxlsxwriter) once
+#            into the cache the same way (skipped when cached)
 #   build    cross-build the window program, tallivo-cli and the tests
 #   test     run every test program under Wine (scripts/wine-test.sh)
-#   package  make the portable zip and the installer, and check the installer
+#   package  make the portable zip, the installer and the .msi, and check them
 #
 # Qt is built from Debian's own source package of the Qt the system has (with
 # Debian's patches), so the host's moc/rcc/uic match it exactly. It lands in
@@ -17,15 +19,17 @@
 #
 # Environment: TALLIVO_JOBS (parallel jobs, default all cores),
 # TALLIVO_CACHE (cache folder), TALLIVO_WINDOWS_BUILD (build folder,
-# default build-windows in the checkout).
+# default build-windows in the checkout), TALLIVO_HOMEPAGE (the project's
+# address for the About box and the packages; without it the placeholder is
+# used, and the package stage says so).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 source scripts/packages.sh
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine fonts-wine
-    libwine-dev nsis googletest qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3 poppler-utils)
+    libwine-dev nsis wixl msitools googletest libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools
+    qt6-translations-l10n fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3 poppler-utils)
 
 jobs=${TALLIVO_JOBS:-$(build_jobs)}
 cache=${TALLIVO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tallivo}
@@ -70,11 +74,13 @@ qt_key() {
     echo "qt-$(qt_version | sed 's/[^A-Za-z0-9.+-]/_/g')-mingw-gcc$($triple-g++-posix -dumpversion)-$hash"
 }
 
-# Debian's source package of the installed Qt, fetched through a private
-# deb-src list so the system's apt configuration is left alone.
-fetch_qt_source() {
-    local srcdir=$1 version apt codename
-    version=$(qt_version)
+# Debian's source package PACKAGE of VERSION, fetched through a private
+# deb-src list so the system's apt configuration is left alone, and unpacked
+# (with Debian's patches, security fixes included) into SRCDIR. When the
+# mirror no longer has that version (a security update whose source it does
+# not carry), the newest it has; the one unpacked is written to SRCDIR.version.
+fetch_source() {
+    local package=$1 version=$2 srcdir=$3 apt codename dsc candidate
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     apt=$cache/apt
     mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$cache/src"
@@ -85,20 +91,32 @@ deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.de
 EOF
     local aptopts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/none"
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
-    local dsc
-    dsc=$(ls "$cache/src"/qt6-base_"${version#*:}".dsc 2>/dev/null || true)
+    dsc=$(ls "$cache/src/${package}_${version#*:}.dsc" 2>/dev/null || true)
     if [ -z "$dsc" ]; then
-        log "Fetching the source of qt6-base $version"
+        log "Fetching the source of $package $version"
         apt-get "${aptopts[@]}" -qq update
-        (cd "$cache/src" && apt-get "${aptopts[@]}" -qq source --download-only "qt6-base=$version")
-        dsc=$cache/src/qt6-base_${version#*:}.dsc
+        for candidate in "$version" $(apt-cache "${aptopts[@]}" showsrc "$package" |
+            sed -n 's/^Version: //p' | sort -rV); do
+            if (cd "$cache/src" && apt-get "${aptopts[@]}" -qq source --download-only \
+                "$package=$candidate" >/dev/null 2>&1); then
+                dsc=$cache/src/${package}_${candidate#*:}.dsc
+                [ "$candidate" = "$version" ] ||
+                    log "  $package $version is not on the mirror: $candidate instead"
+                break
+            fi
+        done
     fi
-    [ -f "$dsc" ] || die "no source package $dsc"
+    [ -n "$dsc" ] && [ -f "$dsc" ] || die "no source package of $package $version"
     rm -rf "$srcdir"
     mkdir -p "$(dirname "$srcdir")"
-    # Unpacking applies Debian's patches (security fixes included).
-    dpkg-source --no-check -x "$dsc" "$srcdir" >"$(dirname "$srcdir")/unpack.log" 2>&1 ||
-        { cat "$(dirname "$srcdir")/unpack.log"; die "could not unpack $dsc"; }
+    dpkg-source --no-check -x "$dsc" "$srcdir" >"$srcdir.unpack.log" 2>&1 ||
+        { cat "$srcdir.unpack.log"; die "could not unpack $dsc"; }
+    sed -n 's/^Version: //p' "$dsc" >"$srcdir.version"
+}
+
+# Debian's source package of the installed Qt.
+fetch_qt_source() {
+    fetch_source qt6-base "$(qt_version)" "$1"
 }
 
 # Debian's cleaned Qt source has no copy of the tablet headers the windows
@@ -173,6 +191,91 @@ stage_qt() {
     rm -rf "$work"
 }
 
+# The workbook libraries Debian has no MinGW build of, from Debian's source
+# packages of the versions the host builds against; static, so the programs
+# carry them inside and need no more DLLs. zlib is Debian's own MinGW build.
+LIBS_PACKAGES=(expat:libexpat1-dev libzip:libzip-dev libxlsxwriter:libxlsxwriter-dev)
+LIBS_CONFIGURE_OPTIONS=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DZLIB_INCLUDE_DIR=/usr/$triple/include -DZLIB_LIBRARY=/usr/$triple/lib/libz.a
+    # expat: the library alone, without document types (the reader refuses
+    # them anyway; Debian's patches also test XML_DTD as autotools defines it).
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
+    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_DTD=OFF
+    # libzip: deflate only, nothing to decrypt (encrypted workbooks are refused).
+    -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF
+    -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+    # libxlsxwriter: its own minizip (which opens Windows file names in
+    # UTF-16), doubles written the same in every locale.
+    -DUSE_SYSTEM_MINIZIP=OFF -DUSE_DTOA_LIBRARY=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+)
+
+libs_key() {
+    local versions=() entry gcc_pkg hash
+    for entry in "${LIBS_PACKAGES[@]}"; do
+        versions+=("${entry%%:*}-$(dpkg-query -W -f='${source:Version}' "${entry#*:}")")
+    done
+    gcc_pkg=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+    hash=$({ printf '%s\n' "${versions[@]}" "$gcc_pkg" "${LIBS_CONFIGURE_OPTIONS[@]}" \
+        "$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)"
+        cat "$toolchain"; declare -f stage_libs; } | sha256sum | cut -c1-12)
+    echo "workbook-libs-mingw-gcc$($triple-g++-posix -dumpversion)-$hash"
+}
+
+stage_libs() {
+    local key prefix work start entry package dev version src
+    key=$(libs_key)
+    prefix=$cache/$key
+    mkdir -p "$cache"
+    exec 8>"$cache/$key.lock"
+    flock 8
+    if [ -f "$prefix/.complete" ]; then
+        log "Workbook libraries for MinGW: cached in $prefix"
+        return 0
+    fi
+    # A folder without the marker is a build that was cut short.
+    rm -rf "$prefix"
+    work=$cache/work/$key
+    rm -rf "$work"
+    mkdir -p "$work" "$prefix/licenses"
+    start=$(date +%s)
+    for entry in "${LIBS_PACKAGES[@]}"; do
+        package=${entry%%:*}
+        dev=${entry#*:}
+        version=$(dpkg-query -W -f='${source:Version}' "$dev")
+        fetch_source "$package" "$version" "$work/$package"
+        src=$work/$package
+        [ -f "$src/CMakeLists.txt" ] || src=$src/$package # expat keeps its library in expat/
+        log "Building $package $(cat "$work/$package.version") for MinGW"
+        cmake -S "$src" -B "$work/$package-build" -G Ninja -Wno-dev \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+            -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+            "${LIBS_CONFIGURE_OPTIONS[@]}" >"$work/$package.log" 2>&1 &&
+            cmake --build "$work/$package-build" -j "$jobs" >>"$work/$package.log" 2>&1 &&
+            cmake --install "$work/$package-build" >>"$work/$package.log" 2>&1 ||
+            { tail -40 "$work/$package.log"; die "$package failed (log: $work/$package.log)"; }
+        # Debian's account of every file's copyright and licence travels with it.
+        cp "$work/$package/debian/copyright" "$prefix/licenses/$package-copyright.txt"
+        printf '%s %s\n' "$package" "$(cat "$work/$package.version")" >>"$work/record"
+    done
+    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licenses/zlib-copyright.txt"
+    { cat "$work/record"
+        printf 'zlib (libz-mingw-w64-dev) %s\ntoolchain %s\nbuilt %s in %s s on %s jobs\n' \
+            "$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)" \
+            "$($triple-g++-posix -dumpfullversion)" "$(date -u +%FT%TZ)" \
+            "$(seconds_since "$start")" "$jobs"; } >"$prefix/.complete"
+    log "Workbook libraries for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s"
+    rm -rf "$work"
+}
+
+libs_prefix() {
+    local prefix
+    prefix=$cache/$(libs_key)
+    [ -f "$prefix/.complete" ] || die "no finished workbook libraries in $prefix: run the libs stage first"
+    echo "$prefix"
+}
+
 qt_prefix() {
     local prefix
     prefix=$cache/$(qt_key)
@@ -207,17 +310,19 @@ emulator() {
 }
 
 stage_build() {
-    local qt gtest t0
+    local qt gtest libs t0
     qt=$(qt_prefix)
     gtest=$(gtest_prefix)
+    libs=$(libs_prefix)
     t0=$(date +%s)
     log "Cross-building Tallivo on $jobs jobs"
     mkdir -p "$out"
     cmake -S "$root" -B "$out" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_PREFIX_PATH="$qt;$gtest" -DCMAKE_FIND_ROOT_PATH="$qt;$gtest" \
+        -DCMAKE_PREFIX_PATH="$qt;$gtest;$libs" -DCMAKE_FIND_ROOT_PATH="$qt;$gtest;$libs" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$(emulator "$qt")" \
+        ${TALLIVO_HOMEPAGE:+-DTALLIVO_HOMEPAGE="$TALLIVO_HOMEPAGE"} \
         -DTALLIVO_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 ||
         { cat "$out/configure.log"; die "configure failed"; }
     # The build runs Windows programs (the image tool, the test listings):
@@ -240,6 +345,26 @@ stage_test() {
 
 project_version() {
     sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt"
+}
+
+# The address the About box and the packages name, as the build was set.
+project_homepage() {
+    sed -n 's/^TALLIVO_HOMEPAGE:STRING=//p' "$out/CMakeCache.txt"
+}
+
+# The package for Windows Installer: the portable copy's files, listed by
+# wixl-heat, in the product of packaging/windows/tallivo.wxs. wixl takes the
+# sources' paths relative to where it runs.
+make_msi() {
+    local dir=$1 version=$2 homepage=$3 msi=$4 work
+    work=$(dirname "$dir")
+    cp "$root/packaging/windows/tallivo.wxs" "$root/packaging/windows/tallivo.ico" "$work/"
+    (cd "$work" && find "$(basename "$dir")" -type f | sort |
+        wixl-heat --directory-ref INSTALLDIR --component-group Files --var var.SourceDir \
+            -p "$(basename "$dir")/" --win64 >files.wxs &&
+        wixl -a x64 -D Win64=yes -D Version="$version" -D SourceDir="$(basename "$dir")" \
+            -D Icon=tallivo.ico -D Homepage="$homepage" tallivo.wxs files.wxs -o "$msi") ||
+        die "wixl failed"
 }
 
 # The DLLs a program or library imports that are ours to ship: those found in
@@ -299,6 +424,7 @@ make_portable_copy() {
             "$root/packaging/windows/README-ja.txt"; } | sed 's/$/\r/' >"$dir/README.txt"
     sed 's/$/\r/' "$root/LICENSE" >"$dir/LICENSE.txt"
     cp "$qt/licenses/"* "$dir/licenses/"
+    cp "$(libs_prefix)/licenses/"* "$dir/licenses/"
     cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/licenses/mingw-w64-copyright.txt"
 }
 
@@ -324,7 +450,7 @@ write_installer_lists() {
 }
 
 stage_package() {
-    local qt version t0 package zip installer
+    local qt version t0 package zip installer msi homepage
     qt=$(qt_prefix)
     version=$(project_version)
     [ -n "$version" ] || die "no build in $out: run the build stage first"
@@ -332,27 +458,38 @@ stage_package() {
     package=$out/package
     zip=$package/Tallivo-$version-windows-x64.zip
     installer=$package/Tallivo-$version-setup.exe
+    msi=$package/Tallivo-$version.msi
+    homepage=$(project_homepage)
     log "Packaging Tallivo $version"
+    # The placeholder is no address of the project's: never shipped unnoticed.
+    if [ "$homepage" = "$(sed -n 's/^TALLIVO_PLACEHOLDER_HOMEPAGE:INTERNAL=//p' "$out/CMakeCache.txt")" ]; then
+        printf 'windows-build: warning: the About box and the packages link to the placeholder %s;\n' \
+            "$homepage" >&2
+        printf 'windows-build: warning: set TALLIVO_HOMEPAGE to the project'"'"'s address and build again\n' >&2
+    fi
     make_portable_copy "$package/Tallivo" "$qt" "$version"
     rm -f "$zip"
     (cd "$package" && zip -q -X -9 -r "$zip" Tallivo)
     write_installer_lists "$package/Tallivo" "$package/install.nsh" "$package/uninstall.nsh"
-    makensis -V2 -DVERSION="$version" -DFILES="$package/install.nsh" \
+    makensis -V2 -DVERSION="$version" -DHOMEPAGE="$homepage" -DFILES="$package/install.nsh" \
         -DUNFILES="$package/uninstall.nsh" -DOUTFILE="$installer" \
         "$root/packaging/windows/tallivo.nsi" || die "makensis failed"
     log "  $(du -k "$zip" | cut -f1) KiB ${zip##*/}, $(unzip -Z1 "$zip" | grep -vc '/$') files"
+    make_msi "$package/Tallivo" "$version" "$homepage" "$msi"
     log "  $(du -k "$installer" | cut -f1) KiB ${installer##*/}"
-    "$root/tests/packaging/windows_packages_test.sh" "$zip" "$installer" "$version"
+    log "  $(du -k "$msi" | cut -f1) KiB ${msi##*/}"
+    "$root/tests/packaging/windows_packages_test.sh" "$zip" "$installer" "$version" "$msi"
     log "  packaged and checked in $(seconds_since "$t0") s"
 }
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(qt build test package)
+[ ${#stages[@]} -gt 0 ] || stages=(qt libs build test package)
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 for stage in "${stages[@]}"; do
     case $stage in
         qt) stage_qt ;;
+        libs) stage_libs ;;
         build) stage_build ;;
         test) stage_test ;;
         package) stage_package ;;

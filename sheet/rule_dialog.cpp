@@ -2,6 +2,7 @@
 
 #include "ui/number_entry.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -56,6 +57,7 @@ RuleDialog::RuleDialog(const QString& title, const CashRule& rule,
     : QDialog(parent), m_defaultRule(defaultRule)
 {
     setObjectName(QStringLiteral("ruleDialog"));
+    keepOnScreen(this, objectName());
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
 

@@ -1,5 +1,6 @@
 #include "sheet/sheet_view.h"
 
+#include "sheet/sheet_accessible.h"
 #include "sheet/sheet_columns.h"
 #include "sheet/sheet_model.h"
 
@@ -147,6 +148,27 @@ void OverlayView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
         QTableView::closeEditor(editor, hint);
 }
 
+void OverlayView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // The frozen columns share the body's selection and current cell, which
+    // the body tells readers itself; telling them again would name cells
+    // readers cannot reach.
+    if (m_hiddenFromReaders)
+        QAbstractItemView::selectionChanged(selected, deselected);
+    else
+        QTableView::selectionChanged(selected, deselected);
+}
+
+void OverlayView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The same for the current cell: a table view tells readers it has the
+    // focus even when the keyboard is elsewhere, the body.
+    if (m_hiddenFromReaders)
+        QAbstractItemView::currentChanged(current, previous);
+    else
+        QTableView::currentChanged(current, previous);
+}
+
 void OverlayView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     // Only the body scrolls; this view follows its scroll bars.
@@ -196,7 +218,7 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
 
     m_frozen = new OverlayView(*this, &model, parent);
     m_frozen->setObjectName(QStringLiteral("frozenColumns"));
-    m_frozen->setAccessibleName(QStringLiteral("給与一覧（固定列）"));
+    m_frozen->hideFromReaders();
     m_frozen->setItemDelegate(new SheetDelegate(this, m_frozen));
     m_frozen->setSelectionModel(selectionModel());
     m_totals = new OverlayView(*this, &totals, parent);
@@ -206,7 +228,7 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     m_frozenTotals = new OverlayView(*this, &totals, parent);
     m_frozenTotals->setItemDelegate(new SheetDelegate(nullptr, m_frozenTotals));
     m_frozenTotals->setObjectName(QStringLiteral("frozenTotalRow"));
-    m_frozenTotals->setAccessibleName(QStringLiteral("合計行"));
+    m_frozenTotals->hideFromReaders();
     for (OverlayView* view : {m_frozen, m_totals, m_frozenTotals})
         setUpOverlay(view, view == m_frozen);
     m_totals->setTopRule(true);
@@ -235,9 +257,32 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     connect(m_totals->horizontalScrollBar(), &QAbstractSlider::valueChanged, horizontalScrollBar(),
             &QAbstractSlider::setValue);
 
+    connect(&totals, &QAbstractItemModel::dataChanged, this, &SheetView::fitFigureColumns);
+    connect(&totals, &QAbstractItemModel::modelReset, this, &SheetView::fitFigureColumns);
+    fitFigureColumns();
+
     m_totals->raise();
     m_frozen->raise();
     m_frozenTotals->raise();
+}
+
+void SheetView::fitFigureColumns()
+{
+    if (!m_totals)
+        return;
+    const QAbstractItemModel* totals = m_totals->model();
+    QStyleOptionViewItem option;
+    option.font = m_totals->font();
+    for (int c = 0; c < totals->columnCount(); ++c) {
+        const ColumnKind kind = sheetColumns()[std::size_t(c)].kind;
+        if (kind != ColumnKind::Amount && kind != ColumnKind::Count && kind != ColumnKind::Pieces)
+            continue;
+        const QModelIndex total = totals->index(0, c);
+        const int wanted = m_totals->itemDelegateForIndex(total)->sizeHint(option, total).width();
+        // Only wider: a column the user widened keeps its width.
+        if (wanted > columnWidth(c))
+            setColumnWidth(c, wanted);
+    }
 }
 
 void SheetView::setSelectionAnchor(const QModelIndex& index)
@@ -346,6 +391,7 @@ bool SheetView::event(QEvent* event)
 SheetTable::SheetTable(SheetModel& model, TotalsModel& totals, const QFont& font, QWidget* parent)
     : QWidget(parent)
 {
+    installSheetAccessibility();
     setObjectName(QStringLiteral("sheetTableBox"));
     setFont(font);
     m_body = new SheetView(model, totals, this);
