@@ -113,7 +113,7 @@ err_has '--float takes an amount'
 check "help" 0 env LC_ALL=C "$cli" count --help
 out_has '--float=AMOUNT|FILE'
 out_has 'Usage: tallivo-cli count'
-check "help in Japanese" 0 env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=ja_JP.UTF-8 "$cli" count --help
+check "help in Japanese" 0 env -u LANGUAGE -u LC_MESSAGES LC_ALL=ja_JP.UTF-8 "$cli" count --help
 out_has '使い方: tallivo-cli count'
 out_has '残す釣銭準備金'
 check "an option's value joined to it, and an unknown one" 2 "$cli" count -fjson --frob 1=1

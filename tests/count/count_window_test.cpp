@@ -717,12 +717,16 @@ private slots:
         const QByteArray sjis = exported.readAll();
         exported.close();
         QVERIFY(!sjis.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(sjis.startsWith("\x93\xFA\x8E\x9E,")); // 日時 in Shift_JIS
+        // Where the toolkit has the codec (not every Windows build does).
         QStringDecoder decode("Shift_JIS");
-        const QString decoded = decode(sjis);
-        QVERIFY(!decode.hasError());
-        QVERIFY(decoded.startsWith(QStringLiteral("日時,日時 (ISO 8601),レジ,メモ,")));
-        QVERIFY(decoded.contains(
-            QStringLiteral("2026/12/22 19:05,2026-12-22T19:05:31+09:00,\"レジ2\"")));
+        if (decode.isValid()) {
+            const QString decoded = decode(sjis);
+            QVERIFY(!decode.hasError());
+            QVERIFY(decoded.startsWith(QStringLiteral("日時,日時 (ISO 8601),レジ,メモ,")));
+            QVERIFY(decoded.contains(
+                QStringLiteral("2026/12/22 19:05,2026-12-22T19:05:31+09:00,\"レジ2\"")));
+        }
         m_desk.exportEncoding = batch::Encoding::Utf8;
 
         // The evening on paper: both registers, and the 店舗合計 with its 過不足.
