@@ -157,8 +157,11 @@ std::string csvReport(const CountReportData& report)
     const CountSheet& data = report.sheet;
     std::string out(batch::kUtf8Bom);
     auto line = [&](const std::vector<std::string>& cells) {
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            out += (c > 0 ? "," : "") + batch::quoteCsvCell(cells[c]);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                out += ',';
+            out += batch::quoteCsvCell(cells[c]);
+        }
         out += "\r\n";
     };
     const CountTable table = commandTable(data, CountTable::Style::Plain);
