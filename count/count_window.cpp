@@ -1055,73 +1055,74 @@ CountReport CountWindow::report() const
     return page;
 }
 
-void CountWindow::previewPrint()
+void CountWindow::openPreview(const QString& name, const QString& title,
+                              std::function<bool(QPrinter&, QString*)> paint)
 {
-    // The preview shows the count as it is now; it is modal to this window.
-    m_printed = report();
+    // The preview shows what was handed to it now; it is modal to this window.
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         m_printer->setPageLayout(print::pageLayoutFor(print::PageSetup{}));
     }
     auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
-    preview->setObjectName(QStringLiteral("countPrintPreview"));
-    preview->setWindowTitle(QStringLiteral("印刷プレビュー - 現金計数表"));
+    preview->setObjectName(name);
+    preview->setWindowTitle(QStringLiteral("印刷プレビュー - ") + title);
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-        QString error;
-        if (!printCount(*printer, m_printed, &error))
-            m_desk.showError(this, error);
-    });
+    connect(preview, &QPrintPreviewDialog::paintRequested, this,
+            [this, paint = std::move(paint)](QPrinter* printer) {
+                QString error;
+                if (!paint(*printer, &error))
+                    m_desk.showError(this, error);
+            });
     preview->open();
+}
+
+void CountWindow::savePdfAs(const QString& fileName,
+                            const std::function<bool(const QString&, QString*)>& write)
+{
+    const QString suggested =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(fileName);
+    const QString path = m_desk.pdfPath(this, suggested);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!write(path, &error))
+        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
+}
+
+void CountWindow::previewPrint()
+{
+    m_printed = report();
+    openPreview(QStringLiteral("countPrintPreview"), QStringLiteral("現金計数表"),
+                [this](QPrinter& printer, QString* error) {
+                    return printCount(printer, m_printed, error);
+                });
 }
 
 void CountWindow::savePdf()
 {
     const CountReport page = report();
-    const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(countPdfName(page));
-    const QString path = m_desk.pdfPath(this, suggested);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!writeCountPdf(path, page, &error))
-        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
+    savePdfAs(countPdfName(page), [&page](const QString& path, QString* error) {
+        return writeCountPdf(path, page, error);
+    });
 }
 
 void CountWindow::previewStorePrint()
 {
     m_storePrinted = StoreReport{m_storeTotal, m_desk.now()};
-    if (!m_printer) {
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setPageLayout(print::pageLayoutFor(print::PageSetup{}));
-    }
-    auto* preview = new QPrintPreviewDialog(m_printer.get(), this);
-    preview->setObjectName(QStringLiteral("storePrintPreview"));
-    preview->setWindowTitle(QStringLiteral("印刷プレビュー - 店舗合計"));
-    preview->setAttribute(Qt::WA_DeleteOnClose);
-    connect(preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-        QString error;
-        if (!printStore(*printer, m_storePrinted, &error))
-            m_desk.showError(this, error);
-    });
-    preview->open();
+    openPreview(QStringLiteral("storePrintPreview"), QStringLiteral("店舗合計"),
+                [this](QPrinter& printer, QString* error) {
+                    return printStore(printer, m_storePrinted, error);
+                });
 }
 
 void CountWindow::saveStorePdf()
 {
     const StoreReport page{m_storeTotal, m_desk.now()};
-    const QString suggested =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("店舗合計_") +
-                      page.printedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) +
-                      QStringLiteral(".pdf"));
-    const QString path = m_desk.pdfPath(this, suggested);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!writeStorePdf(path, page, &error))
-        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
+    savePdfAs(
+        QStringLiteral("店舗合計_") + page.printedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) +
+            QStringLiteral(".pdf"),
+        [&page](const QString& path, QString* error) { return writeStorePdf(path, page, error); });
 }
 
 void CountWindow::clearCount()

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -127,6 +128,10 @@ private:
     void showStoreTotal();
     void showChangeOrder();
     void chooseFeeProfile();
+    void openPreview(const QString& name, const QString& title,
+                     std::function<bool(QPrinter&, QString*)> paint);
+    void savePdfAs(const QString& fileName,
+                   const std::function<bool(const QString&, QString*)>& write);
     void previewStorePrint();
     void saveStorePdf();
     void exportHistory();
