@@ -4,6 +4,7 @@
 #include "batch/count_table.h"
 #include "core/amount_text.h"
 #include "core/bank_order.h"
+#include "count/count_panels.h"
 #include "count/history_model.h"
 #include "print/print_report.h"
 #include "ui/number_entry.h"
@@ -36,7 +37,6 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -435,30 +435,12 @@ QWidget* CountWindow::buildFloat()
 
     // Tomorrow's float per denomination is the 準備金 column; what stays
     // tonight falls short of it by the change to fetch (両替).
-    auto* changeLine = new QHBoxLayout;
-    m_changeStatus = new QLabel(box);
-    m_changeStatus->setObjectName(QStringLiteral("changeStatus"));
-    m_changeStatus->setWordWrap(true);
-    changeLine->addWidget(m_changeStatus, 1);
-    auto* fees = new QPushButton(QStringLiteral("手数料表… (&F)"), box);
-    fees->setObjectName(QStringLiteral("chooseFeeProfile"));
-    connect(fees, &QPushButton::clicked, this, &CountWindow::chooseFeeProfile);
-    changeLine->addWidget(fees);
-    grid->addLayout(changeLine, 3, 0, 1, 4);
-    m_changeView = new QTableWidget(0, 5, box);
-    m_changeView->setObjectName(QStringLiteral("changeOrder"));
-    m_changeView->setAccessibleName(QStringLiteral("両替の注文"));
-    m_changeView->setHorizontalHeaderLabels({QStringLiteral("金種"), QStringLiteral("帯封・棒金"),
-                                             QStringLiteral("バラ"), QStringLiteral("枚数"),
-                                             QStringLiteral("金額")});
-    m_changeView->verticalHeader()->hide();
-    m_changeView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
-    m_changeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_changeView->setMinimumHeight(QFontMetrics(font()).height() * 4);
-    grid->addWidget(m_changeView, 4, 0, 1, 4);
-    m_feeSource = loadFeeSource(
+    m_changePanel = new ChangePanel(box);
+    m_changePanel->setFeeSource(loadFeeSource(
         m_storage.settings ? readSetting(*m_storage.settings, settings::kCountFeeProfile).toString()
-                           : QString());
+                           : QString()));
+    connect(m_changePanel, &ChangePanel::feeProfileWanted, this, &CountWindow::chooseFeeProfile);
+    grid->addWidget(m_changePanel, 3, 0, 1, 4);
     grid->setColumnStretch(3, 1);
     return box;
 }
@@ -543,35 +525,10 @@ QWidget* CountWindow::buildHistory()
     layout->addLayout(foot);
 
     // 店舗合計: today's registers, each its latest count, and their sum.
-    auto* storeLine = new QHBoxLayout;
-    m_storeStatus = new QLabel(box);
-    m_storeStatus->setObjectName(QStringLiteral("storeStatus"));
-    m_storeStatus->setWordWrap(true);
-    storeLine->addWidget(m_storeStatus, 1);
-    const std::pair<const char*, void (CountWindow::*)()> storeButtons[] = {
-        {"printStore", &CountWindow::previewStorePrint},
-        {"saveStorePdf", &CountWindow::saveStorePdf}};
-    for (const auto& [name, slot] : storeButtons) {
-        auto* button = new QPushButton(slot == &CountWindow::previewStorePrint
-                                           ? QStringLiteral("店舗合計を印刷…")
-                                           : QStringLiteral("PDF に…"),
-                                       box);
-        button->setObjectName(QString::fromUtf8(name));
-        connect(button, &QPushButton::clicked, this, slot);
-        storeLine->addWidget(button);
-    }
-    storeLayout->addLayout(storeLine);
-    m_storeView = new QTableWidget(0, 5, box);
-    m_storeView->setObjectName(QStringLiteral("storeTotal"));
-    m_storeView->setAccessibleName(QStringLiteral("店舗合計"));
-    m_storeView->setHorizontalHeaderLabels({QStringLiteral("レジ"), QStringLiteral("合計金額"),
-                                            QStringLiteral("予定額"), QStringLiteral("過不足"),
-                                            QStringLiteral("入金額")});
-    m_storeView->verticalHeader()->hide();
-    m_storeView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
-    m_storeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_storeView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    storeLayout->addWidget(m_storeView, 1);
+    m_storePanel = new StorePanel(storePage);
+    connect(m_storePanel, &StorePanel::printWanted, this, &CountWindow::previewStorePrint);
+    connect(m_storePanel, &StorePanel::pdfWanted, this, &CountWindow::saveStorePdf);
+    storeLayout->addWidget(m_storePanel, 1);
     return box;
 }
 
@@ -735,65 +692,15 @@ void CountWindow::showSheet()
 
 void CountWindow::showChangeOrder()
 {
-    const bool patternGiven = totalPieces(m_targets) > 0;
-    m_change =
-        changeOrderFor(m_sheet.floatPlan->kept, patternGiven ? m_targets : m_sheet.floatPlan->kept);
-    const BankOrder& fetch = m_change.fetch;
-    std::vector<int> needed;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (fetch.count(slot) > 0)
-            needed.push_back(slot);
-    }
-    m_changeView->setRowCount(needed.empty() ? 0 : int(needed.size()) + 1);
-    auto put = [&](int row, int column, const QString& text, bool bold) {
-        auto* item = new QTableWidgetItem(text);
-        item->setTextAlignment(column == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
-                                           : kRight);
-        if (bold) {
-            QFont f = m_changeView->font();
-            f.setBold(true);
-            item->setFont(f);
-        }
-        m_changeView->setItem(row, column, item);
-    };
-    int row = 0;
-    for (int slot : needed) {
-        const bool note = kDenominations[slot].kind == DenominationKind::Note;
-        put(row, 0, toQString(std::string(kDenominations[slot].name)), false);
-        put(row, 1,
-            fetch.bundles(slot) > 0 ? grouped(fetch.bundles(slot)) +
-                                          (note ? QStringLiteral(" 帯") : QStringLiteral(" 本"))
-                                    : QString(),
-            false);
-        put(row, 2, fetch.loose(slot) > 0 ? grouped(fetch.loose(slot)) : QString(), false);
-        put(row, 3, grouped(fetch.count(slot)), false);
-        put(row, 4, grouped(fetch.count(slot) * kDenominations[slot].faceValue), false);
-        ++row;
-    }
-    if (!needed.empty()) {
-        put(row, 0, QStringLiteral("合計"), true);
-        put(row, 3, grouped(fetch.totalPieces()), true);
-        put(row, 4, grouped(fetch.totalAmount()), true);
-    }
-    m_changeView->resizeColumnsToContents();
-
-    QString status;
-    if (!patternGiven)
-        status = QStringLiteral("両替: 明日の準備金を「準備金」欄に金種ごとに入れると、"
-                                "足りない分の注文を出します。");
-    else if (m_change.empty())
-        status = QStringLiteral("両替: 要りません (明日の準備金は残る現金でそろいます)。");
-    else
-        status = QStringLiteral("両替 (明日の準備金に足りない分): %1 枚、%2 円。%3")
-                     .arg(grouped(fetch.totalPieces()), grouped(fetch.totalAmount()),
-                          m_feeSource.estimate(fetch));
-    m_changeStatus->setText(status);
-    m_changeStatus->setToolTip(m_feeSource.description());
+    const bool tomorrowGiven = totalPieces(m_targets) > 0;
+    m_change = changeOrderFor(m_sheet.floatPlan->kept,
+                              tomorrowGiven ? m_targets : m_sheet.floatPlan->kept);
+    m_changePanel->showChange(m_change, tomorrowGiven);
 }
 
 void CountWindow::chooseFeeProfile()
 {
-    const QString path = m_desk.feeProfilePath(this, m_feeSource.path);
+    const QString path = m_desk.feeProfilePath(this, m_changePanel->feeSource().path);
     if (path.isEmpty())
         return;
     FeeSource source = loadFeeSource(path);
@@ -801,7 +708,7 @@ void CountWindow::chooseFeeProfile()
         m_desk.showError(this, source.error);
         return;
     }
-    m_feeSource = std::move(source);
+    m_changePanel->setFeeSource(std::move(source));
     if (m_storage.settings)
         writeSetting(*m_storage.settings, settings::kCountFeeProfile, path);
     showChangeOrder();
@@ -955,63 +862,9 @@ void CountWindow::reloadHistory()
 
 void CountWindow::showStoreTotal()
 {
-    const QDateTime now = m_desk.now();
-    m_storeTotal =
-        batch::storeTotal(m_history, toStdString(now.toString(QStringLiteral("yyyy/MM/dd"))));
-    const batch::StoreTotal& total = m_storeTotal;
-    m_storeView->setRowCount(total.registers.empty() ? 0 : int(total.registers.size()) + 1);
-    auto put = [&](int row, int column, const QString& text, bool bold,
-                   std::optional<Balance> balance = std::nullopt) {
-        auto* item = new QTableWidgetItem(text);
-        item->setTextAlignment(column == 0 ? Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter)
-                                           : kRight);
-        if (bold) {
-            QFont f = m_storeView->font();
-            f.setBold(true);
-            item->setFont(f);
-        }
-        if (balance)
-            item->setForeground(balanceColor(*balance));
-        m_storeView->setItem(row, column, item);
-    };
-    auto yenText = [](const std::optional<std::int64_t>& value) {
-        return value ? grouped(*value) : QString();
-    };
-    int row = 0;
-    for (const batch::CountRecord& r : total.registers) {
-        const std::optional<Discrepancy> d = r.discrepancy();
-        put(row, 0,
-            r.registerName.empty() ? QStringLiteral("(名前なし)") : toQString(r.registerName),
-            false);
-        put(row, 1, grouped(r.totalAmount()), false);
-        put(row, 2, yenText(r.expected), false);
-        put(row, 3, d ? toQString(describeDiscrepancy(*d)) : QString(), false,
-            d ? std::optional<Balance>(d->balance) : std::nullopt);
-        put(row, 4, yenText(r.deposit), false);
-        ++row;
-    }
-    if (!total.registers.empty()) {
-        put(row, 0, QStringLiteral("店舗合計"), true);
-        put(row, 1, grouped(total.totalAmount()), true);
-        put(row, 2, yenText(total.expected), true);
-        put(row, 3,
-            total.discrepancy ? toQString(describeDiscrepancy(*total.discrepancy)) : QString(),
-            true,
-            total.discrepancy ? std::optional<Balance>(total.discrepancy->balance) : std::nullopt);
-        put(row, 4, yenText(total.deposit), true);
-    }
-    m_storeView->resizeColumnsToContents();
-    m_storeView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_storeStatus->setText(
-        total.registers.empty()
-            ? QStringLiteral("店舗合計: %1 の記録はまだありません").arg(toQString(total.day))
-            : QStringLiteral("店舗合計 %1: %2 台、合計 %3 円%4")
-                  .arg(toQString(total.day))
-                  .arg(total.registers.size())
-                  .arg(grouped(total.totalAmount()))
-                  .arg(total.discrepancy ? QStringLiteral("、") +
-                                               toQString(describeDiscrepancy(*total.discrepancy))
-                                         : QString()));
+    m_storeTotal = batch::storeTotal(
+        m_history, toStdString(m_desk.now().toString(QStringLiteral("yyyy/MM/dd"))));
+    m_storePanel->showTotal(m_storeTotal);
 }
 
 void CountWindow::exportHistory()
@@ -1050,7 +903,7 @@ CountReport CountWindow::report() const
                      QString()};
     if (totalPieces(m_targets) > 0) {
         page.change = m_change;
-        page.changeFee = m_feeSource.estimate(m_change.fetch);
+        page.changeFee = m_changePanel->feeSource().estimate(m_change.fetch);
     }
     return page;
 }

@@ -3,7 +3,6 @@
 #include "batch/count_history.h"
 #include "core/cash_count.h"
 #include "count/count_report.h"
-#include "sheet/fee_source.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -19,7 +18,6 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
-class QTableWidget;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -31,7 +29,9 @@ class QTableView;
 namespace tallivo {
 
 class NumberEntry;
+class ChangePanel;
 class HistoryModel;
+class StorePanel;
 
 // What the count window asks of the desktop. Tests answer instead.
 class CountDesk {
@@ -163,10 +163,8 @@ private:
     QRadioButton* m_floatByAmount = nullptr;
     NumberEntry* m_floatAmount = nullptr;
     QLabel* m_floatStatus = nullptr;
-    QTableWidget* m_changeView = nullptr;
-    QLabel* m_changeStatus = nullptr;
+    ChangePanel* m_changePanel = nullptr;
     ChangeOrder m_change;
-    FeeSource m_feeSource;
     PieceCounts m_targets{}; // the targets per denomination, kept while by amount
 
     QComboBox* m_register = nullptr;
@@ -177,8 +175,7 @@ private:
     QLabel* m_historyStatus = nullptr;
     std::vector<batch::CountRecord> m_history;
     batch::StoreTotal m_storeTotal;
-    QTableWidget* m_storeView = nullptr;
-    QLabel* m_storeStatus = nullptr;
+    StorePanel* m_storePanel = nullptr;
 
     QAction* m_saveAction = nullptr;
     QAction* m_exportAction = nullptr;
