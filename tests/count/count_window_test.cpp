@@ -272,6 +272,9 @@ private slots:
                                                          {Qt::Key_Right, Qt::ShiftModifier},
                                                          {Qt::Key_8, none}})
                                                 << "800" << 1;
+        QTest::newRow("undo takes back the last digit")
+            << "3900" << keys({{Qt::Key_5, none}, {Qt::Key_Z, Qt::ControlModifier}}) << "3,900"
+            << 5;
         QTest::newRow("a leading zero goes")
             << "3900"
             << keys({{Qt::Key_Home, none}, {Qt::Key_Delete, none}, {Qt::Key_Delete, none}}) << "0"
