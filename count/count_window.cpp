@@ -495,6 +495,7 @@ QWidget* CountWindow::buildHistory()
     m_historyView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_historyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_historyView->verticalHeader()->hide();
+    m_historyView->verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
     // The note, last, takes the room the figures leave; reloadHistory keeps
     // it wide enough to read.
     m_historyView->horizontalHeader()->setStretchLastSection(true);
