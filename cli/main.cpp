@@ -160,7 +160,7 @@ std::optional<std::string> readOptionFile(const std::string& path, std::string& 
 int prepare(Run& run)
 {
     const CommandLine& c = run.commandLine;
-    run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    run.rule = c.rule;
     // The rule's cell comes first, then the 社員番号's, then the 所属's.
     std::size_t cell = c.ruleColumn > 0 ? 1 : 0;
     if (c.pdf.idColumn > 0)

@@ -6,6 +6,7 @@
 // printing layer (print/paged_document.h), printed, previewed and saved as a
 // PDF through it.
 
+#include "batch/count_history.h"
 #include "core/cash_count.h"
 #include "print/paged_document.h"
 
@@ -22,9 +23,26 @@ struct CountReport {
     CountSheet sheet;
     QDateTime countedAt;
     QString note;
+    QString registerName; // レジ, or empty
+    // Tomorrow's change, when tomorrow's float is given, and its fee line.
+    std::optional<ChangeOrder> change;
+    QString changeFee;
 };
 
+// The shop's evening on paper: each register's count and the 店舗合計.
+struct StoreReport {
+    batch::StoreTotal total;
+    QDateTime printedAt;
+};
+
+std::unique_ptr<print::PagedDocument> makeStoreDocument(const StoreReport& report);
+bool writeStorePdf(const QString& path, const StoreReport& report, QString* error);
+bool printStore(QPrinter& printer, const StoreReport& report, QString* error);
+
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report);
+
+// The name a saved page is offered under: "現金計数表_20261225_1152.pdf".
+QString countPdfName(const CountReport& report);
 
 // Writes the page as a PDF file, atomically (temporary file, then rename);
 // false with the reason.

@@ -2,6 +2,7 @@
 
 #include "print/paged_document.h"
 #include "print/print_pdf.h"
+#include "ui/number_entry.h"
 #include "ui/toolkit.h"
 #include "ui/window_place.h"
 
@@ -259,7 +260,7 @@ void PreviewDialog::buildToolBar()
     row->addSpacing(12);
     addTool("previousPage", QStringLiteral("前へ"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
             [this] { goToPage(m_preview->currentPage() - 1); });
-    m_page = new QSpinBox(bar);
+    m_page = new NumberBox(bar);
     m_page->setObjectName(QStringLiteral("page"));
     m_page->setRange(1, 1);
     m_page->setAccessibleName(QStringLiteral("ページ"));
