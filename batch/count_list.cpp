@@ -207,13 +207,12 @@ void readListLines(std::string_view input, std::int64_t maxCount, bool stock,
 CountListReading readCountList(std::string_view input)
 {
     CountListReading reading;
-    readListLines(
-        input, kMaxEntryAmount, false, reading.problems, reading.header,
-        [&](const ListEntry& entry) {
-            reading.pieces[entry.slot] = entry.count;
-            reading.loose[entry.slot] = entry.loose;
-            reading.packs[entry.slot] = entry.packs;
-        });
+    readListLines(input, kMaxEntryAmount, false, reading.problems, reading.header,
+                  [&](const ListEntry& entry) {
+                      reading.pieces[entry.slot] = entry.count;
+                      reading.loose[entry.slot] = entry.loose;
+                      reading.packs[entry.slot] = entry.packs;
+                  });
     return reading;
 }
 

@@ -254,9 +254,7 @@ constexpr Option<Parsing> kOptions[] = {
      }},
     {"company", 0, "NAME", "with -f pdf: the company (会社名) on every page",
      "-f pdf のとき: 各ページに印刷する会社名",
-     [](Parsing& p, std::string_view v) {
-         return setPageText(p, p.commandLine.pdf.company, v);
-     }},
+     [](Parsing& p, std::string_view v) { return setPageText(p, p.commandLine.pdf.company, v); }},
     {"title", 0, "TEXT", "with -f pdf: what is paid, e.g. 給与 or 賞与",
      "-f pdf のとき: 支払うものの名前 (給与、賞与 など)",
      [](Parsing& p, std::string_view v) { return setPageText(p, p.commandLine.pdf.title, v); }},
@@ -282,13 +280,14 @@ constexpr Option<Parsing> kOptions[] = {
          pdf.stamps = std::move(*stamps);
          return {};
      }},
-    {"id-column", 0, "N", "with -f pdf: the column of the 社員番号",
-     "-f pdf のとき: 社員番号の列", [](Parsing& p, std::string_view v) {
+    {"id-column", 0, "N", "with -f pdf: the column of the 社員番号", "-f pdf のとき: 社員番号の列",
+     [](Parsing& p, std::string_view v) {
          p.commandLine.pdf.pageOptionsGiven = true;
          return setColumn(p.commandLine.pdf.idColumn, v);
      }},
     {"group-column", 0, "N", "with -f pdf: the column of the 所属 (department)",
-     "-f pdf のとき: 所属 (部署) の列", [](Parsing& p, std::string_view v) {
+     "-f pdf のとき: 所属 (部署) の列",
+     [](Parsing& p, std::string_view v) {
          p.commandLine.pdf.pageOptionsGiven = true;
          return setColumn(p.commandLine.pdf.groupColumn, v);
      }},
