@@ -65,7 +65,8 @@ bool RowSpool::append(const ReportRow& row)
         ok = ok && putText(m_file, name);
     ok = ok && putText(m_file, row.id) && putText(m_file, row.group);
     ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts) &&
-         put(m_file, row.bank);
+         put(m_file, row.bank) && put(m_file, std::int32_t(row.transfer)) &&
+         put(m_file, std::uint8_t(row.envelope));
     return ok || fail();
 }
 
@@ -98,6 +99,12 @@ bool RowSpool::next(ReportRow& row)
         !get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts) ||
         !get(m_file, row.bank))
         return fail();
+    std::int32_t transfer = 0;
+    std::uint8_t envelope = 1;
+    if (!get(m_file, transfer) || !get(m_file, envelope))
+        return fail();
+    row.transfer = transfer;
+    row.envelope = envelope != 0;
     return true;
 }
 
