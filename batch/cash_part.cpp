@@ -435,7 +435,7 @@ std::string PaymentSplitter::describe() const
         return {};
     std::string text;
     if (m_paymentColumn > 0) {
-        text = "支払区分 " + columnName(m_paymentColumn, m_shape) +
+        text = "支払区分の列は " + columnName(m_paymentColumn, m_shape) +
                (m_options.paymentColumn > 0 ? " (指定の列)" : "") + "。現金: ";
         auto list = [](const std::vector<std::string>& given, const auto& usual) {
             std::string words;

@@ -338,6 +338,7 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     batch::PaymentSplitter splitter(run.commandLine.payment);
     std::string paymentRefusal;
     batch::PaymentTally payments; // this input's
+    int idColumn = 0;             // the 社員番号 by its title, for those paid only by transfer
 
     // Counts a row whose cash part is `amount`, paid with these pieces.
     auto count = [&](const batch::PayrollRow& row, Amount amount, Amount transfer,
@@ -371,6 +372,7 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     events.shaped = [&](const batch::InputShape& shape) {
         std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", shownName.c_str(),
                      batch::describeAmountColumn(shape).c_str());
+        idColumn = shape.idColumn;
         if (!splitter.shape(shape, paymentRefusal))
             return;
         if (splitter.active()) {
@@ -408,7 +410,14 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         if (split->cash > 0) {
             payCash(row, split->cash, split->transfer);
         } else if (run.rows) {
-            ReportRow transferOnly{index,      row.line, row.names, 0, {}, {}, otherCell(row, run.idCell),
+            ReportRow transferOnly{index,
+                                   row.line,
+                                   row.names,
+                                   0,
+                                   {},
+                                   {},
+                                   run.idCell != SIZE_MAX ? otherCell(row, run.idCell)
+                                                          : std::string(row.cell(idColumn)),
                                    otherCell(row, run.groupCell)};
             transferOnly.transfer = split->transfer;
             transferOnly.envelope = false;
