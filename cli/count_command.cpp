@@ -3,11 +3,11 @@
 #include "batch/count_list.h"
 #include "batch/csv.h"
 #include "batch/display_width.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_table.h"
 #include "batch/text_encoding.h"
 #include "cli/command_line.h"
 #include "cli/option_help.h"
-#include "cli/output_file.h"
 #include "core/amount_text.h"
 #include "core/text_error.h"
 
@@ -410,26 +410,18 @@ std::string shown(const std::string& text)
     return terminalText(text.size() > 120 ? text.substr(0, 120) + "…" : text, true);
 }
 
-// The bytes of an input; false with the message told.
-bool readInput(const std::string& name, std::string& bytes)
+// The bytes of an input (a count is a few lines); nothing with the message told.
+std::optional<std::string> readInput(const std::string& name)
 {
-    std::string error;
-    std::FILE* file = name == "-" ? stdin : openForReading(name, error);
-    if (!file) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", name.c_str(), error.c_str());
-        return false;
+    const Result<std::string> bytes =
+        name == "-" ? batch::readAll(stdin, "(stdin)", batch::kOptionFileLimit)
+                    : batch::readSmallFile(name, batch::kOptionFileLimit);
+    if (!bytes) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", bytes.error().token.c_str(),
+                     bytes.error().reason.c_str());
+        return std::nullopt;
     }
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int savedErrno = errno;
-    if (file != stdin)
-        std::fclose(file);
-    if (failed)
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", name == "-" ? "(stdin)" : name.c_str(),
-                     std::strerror(savedErrno));
-    return !failed;
+    return *bytes;
 }
 
 // Reads a list; tells each bad line (as `where`:N) and returns whether all read.
@@ -476,24 +468,16 @@ std::string shortfallText(const FloatPlan& plan)
 
 int writeOut(const std::string& report, const std::string& path)
 {
-    std::string error;
-    OutputFile file;
-    std::FILE* out = path.empty() ? stdout : file.open(path, error);
-    if (!out) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", path.c_str(), error.c_str());
-        return kOutputFailed;
-    }
-    const bool written = std::fwrite(report.data(), 1, report.size(), out) == report.size();
     if (path.empty()) {
+        const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
         if (!written || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
             return kOutputFailed;
         }
         return kOk;
     }
-    if (!written || !file.commit(error)) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", path.c_str(),
-                     error.empty() ? std::strerror(errno) : error.c_str());
+    if (const Result<void> written = batch::writeFileWhole(path, report); !written) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", path.c_str(), written.error().reason.c_str());
         return kOutputFailed;
     }
     return kOk;
@@ -540,10 +524,10 @@ int runCountCommand(const std::vector<std::string>& arguments)
             return kBadLines;
     } else {
         const std::string name = options.inputs.empty() ? "-" : options.inputs.front();
-        std::string bytes;
-        if (!readInput(name, bytes))
+        const std::optional<std::string> bytes = readInput(name);
+        if (!bytes)
             return kUnreadableInput;
-        if (!readList(bytes, name == "-" ? "(stdin)" : name, false, pieces))
+        if (!readList(*bytes, name == "-" ? "(stdin)" : name, false, pieces))
             return kBadLines;
     }
     for (int slot = 0; slot < kSlotCount; ++slot)
@@ -561,15 +545,15 @@ int runCountCommand(const std::vector<std::string>& arguments)
                                   " yen");
             inputs.floatAmount = amount;
         } else {
-            std::string bytes;
-            if (!readInput(options.floatValue, bytes)) {
+            const std::optional<std::string> bytes = readInput(options.floatValue);
+            if (!bytes) {
                 std::fputs("tallivo-cli: --float takes an amount of yen or a file of pieces "
                            "per denomination\n",
                            stderr);
                 return kUnreadableInput;
             }
             PieceCounts targets{};
-            if (!readList(bytes, options.floatValue, false, targets))
+            if (!readList(*bytes, options.floatValue, false, targets))
                 return kBadLines;
             inputs.floatCounts = targets;
         }

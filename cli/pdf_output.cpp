@@ -10,6 +10,24 @@
 #endif
 
 namespace tallivo::cli {
+namespace {
+
+TextError moduleError(std::string reason)
+{
+    return TextError{0, 0, print::kPdfModuleName, std::move(reason)};
+}
+
+// The module's entry keeps a plain C++ shape across the loader: a flag and a
+// message.
+Result<void> written(print::PdfEntry entry, const print::PdfJob& job)
+{
+    std::string error;
+    if (!entry(job, error))
+        return TextError{0, 0, job.path, std::move(error)};
+    return {};
+}
+
+} // namespace
 
 #ifdef _WIN32
 
@@ -52,28 +70,22 @@ std::vector<std::string> pdfModulePlaces()
     return {folder + print::kPdfModuleName};
 }
 
-bool writePdfFile(const print::PdfJob& job, std::string& error)
+Result<void> writePdfFile(const print::PdfJob& job)
 {
     const std::string place = pdfModulePlaces().front();
     const std::wstring widePlace = toUtf16(place);
-    if (GetFileAttributesW(widePlace.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        error = "this tallivo-cli has no PDF writer (looked for " + place + ")";
-        return false;
-    }
+    if (GetFileAttributesW(widePlace.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return moduleError("this tallivo-cli has no PDF writer (looked for " + place + ")");
     // Never unloaded: the toolkit it brings registers exit handlers.
     HMODULE module = LoadLibraryW(widePlace.c_str());
-    if (!module) {
-        error = "cannot load the PDF writer " + place + " (error " +
-                std::to_string(GetLastError()) + ")";
-        return false;
-    }
+    if (!module)
+        return moduleError("cannot load the PDF writer " + place + " (error " +
+                           std::to_string(GetLastError()) + ")");
     const auto entry = reinterpret_cast<print::PdfEntry>(
         reinterpret_cast<void (*)()>(GetProcAddress(module, print::kPdfEntryName)));
-    if (!entry) {
-        error = place + " is not this version's PDF writer";
-        return false;
-    }
-    return entry(job, error);
+    if (!entry)
+        return moduleError(place + " is not this version's PDF writer");
+    return written(entry, job);
 }
 
 #else
@@ -88,7 +100,7 @@ std::vector<std::string> pdfModulePlaces()
             folder + TALLIVO_PDF_MODULE_FROM_BINDIR "/" + print::kPdfModuleName};
 }
 
-bool writePdfFile(const print::PdfJob& job, std::string& error)
+Result<void> writePdfFile(const print::PdfJob& job)
 {
     std::string tried;
     for (const std::string& place : pdfModulePlaces()) {
@@ -96,21 +108,16 @@ bool writePdfFile(const print::PdfJob& job, std::string& error)
             continue;
         // Never unloaded: the toolkit it brings registers exit handlers.
         void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            error = std::string("cannot load the PDF writer: ") + dlerror();
-            return false;
-        }
+        if (!module)
+            return moduleError(std::string("cannot load the PDF writer: ") + dlerror());
         const auto entry = reinterpret_cast<print::PdfEntry>(dlsym(module, print::kPdfEntryName));
-        if (!entry) {
-            error = place + " is not this version's PDF writer";
-            return false;
-        }
-        return entry(job, error);
+        if (!entry)
+            return moduleError(place + " is not this version's PDF writer");
+        return written(entry, job);
     }
     for (const std::string& place : pdfModulePlaces())
         tried += (tried.empty() ? "" : ", ") + place;
-    error = "this tallivo-cli has no PDF writer (looked for " + tried + ")";
-    return false;
+    return moduleError("this tallivo-cli has no PDF writer (looked for " + tried + ")");
 }
 
 #endif

@@ -57,15 +57,6 @@ bool isSeekableFile(std::FILE* stream)
            std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) >= 0;
 }
 
-std::FILE* temporaryFile()
-{
-    wchar_t folder[MAX_PATH + 1];
-    wchar_t name[MAX_PATH + 1];
-    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"tlv", 0, name) == 0)
-        return nullptr;
-    return _wfopen(name, L"w+bD");
-}
-
 void prepareStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
@@ -89,11 +80,6 @@ void prepareStandardStreams() {}
 bool isSeekableFile(std::FILE* stream)
 {
     return std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) >= 0;
-}
-
-std::FILE* temporaryFile()
-{
-    return std::tmpfile();
 }
 
 #endif

@@ -7,6 +7,7 @@
 // PDF through it.
 
 #include "core/cash_count.h"
+#include "core/result.h"
 #include "print/paged_document.h"
 
 #include <QDateTime>
@@ -26,10 +27,9 @@ struct CountReport {
 
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report);
 
-// Writes the page as a PDF file, atomically (temporary file, then rename);
-// false with the reason.
-bool writeCountPdf(const QString& path, const CountReport& report, QString* error);
+// Writes the page as a PDF file, atomically (temporary file, then rename).
+Result<void> writeCountPdf(const QString& path, const CountReport& report);
 // Prints it on a printer already set up.
-bool printCount(QPrinter& printer, const CountReport& report, QString* error);
+Result<void> printCount(QPrinter& printer, const CountReport& report);
 
 } // namespace tallivo

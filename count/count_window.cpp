@@ -6,6 +6,7 @@
 #include "count/history_model.h"
 #include "print/print_report.h"
 #include "ui/amount_entry.h"
+#include "ui/data_folder.h"
 #include "ui/paste.h"
 #include "ui/toolkit.h"
 #include "ui/whole_file.h"
@@ -130,7 +131,11 @@ CountStorage defaultCountStorage()
 {
     // The program names no organisation: the settings go under its own name.
     static QSettings settings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The log holds what was counted: a folder an earlier version left open
+    // to others is closed before the log is read (the log's writer makes it).
+    const QString folder = dataFolder();
+    if (QFileInfo::exists(folder))
+        (void)privateDataFolder();
     return CountStorage{QDir(folder).filePath(QStringLiteral("count-history.csv")), &settings};
 }
 
@@ -714,9 +719,11 @@ void CountWindow::saveRecord()
         record.deposit = m_sheet.floatPlan->depositAmount();
         record.kept = m_sheet.floatPlan->keptAmount();
     }
-    if (const std::optional<std::string> error =
-            batch::appendRecord(toStdString(m_storage.historyPath), record)) {
-        m_desk.showError(this, QStringLiteral("記録できませんでした: ") + toQString(*error));
+    if (const Result<void> appended =
+            batch::appendRecord(toStdString(m_storage.historyPath), record);
+        !appended) {
+        m_desk.showError(this, QStringLiteral("記録できませんでした: ") +
+                                   toQString(appended.error().reason));
         return;
     }
     m_note->clear();
@@ -727,14 +734,13 @@ void CountWindow::saveRecord()
 
 void CountWindow::reloadHistory()
 {
-    batch::HistoryReading reading;
-    const std::optional<std::string> error =
-        batch::readHistoryFile(toStdString(m_storage.historyPath), reading);
+    Result<batch::HistoryReading> read = batch::readHistoryFile(toStdString(m_storage.historyPath));
+    const batch::HistoryReading reading = read ? std::move(*read) : batch::HistoryReading{};
     m_history = reading.records;
     m_historyModel->setRecords(reading.records);
     m_historyView->resizeColumnsToContents();
-    if (error) {
-        m_historyStatus->setText(toQString(*error));
+    if (!read) {
+        m_historyStatus->setText(toQString(read.error().reason));
     } else if (!reading.problems.empty()) {
         const batch::ReadProblem& first = reading.problems.front();
         m_historyStatus->setText(QStringLiteral("履歴の %1 行が読めません (%2 行目: %3)")
@@ -755,10 +761,12 @@ void CountWindow::exportHistory()
     if (path.isEmpty())
         return;
     const std::string csv = batch::exportHistoryCsv(m_history);
-    QString error;
-    if (!writeWhole(path, QByteArray(csv.data(), qsizetype(csv.size())), error)) {
-        m_desk.showError(this, QStringLiteral("書き出せませんでした: %1: %2")
-                                   .arg(QDir::toNativeSeparators(path), error));
+    if (const Result<void> written =
+            writeWhole(path, QByteArray(csv.data(), qsizetype(csv.size())));
+        !written) {
+        m_desk.showError(
+            this, QStringLiteral("書き出せませんでした: %1: %2")
+                      .arg(QDir::toNativeSeparators(path), toQString(written.error().reason)));
         return;
     }
     m_historyStatus->setText(QStringLiteral("%1 件を %2 に書き出しました。")
@@ -784,9 +792,8 @@ void CountWindow::previewPrint()
     preview->setWindowTitle(QStringLiteral("印刷プレビュー - 現金計数表"));
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
-        QString error;
-        if (!printCount(*printer, m_printed, &error))
-            m_desk.showError(this, error);
+        if (const Result<void> printed = printCount(*printer, m_printed); !printed)
+            m_desk.showError(this, toQString(printed.error().reason));
     });
     preview->open();
 }
@@ -800,9 +807,9 @@ void CountWindow::savePdf()
     const QString path = m_desk.pdfPath(this, suggested);
     if (path.isEmpty())
         return;
-    QString error;
-    if (!writeCountPdf(path, page, &error))
-        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
+    if (const Result<void> written = writeCountPdf(path, page); !written)
+        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") +
+                                   toQString(written.error().reason));
 }
 
 void CountWindow::clearCount()

@@ -1,5 +1,6 @@
 #include "sheet/sheet_window.h"
 
+#include "batch/file_io.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_paste.h"
 #include "print/print_pdf.h"
@@ -29,15 +30,12 @@
 #include <QMetaMethod>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -63,32 +61,6 @@ CashRule rememberedDefaultRule()
 SheetSettings newSheetSettings()
 {
     return {rememberedDefaultRule(), std::nullopt};
-}
-
-// Windows' C library reads a file name in the ANSI code page, which holds few
-// Japanese names (none on a Western system): there the name goes as UTF-16.
-std::FILE* openForReading(const QString& path)
-{
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
-#else
-    return std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
-}
-
-// A file that goes when it is closed. Windows' tmpfile() makes it in the root
-// of the drive, which only an administrator may write to: there it goes into
-// the user's temporary folder.
-std::FILE* temporaryFile()
-{
-#ifdef _WIN32
-    const QString name = QDir::temp().filePath(
-        QStringLiteral("tallivo-%1.tmp")
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-    return _wfopen(reinterpret_cast<const wchar_t*>(name.utf16()), L"w+bD");
-#else
-    return std::tmpfile();
-#endif
 }
 
 QByteArray bytesOf(const std::string& text)
@@ -472,10 +444,11 @@ bool SheetWindow::openFile(const QString& path, bool askColumns)
 bool SheetWindow::load(const QString& path, bool askColumns)
 {
     const QString name = QFileInfo(path).fileName();
-    std::FILE* input = openForReading(path);
+    const Result<batch::File> input = batch::openForReading(toStdString(path));
     if (!input) {
-        m_prompts.tellError(this, QStringLiteral("「%1」を開けません：%2")
-                                      .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        m_prompts.tellError(
+            this,
+            QStringLiteral("「%1」を開けません：%2").arg(name, toQString(input.error().reason)));
         return false;
     }
     QSettings settings = sheetSettings();
@@ -493,9 +466,8 @@ bool SheetWindow::load(const QString& path, bool askColumns)
         request.lastChoice = choice;
     }
     m_busy = true;
-    OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
+    OpenOutcome outcome = readPayrollInput(this, input->get(), request, m_prompts);
     m_busy = false;
-    std::fclose(input);
 
     if (outcome.chosen) {
         QStringList remembered{QString::number(outcome.chosen->amountColumn)};
@@ -533,14 +505,13 @@ bool SheetWindow::load(const QString& path, bool askColumns)
 
 bool SheetWindow::restore(const RecoveredSheet& sheet)
 {
-    std::FILE* input = openForReading(sheet.dataPath);
+    const Result<batch::File> input = batch::openForReading(toStdString(sheet.dataPath));
     if (!input)
         return false;
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
-    const OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
-    std::fclose(input);
+    const OpenOutcome outcome = readPayrollInput(this, input->get(), request, m_prompts);
     if (outcome.status != OpenOutcome::Status::Opened) {
         m_prompts.tellError(this, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
@@ -568,11 +539,10 @@ bool SheetWindow::writeTo(const QString& path, const QByteArray& bytes)
 {
     // The old file stays as it was until the new one is complete.
     const QString name = QFileInfo(path).fileName();
-    QString error;
-    if (!writeWhole(path, bytes, error)) {
+    if (const Result<void> written = writeWhole(path, bytes); !written) {
         m_prompts.tellError(
             this, QStringLiteral("「%1」を保存できませんでした：%2。元のファイルはそのままです。")
-                      .arg(name, error));
+                      .arg(name, toQString(written.error().reason)));
         return false;
     }
     return true;
@@ -888,9 +858,10 @@ void SheetWindow::paste()
 
 void SheetWindow::pasteSheet(const QString& text, int row)
 {
-    std::FILE* input = temporaryFile();
-    if (!input)
+    const Result<batch::File> file = batch::temporaryFile();
+    if (!file)
         return;
+    std::FILE* input = file->get();
     const QByteArray utf8 = text.toUtf8();
     std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), input);
     std::rewind(input);
@@ -900,7 +871,6 @@ void SheetWindow::pasteSheet(const QString& text, int row)
     m_busy = true;
     const OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
     m_busy = false;
-    std::fclose(input);
     if (!outcome.badLines.empty()) {
         const BadLine& bad = outcome.badLines.front();
         refuse(QStringLiteral("貼り付けられません：%1 行目「%2」は%3。何も貼り付けていません。")
@@ -1184,18 +1154,19 @@ bool SheetWindow::savePdf()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
-    QString error;
-    const bool written = print::writePdf(path, made.report, print::Layout::Table,
-                                         print::PageSetup{}, &error, [&](int done, int pages) {
-                                             progress.setMaximum(pages);
-                                             progress.setValue(done);
-                                             return !progress.wasCanceled();
-                                         });
+    const Result<print::Finished> written = print::writePdf(
+        path, made.report, print::Layout::Table, print::PageSetup{}, [&](int done, int pages) {
+            progress.setMaximum(pages);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
     if (!written) {
-        if (!error.isEmpty())
-            m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1").arg(error));
+        m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1")
+                                      .arg(toQString(written.error().reason)));
         return false;
     }
+    if (*written == print::Finished::Stopped)
+        return false;
     QString message =
         QStringLiteral("金種表を「%1」に保存しました。").arg(QFileInfo(path).fileName());
     if (made.unpayableRows > 0)
