@@ -93,11 +93,6 @@ std::filesystem::path pathOf(const std::string& utf8)
     return std::filesystem::u8path(utf8);
 }
 
-TextError systemError(const std::string& path, const char* what)
-{
-    return fileError(path, std::string(what) + ": " + std::strerror(errno));
-}
-
 // The log's folder, private as the log is; nothing for a log named without one.
 Result<void> makeLogFolder(const std::string& path)
 {
@@ -181,6 +176,11 @@ Result<void> appendWhole(const std::string& path, const std::string& line)
 }
 
 #else
+
+TextError systemError(const std::string& path, const char* what)
+{
+    return fileError(path, std::string(what) + ": " + std::strerror(errno));
+}
 
 Result<void> syncDirectory(const std::string& path, const std::filesystem::path& directory)
 {

@@ -47,22 +47,7 @@ using NativeName = std::wstring;
 
 NativeName nativeName(const std::string& utf8)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-std::string utf8Of(const std::wstring& wide)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(std::size_t(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), length, nullptr,
-                            nullptr);
-    return utf8;
+    return toUtf16(utf8);
 }
 
 // The system's words for an error, in UTF-8 (FormatMessageA would give them
@@ -73,13 +58,29 @@ std::string windowsReason(DWORD code)
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::string reason = length > 0 && text ? utf8Of(std::wstring(text, length)) : std::string();
+    std::string reason =
+        length > 0 && text ? toUtf8(std::wstring_view(text, length)) : std::string();
     if (text)
         LocalFree(text);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
     return reason.empty() ? "Windows error " + std::to_string(code) : reason;
+}
+
+// The name with its drive and folders: ReplaceFileW takes no other (Wine's
+// fails on a name that starts at the root of the current drive).
+NativeName fullName(const NativeName& name)
+{
+    const DWORD length = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return name;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(name.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length)
+        return name;
+    full.resize(written);
+    return full;
 }
 
 std::FILE* openNative(const NativeName& name, const char* mode)
@@ -183,6 +184,30 @@ std::string randomSuffix()
 
 } // namespace
 
+#ifdef _WIN32
+
+std::wstring toUtf16(std::string_view utf8)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::string toUtf8(std::wstring_view utf16)
+{
+    const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string utf8(std::size_t(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), int(utf16.size()), utf8.data(), length,
+                            nullptr, nullptr);
+    return utf8;
+}
+
+#endif
+
 void FileCloser::operator()(std::FILE* file) const noexcept
 {
     std::fclose(file);
@@ -240,7 +265,7 @@ Result<File> temporaryFile()
     if (!file) {
         const int error = errno;
         DeleteFileW(name);
-        return fileError(utf8Of(name), systemReason(error));
+        return fileError(toUtf8(name), systemReason(error));
     }
     return File(file);
 }
@@ -289,44 +314,27 @@ Result<AtomicFile> AtomicFile::open(const std::string& path, FileAccess)
     return file;
 }
 
-Result<void> AtomicFile::commit()
+namespace {
+
+// Puts the written file in the target's place: the system's reason when it
+// cannot, else nothing.
+std::string moveOver(const std::string& temporary, const std::string& target, bool targetExists)
 {
-    if (!m_file)
-        return fileError(m_path, "already written");
-    const int error = finishWriting(m_file.release());
-    std::string reason = error != 0 ? systemReason(error) : std::string();
-    const NativeName from = nativeName(m_temporary);
-    const NativeName to = nativeName(m_target);
-    if (reason.empty()) {
-        // ReplaceFileW keeps the target's security, attributes and creation
-        // time: the replacement is read by whoever could read the file before.
-        bool moved =
-            m_targetExists && ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-        if (!moved && (!m_targetExists || GetLastError() == ERROR_FILE_NOT_FOUND))
-            moved = MoveFileExW(from.c_str(), to.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!moved)
-            reason = windowsReason(GetLastError());
-    }
-    if (!reason.empty())
-        DeleteFileW(from.c_str());
-    releaseSlot(m_slot);
-    m_temporary.clear();
-    if (!reason.empty())
-        return fileError(m_path, reason);
-    return {};
+    const NativeName from = fullName(nativeName(temporary));
+    const NativeName to = fullName(nativeName(target));
+    // ReplaceFileW keeps the target's security, attributes and creation
+    // time: the replacement is read by whoever could read the file before.
+    // Where it cannot (the target went meanwhile, a file system that has no
+    // such call), the file is moved over it as a new one would be.
+    if (targetExists && ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return {};
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    return windowsReason(GetLastError());
 }
 
-void AtomicFile::cancel()
-{
-    if (!m_file)
-        return;
-    m_file.reset();
-    DeleteFileW(nativeName(m_temporary).c_str());
-    releaseSlot(m_slot);
-    m_temporary.clear();
-}
+} // namespace
 
 Result<void> makePrivateFolder(const std::string& path)
 {
@@ -501,32 +509,19 @@ Result<AtomicFile> AtomicFile::open(const std::string& path, FileAccess access)
     return file;
 }
 
-Result<void> AtomicFile::commit()
+namespace {
+
+// Puts the written file in the target's place: the system's reason when it
+// cannot, else nothing.
+std::string moveOver(const std::string& temporary, const std::string& target, bool)
 {
-    if (!m_file)
-        return fileError(m_path, "already written");
-    int error = finishWriting(m_file.release());
-    if (error == 0 && std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        error = errno;
-    if (error != 0)
-        ::unlink(m_temporary.c_str());
-    releaseSlot(m_slot);
-    m_temporary.clear();
-    if (error != 0)
-        return fileError(m_path, systemReason(error));
-    syncFolderOf(m_target);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+        return systemReason(errno);
+    syncFolderOf(target);
     return {};
 }
 
-void AtomicFile::cancel()
-{
-    if (!m_file)
-        return;
-    m_file.reset();
-    ::unlink(m_temporary.c_str());
-    releaseSlot(m_slot);
-    m_temporary.clear();
-}
+} // namespace
 
 namespace {
 
@@ -590,6 +585,32 @@ void removeTemporaryFilesOnInterrupt()
 }
 
 #endif
+
+Result<void> AtomicFile::commit()
+{
+    if (!m_file)
+        return fileError(m_path, "already written");
+    const int error = finishWriting(m_file.release());
+    const std::string reason =
+        error != 0 ? systemReason(error) : moveOver(m_temporary, m_target, m_targetExists);
+    if (!reason.empty())
+        removeNative(nativeName(m_temporary).c_str());
+    releaseSlot(m_slot);
+    m_temporary.clear();
+    if (!reason.empty())
+        return fileError(m_path, reason);
+    return {};
+}
+
+void AtomicFile::cancel()
+{
+    if (!m_file)
+        return;
+    m_file.reset();
+    removeNative(nativeName(m_temporary).c_str());
+    releaseSlot(m_slot);
+    m_temporary.clear();
+}
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : m_file(std::move(other.m_file)), m_path(std::move(other.m_path)),

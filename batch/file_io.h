@@ -56,7 +56,9 @@ Result<std::string> readSmallFile(const std::string& path, std::size_t limit,
 // The same from an open stream (standard input); `name` is for the message.
 Result<std::string> readAll(std::FILE* stream, const std::string& name, std::size_t limit);
 
-// Who may read a file that replaces another.
+// Who may read a file that replaces another. On Windows a new file takes
+// what its folder gives (the user's own folders are the user's alone) and a
+// replaced one keeps its own, both kinds alike.
 enum class FileAccess {
     // As the file it replaces: its mode, and its group where the user may set
     // it (else its group's bits are dropped, so a group of the user's own is
@@ -109,6 +111,12 @@ Result<void> writeFileWhole(const std::string& path, std::string_view bytes,
 // On Windows the program's folders are under the user's own profile, which
 // only the user can read: there the folder is only made.
 Result<void> makePrivateFolder(const std::string& path);
+
+#ifdef _WIN32
+// Names as Windows takes them, and back.
+std::wstring toUtf16(std::string_view utf8);
+std::string toUtf8(std::wstring_view utf16);
+#endif
 
 // For a command: on SIGINT, SIGTERM or SIGHUP (on Windows, Ctrl+C, Ctrl+Break
 // or the console closing), the temporary files of AtomicFiles not yet

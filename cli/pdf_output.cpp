@@ -1,5 +1,7 @@
 #include "cli/pdf_output.h"
 
+#include "batch/file_io.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -31,29 +33,8 @@ Result<void> written(print::PdfEntry entry, const print::PdfJob& job)
 
 #ifdef _WIN32
 
-namespace {
-
-std::wstring toUtf16(const std::string& utf8)
-{
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
-    return wide;
-}
-
-std::string toUtf8(const std::wstring& wide)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(std::size_t(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), length, nullptr,
-                            nullptr);
-    return utf8;
-}
-
-} // namespace
+using batch::toUtf16;
+using batch::toUtf8;
 
 // The module sits beside the program on Windows: the packages put every DLL
 // there.

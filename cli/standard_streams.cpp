@@ -1,5 +1,7 @@
 #include "cli/standard_streams.h"
 
+#include "batch/file_io.h"
+
 #include <cstdio>
 
 #ifdef _WIN32
@@ -16,17 +18,6 @@ namespace tallivo::cli {
 #ifdef _WIN32
 
 namespace {
-
-std::string toUtf8(const wchar_t* wide)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return {};
-    std::string utf8(std::size_t(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.resize(std::size_t(length - 1));
-    return utf8;
-}
 
 UINT g_consoleOutputCodePage = 0;
 
@@ -45,7 +36,7 @@ std::vector<std::string> commandLineArguments(int argc, char* argv[])
         return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i)
-        arguments.push_back(toUtf8(wide[i]));
+        arguments.push_back(batch::toUtf8(wide[i]));
     LocalFree(wide);
     return arguments;
 }
