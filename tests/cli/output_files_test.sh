@@ -4,10 +4,12 @@
 # through, a folder or a pipe is refused; its temporary files are private and
 # gone after a run that Ctrl+C or a kill stops. Prints `ls -l` before and
 # after each case.
-# Usage: output_files_test.sh TALLIVO_CLI FIXTURES
+# Usage: output_files_test.sh TALLIVO_CLI FIXTURES [WITH_PDF]
+# WITH_PDF is 0 for a build without the PDF module (no toolkit).
 set -u
-cli=${1:?usage: output_files_test.sh TALLIVO_CLI FIXTURES}
+cli=${1:?usage: output_files_test.sh TALLIVO_CLI FIXTURES [WITH_PDF]}
 fixtures=${2:?}
+with_pdf=${3:-1}
 failures=0
 work=$(mktemp -d)
 pids=()
@@ -60,14 +62,16 @@ show "after" "$dir"
 grep -q 673615 "$dir/金種表.csv" || fail "-o over a 0600 file did not write the report"
 
 # The same through the PDF writer and through the count's -o.
-new_case pdf
-echo "the old pdf" >"$dir/金種表.pdf"
-chmod 600 "$dir/金種表.pdf"
-show "-f pdf over a 0600 file, before" "$dir"
-check "-f pdf over a 0600 file" 0 "$cli" -f pdf -o "$dir/金種表.pdf" "$payroll"
-show "after" "$dir"
-[ "$(mode_of "$dir/金種表.pdf")" = 600 ] || fail "-f pdf over a 0600 file left it $(mode_of "$dir/金種表.pdf")"
-[ "$(head -c 5 "$dir/金種表.pdf")" = "%PDF-" ] || fail "-f pdf did not write a PDF"
+if [ "$with_pdf" = 1 ]; then
+    new_case pdf
+    echo "the old pdf" >"$dir/金種表.pdf"
+    chmod 600 "$dir/金種表.pdf"
+    show "-f pdf over a 0600 file, before" "$dir"
+    check "-f pdf over a 0600 file" 0 "$cli" -f pdf -o "$dir/金種表.pdf" "$payroll"
+    show "after" "$dir"
+    [ "$(mode_of "$dir/金種表.pdf")" = 600 ] || fail "-f pdf over a 0600 file left it $(mode_of "$dir/金種表.pdf")"
+    [ "$(head -c 5 "$dir/金種表.pdf")" = "%PDF-" ] || fail "-f pdf did not write a PDF"
+fi
 
 new_case count
 echo "the old count" >"$dir/count.csv"

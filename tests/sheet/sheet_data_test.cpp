@@ -9,19 +9,51 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace tallivo;
 using test::SheetFixture;
 
 namespace {
+
 const int kName = columnOf(ColumnKind::Name);
 const int kAmount = columnOf(ColumnKind::Amount);
+
+#ifndef _WIN32
+struct stat statusOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        status.st_mode = 07777;
+    return status;
+}
+int modeOf(const QString& path)
+{
+    return int(statusOf(path).st_mode & 0777);
+}
+// A group the user may give a file other than their own first one, if any:
+// any group for root.
+gid_t anotherGroup()
+{
+    if (::geteuid() == 0)
+        return ::getegid() == 100 ? 1 : 100;
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != ::getegid())
+            return groups[i];
+    }
+    return ::getegid();
+}
+#endif
+
 } // namespace
 
-// The autosave's copies hold a sheet's names and pay: nobody else reads them,
-// and none stays once the sheet no longer needs it.
-class SheetAutosaveTest : public QObject {
+// A sheet holds names and pay. Its autosave copies are the user's alone and
+// go once the sheet no longer needs them; a file it saves over keeps who may
+// read it.
+class SheetDataTest : public QObject {
     Q_OBJECT
 
     test::IsolatedFolders m_folders;
@@ -49,6 +81,42 @@ private slots:
     }
 
 #ifndef _WIN32
+    void savingOverAFileKeepsWhoMayReadIt_data()
+    {
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("a private file") << false;
+        QTest::newRow("a link to a private file") << true;
+    }
+    void savingOverAFileKeepsWhoMayReadIt()
+    {
+        QFETCH(bool, throughALink);
+        const mode_t umaskBefore = ::umask(022);
+        QVERIFY(QDir().mkpath(m_folders.path(QStringLiteral("給与"))));
+        const QString file = m_folders.path(QStringLiteral("給与/12月.csv"));
+        QVERIFY(test::writeBytes(file, "old"));
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        const gid_t group = anotherGroup(); // where there is one, it is kept too
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), uid_t(-1), group), 0);
+        const QString link = m_folders.path(QStringLiteral("12月.csv"));
+        QFile::remove(link);
+        if (throughALink)
+            QVERIFY(QFile::link(QStringLiteral("給与/12月.csv"), link));
+
+        SheetFixture sheet(m_prompts);
+        QVERIFY(sheet.show());
+        sheet.typeInto(0, kName, QStringLiteral("山田"));
+        m_prompts.savePath = throughALink ? link : file;
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ::umask(umaskBefore);
+
+        QVERIFY(test::fileBytes(file).contains("山田"));
+        QCOMPARE(modeOf(file), 0600);
+        QCOMPARE(statusOf(file).st_gid, group);
+        if (throughALink)
+            QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(file).absoluteFilePath());
+        QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{"12月.csv"});
+    }
+
     void aCopyIsTheUsersAlone_data()
     {
         QTest::addColumn<bool>("leftOpen"); // by an earlier version, 0755
@@ -70,18 +138,12 @@ private slots:
         QTRY_COMPARE(copies().size(), 1);
         ::umask(umaskBefore);
 
-        auto mode = [](const QString& path) {
-            struct stat status {};
-            return ::stat(QFile::encodeName(path).constData(), &status) == 0
-                       ? int(status.st_mode & 0777)
-                       : -1;
-        };
-        QCOMPARE(mode(dataFolder()), 0700);
-        QCOMPARE(mode(autosave::folder()), 0700);
+        QCOMPARE(modeOf(dataFolder()), 0700);
+        QCOMPARE(modeOf(autosave::folder()), 0700);
         const QFileInfoList files = QDir(autosave::folder()).entryInfoList(QDir::Files);
         QCOMPARE(files.size(), 3); // the copy, its description and its lock
         for (const QFileInfo& file : files)
-            QVERIFY2(mode(file.filePath()) == 0600,
+            QVERIFY2(modeOf(file.filePath()) == 0600,
                      qPrintable(file.fileName() + QStringLiteral(" is not 0600")));
         m_prompts.unsavedAnswers = {UnsavedAnswer::Discard};
         QVERIFY(sheet.window.close());
@@ -144,5 +206,5 @@ private slots:
     }
 };
 
-TALLIVO_GUI_TEST_MAIN(SheetAutosaveTest)
-#include "sheet_autosave_test.moc"
+TALLIVO_GUI_TEST_MAIN(SheetDataTest)
+#include "sheet_data_test.moc"
