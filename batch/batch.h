@@ -11,19 +11,10 @@ namespace tallivo::batch {
 
 class Batch {
 public:
-    explicit Batch(bool includeNisen = true) : m_includeNisen(includeNisen) {}
-
-    // Breaks the amount down and adds it, `times` over; false, with nothing
-    // added, when a total would pass what 64 bits hold. Every piece is worth a
-    // yen at least, so no count, value or total can pass the total amount:
-    // checking that one is enough.
-    bool add(Amount amount, std::int64_t times = 1)
-    {
-        return add(amount, breakDownAmount(amount, m_includeNisen), times);
-    }
-
-    // The same with the pieces given (a breakdown by a rule, or from a stock);
-    // they must make the amount.
+    // Adds the amount paid with `pieces` (which must make it), `times` over;
+    // false, with nothing added, when a total would pass what 64 bits hold.
+    // Every piece is worth a yen at least, so no count, value or total can
+    // pass the total amount: checking that one is enough.
     bool add(Amount amount, const AmountBreakdown& pieces, std::int64_t times = 1)
     {
         std::int64_t added = 0;
@@ -40,12 +31,10 @@ public:
         return true;
     }
 
-    bool includeNisen() const { return m_includeNisen; }
     const WideTally& tally() const { return m_tally; }
     std::int64_t rowCount() const { return m_rowCount; }
 
 private:
-    bool m_includeNisen = true;
     WideTally m_tally;
     std::int64_t m_totalAmount = 0;
     std::int64_t m_rowCount = 0;

@@ -90,7 +90,11 @@ std::string paddedLine(std::string line)
 
 std::filesystem::path pathOf(const std::string& utf8)
 {
-    return std::filesystem::u8path(utf8);
+#ifdef _WIN32
+    return std::filesystem::path(toUtf16(utf8));
+#else
+    return std::filesystem::path(utf8);
+#endif
 }
 
 // The log's folder, private as the log is; nothing for a log named without one.

@@ -59,9 +59,10 @@ void splitFieldsInto(std::string_view record, char separator, std::vector<std::s
     fields.resize(count);
 }
 
-std::string quoteCsvCell(std::string_view cell)
+std::string quoteCell(std::string_view cell, char separator)
 {
-    if (cell.find_first_of(",\"\r\n") == std::string_view::npos)
+    const char special[] = {separator, '"', '\r', '\n'};
+    if (cell.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos)
         return std::string(cell);
     std::string quoted = "\"";
     for (char c : cell) {

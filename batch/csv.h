@@ -19,9 +19,19 @@ void splitFieldsInto(std::string_view record, char separator, std::vector<std::s
 // The same, tab-separated when the line holds a tab, else comma-separated.
 std::vector<std::string> splitFields(std::string_view line);
 
-// A cell as a CSV writer must put it: quoted when it holds a comma, a quote or
-// a line break, with its quotes doubled.
-std::string quoteCsvCell(std::string_view cell);
+// A cell as a writer of `separator`-separated text must put it (spreadsheets
+// read it back whole): quoted when it holds the separator, a quote or a line
+// break, with its quotes doubled.
+std::string quoteCell(std::string_view cell, char separator);
+// The same for CSV and for TSV (what the clipboard holds).
+inline std::string quoteCsvCell(std::string_view cell)
+{
+    return quoteCell(cell, ',');
+}
+inline std::string quoteTsvCell(std::string_view cell)
+{
+    return quoteCell(cell, '\t');
+}
 
 // Whether a spreadsheet would run the text as a formula rather than show it:
 // it starts with = + - @, or with a tab or a carriage return.

@@ -270,6 +270,30 @@ Result<File> temporaryFile()
     return File(file);
 }
 
+Result<TemporaryName> TemporaryName::make(const std::string& suffix)
+{
+    wchar_t folder[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0)
+        return fileError("%TEMP%", windowsReason(GetLastError()));
+    TemporaryName made;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+        made.m_path = toUtf8(folder) + "tallivo" + randomSuffix() + suffix;
+        handle = CreateFileW(nativeName(made.m_path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        made.m_path.clear();
+        return fileError(toUtf8(folder), windowsReason(error));
+    }
+    CloseHandle(handle);
+    made.m_slot = claimSlot(nativeName(made.m_path));
+    return made;
+}
+
 Result<AtomicFile> AtomicFile::open(const std::string& path, FileAccess)
 {
     // Who may read a file is its folder's to say on Windows (the user's own
@@ -387,6 +411,29 @@ Result<File> temporaryFile()
         return fileError(folder, systemReason(error));
     }
     return File(file);
+}
+
+Result<TemporaryName> TemporaryName::make(const std::string& suffix)
+{
+    const char* variable = std::getenv("TMPDIR");
+    const std::string folder = variable && *variable ? variable : "/tmp";
+    TemporaryName made;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        made.m_path = folder + "/tallivo" + randomSuffix() + suffix;
+        fd =
+            ::open(made.m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        made.m_path.clear();
+        return fileError(folder, systemReason(error));
+    }
+    ::close(fd);
+    made.m_slot = claimSlot(made.m_path);
+    return made;
 }
 
 namespace {
@@ -610,6 +657,39 @@ void AtomicFile::cancel()
     removeNative(nativeName(m_temporary).c_str());
     releaseSlot(m_slot);
     m_temporary.clear();
+}
+
+TemporaryName::TemporaryName(TemporaryName&& other) noexcept
+    : m_path(std::move(other.m_path)), m_slot(other.m_slot)
+{
+    other.m_path.clear();
+    other.m_slot = -1;
+}
+
+TemporaryName& TemporaryName::operator=(TemporaryName&& other) noexcept
+{
+    if (this != &other) {
+        remove();
+        m_path = std::move(other.m_path);
+        m_slot = other.m_slot;
+        other.m_path.clear();
+        other.m_slot = -1;
+    }
+    return *this;
+}
+
+TemporaryName::~TemporaryName()
+{
+    remove();
+}
+
+void TemporaryName::remove()
+{
+    if (m_path.empty())
+        return;
+    removeNative(nativeName(m_path).c_str());
+    releaseSlot(m_slot);
+    m_path.clear();
 }
 
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept

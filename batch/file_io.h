@@ -43,6 +43,29 @@ inline Result<File> openForReading(const std::string& path)
 // temporary folder, removed when it is closed or the program ends.
 Result<File> temporaryFile();
 
+// A private file with a name, for a library that writes only by name (the
+// workbook writer's): made empty, 0600, in the same temporary folder, and
+// removed when this goes or, in a command, on an interrupt.
+class TemporaryName {
+public:
+    // `suffix` ends the name (".xlsx").
+    [[nodiscard]] static Result<TemporaryName> make(const std::string& suffix);
+    TemporaryName(TemporaryName&& other) noexcept;
+    TemporaryName& operator=(TemporaryName&& other) noexcept;
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+    ~TemporaryName();
+
+    const std::string& path() const { return m_path; } // UTF-8
+
+private:
+    TemporaryName() = default;
+    void remove();
+
+    std::string m_path;
+    int m_slot = -1;
+};
+
 // The files given for a setting (a stock, a fee profile, a count, a float)
 // hold a few lines: a mebibyte is far more than any, and a file given by
 // mistake (a disk image, a device) is refused rather than read into memory.

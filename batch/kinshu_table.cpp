@@ -15,8 +15,8 @@ std::string KinshuTable::grouped(std::int64_t value)
     return text.empty() ? std::string("0") : text;
 }
 
-KinshuTable::KinshuTable(std::vector<std::string> nameTitles, bool includeNisen, Number number)
-    : m_nameTitles(std::move(nameTitles)), m_includeNisen(includeNisen), m_number(number)
+KinshuTable::KinshuTable(std::vector<std::string> nameTitles, bool nisenColumn, Number number)
+    : m_nameTitles(std::move(nameTitles)), m_nisenColumn(nisenColumn), m_number(number)
 {
     if (m_nameTitles.empty())
         m_nameTitles.emplace_back("氏名");
@@ -34,7 +34,7 @@ void KinshuTable::startRow(const std::string& caption)
 void KinshuTable::pushCount(int slot, std::int64_t count)
 {
     // Without the 2,000 yen note its column says so rather than 0.
-    const bool off = kDenominations[slot].optional && !m_includeNisen;
+    const bool off = kDenominations[slot].optional && !m_nisenColumn;
     m_cells.push_back(off ? std::string("-") : m_number(count));
 }
 

@@ -25,8 +25,9 @@ public:
     static std::string plain(std::int64_t value);
     static std::string grouped(std::int64_t value);
 
-    // `nameTitles`: one title per name column ("氏名" when there is one).
-    KinshuTable(std::vector<std::string> nameTitles, bool includeNisen, Number number);
+    // `nameTitles`: one title per name column ("氏名" when there is one);
+    // `nisenColumn`: whether the 2,000 yen note's cells show figures or "-".
+    KinshuTable(std::vector<std::string> nameTitles, bool nisenColumn, Number number);
 
     int nameColumnCount() const { return int(m_nameTitles.size()); }
 
@@ -44,7 +45,7 @@ private:
     void pushCount(int slot, std::int64_t count);
 
     std::vector<std::string> m_nameTitles;
-    bool m_includeNisen = true;
+    bool m_nisenColumn = true;
     Number m_number = plain;
     Cells m_cells;
 };

@@ -3,6 +3,7 @@
 #include "batch/csv.h"
 
 #include "batch/kinshu_table.h"
+#include "batch/kinshu_workbook.h"
 #include "batch/text_encoding.h"
 #include <algorithm>
 
@@ -184,7 +185,7 @@ std::optional<CashStock> SheetColumnsReader::stock(const InputShape& shape) cons
 void forEachKinshuRow(const PayrollList& list,
                       const std::function<void(const std::vector<std::string>&)>& visit)
 {
-    KinshuTable table({"氏名"}, list.nisenInUse(), KinshuTable::plain);
+    KinshuTable table({"氏名"}, list.nisenColumn(), KinshuTable::plain);
     std::vector<std::string> cells;
     auto numbered = [&](const std::string& number, const KinshuTable::Cells& row) {
         cells.clear();
@@ -223,6 +224,26 @@ std::string kinshuTableCsv(const PayrollList& list)
         out += "\r\n";
     });
     return out;
+}
+
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author)
+{
+    KinshuWorkbookInfo info;
+    info.author = author;
+    info.textColumns = {false, true}; // No, 氏名
+    KinshuWorkbook book(info);
+    bool first = true;
+    forEachKinshuRow(list, [&](const std::vector<std::string>& cells) {
+        if (first)
+            book.header(cells);
+        else if (!cells[0].empty())
+            book.row(cells);
+        else
+            book.totals(cells);
+        first = false;
+    });
+    book.summary(list.tally(), list.bankOrder(), list.nisenColumn());
+    return book.finish();
 }
 
 } // namespace tallivo::batch

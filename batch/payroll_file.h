@@ -20,6 +20,7 @@
 
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
+#include "core/result.h"
 
 #include <functional>
 #include <optional>
@@ -87,6 +88,10 @@ void forEachKinshuRow(const PayrollList& list,
 // The same as CSV: UTF-8 with a BOM, CRLF; a name a spreadsheet would take
 // for a formula (=, +, -, @) is written as text.
 std::string kinshuTableCsv(const PayrollList& list);
+
+// The same as a workbook (kinshu_workbook.h): the 金種表 sheet and the
+// 金種別集計, or why it cannot be made.
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author);
 
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);

@@ -31,9 +31,8 @@ std::int64_t PayrollListRow::pieces() const
     return total;
 }
 
-PayrollList::PayrollList(bool includeNisen)
-    : m_defaultRule(CashRule::fromNisenSwitch(includeNisen)), m_ruleIds{
-                                                                  {std::string(), std::uint32_t(0)}}
+PayrollList::PayrollList(const CashRule& defaultRule)
+    : m_defaultRule(defaultRule), m_ruleIds{{std::string(), std::uint32_t(0)}}
 {
 }
 
@@ -274,18 +273,6 @@ void PayrollList::setDefaultRule(const CashRule& rule)
         if (r.rule == 0)
             pay(r, nullptr);
     }
-}
-
-void PayrollList::setIncludeNisen(bool includeNisen)
-{
-    CashRule rule = m_defaultRule;
-    if (includeNisen) {
-        rule.allow(kNisenSlot);
-    } else {
-        rule.setMinCount(kNisenSlot, 0);
-        rule.exclude(kNisenSlot);
-    }
-    setDefaultRule(rule);
 }
 
 void PayrollList::setStock(std::optional<CashStock> stock)

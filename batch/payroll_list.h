@@ -86,8 +86,7 @@ public:
     // edit pays again from at most this many rows above it.
     static constexpr int kCheckpointRows = 256;
 
-    // The default rule is the 2,000 yen switch's.
-    explicit PayrollList(bool includeNisen = true);
+    explicit PayrollList(const CashRule& defaultRule = {});
 
     int size() const { return int(m_rows.size()); }
     bool empty() const { return m_rows.empty(); }
@@ -105,11 +104,9 @@ public:
     // The pieces summed over all rows as they are paid: exact for any number
     // of rows once up to date. Rows that cannot be paid add nothing.
     const WideTally& tally() const { return m_tally; }
-    // Whether the default rule uses the 2,000 yen note (the sheet's switch).
-    bool includeNisen() const { return m_defaultRule.allows(kNisenSlot); }
-    // Whether any row may be paid with it: the default rule or a row's own
-    // rule allows it. Its column is in use.
-    bool nisenInUse() const { return includeNisen() || m_ownRulesWithNisen > 0; }
+    // Whether the 2,000 yen note's column shows figures: some row may be paid
+    // with the note, by the default rule or by its own.
+    bool nisenColumn() const { return m_defaultRule.allows(kNisenSlot) || m_ownRulesWithNisen > 0; }
 
     void setName(int index, std::string name);
     // Amounts below zero count as zero, as the breakdown treats them.
@@ -130,9 +127,6 @@ public:
     // The rule of every row without its own.
     const CashRule& defaultRule() const { return m_defaultRule; }
     void setDefaultRule(const CashRule& rule);
-    // Takes the 2,000 yen note into the default rule or out of it, the rest
-    // of the rule as it was.
-    void setIncludeNisen(bool includeNisen);
 
     // The safe's notes and coins the rows are paid from, in list order;
     // nothing: no stock, every row paid on its own and the bank order is all

@@ -37,10 +37,11 @@ template <typename T> struct Named {
     T value;
 };
 
-constexpr std::array<Named<Format>, 3> kFormats{{
+constexpr std::array<Named<Format>, 4> kFormats{{
     {"text", Format::Text},
     {"csv", Format::Csv},
     {"json", Format::Json},
+    {"xlsx", Format::Xlsx},
 }};
 
 constexpr std::array<Named<Encoding>, 9> kEncodings{{
@@ -183,8 +184,9 @@ constexpr std::array<Named<Encoding>, 4> kOutputEncodings{{
 constexpr OptionSpec kOptions[] = {
     {"format", 'f', "FORMAT",
      "text (an aligned table, the default), csv (UTF-8\n"
-     "with BOM and CRLF, for spreadsheets), json, or pdf\n"
-     "(pages to print, written with -o FILE)",
+     "with BOM and CRLF, for spreadsheets), json, xlsx\n"
+     "(a workbook: the table and the 金種別集計) or pdf\n"
+     "(pages to print); xlsx and pdf are written with -o FILE",
      [](CommandLine& c, std::string_view v) {
          c.pdf.wanted = v == "pdf";
          return c.pdf.wanted ? Applied{} : choose(kFormats, c.report.format, v, "unknown format");
@@ -201,9 +203,9 @@ constexpr OptionSpec kOptions[] = {
          c.pdf.layout = *layout;
          return Applied{};
      }},
-    {"date", 0, "YYYY-MM-DD", "with -f pdf: the pay date printed (default today)",
+    {"date", 0, "YYYY-MM-DD", "with -f pdf or xlsx: the pay date printed (default today)",
      [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = true;
+         c.pdf.dateGiven = true;
          c.pdf.payDate = print::parseIsoDate(v);
          return c.pdf.payDate ? Applied{} : wrongValue("not a date (YYYY-MM-DD):", v);
      }},
@@ -223,6 +225,15 @@ constexpr OptionSpec kOptions[] = {
          if (v.empty())
              return wrongValue("not a file name:", v);
          c.outputPath = std::string(v);
+         return Applied{};
+     }},
+    {"worksheet", 0, "SHEET",
+     "of a workbook (.xlsx), the sheet to read: its name\n"
+     "or its number from 1 (default: the first)",
+     [](CommandLine& c, std::string_view v) {
+         if (v.empty())
+             return wrongValue("not a sheet:", v);
+         c.worksheet = std::string(v);
          return Applied{};
      }},
     {"encoding", 'e', "ENC",
@@ -500,13 +511,25 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (commandLine.report.encoding == Encoding::Cp932 && commandLine.report.format == Format::Json)
         return usageError("JSON is always written in UTF-8: --output-encoding=cp932 goes with "
                           "text or csv");
+    const bool workbook = !commandLine.pdf.wanted && commandLine.report.format == Format::Xlsx;
+    if (workbook) {
+        if (commandLine.outputPath.empty())
+            return usageError("-f xlsx writes a file: name it with -o FILE");
+        if (commandLine.report.encoding == Encoding::Cp932)
+            return usageError("a workbook holds its text in Unicode: --output-encoding=cp932 goes "
+                              "with text or csv");
+        const auto date = commandLine.pdf.payDate.value_or(print::today());
+        commandLine.report.period = "支給日 " + print::japaneseDate(date);
+    }
     if (commandLine.pdf.wanted) {
         if (commandLine.outputPath.empty())
             return usageError("-f pdf writes a file: name it with -o FILE");
         if (commandLine.report.totalsOnly)
             return usageError("-f pdf prints every row: it does not go with --totals-only");
     } else if (commandLine.pdf.pageOptionsGiven) {
-        return usageError("--layout, --date and --paper go with -f pdf");
+        return usageError("--layout and --paper go with -f pdf");
+    } else if (commandLine.pdf.dateGiven && !workbook) {
+        return usageError("--date goes with -f pdf or -f xlsx");
     }
     if (commandLine.inputs.empty())
         commandLine.inputs.emplace_back("-");

@@ -29,7 +29,8 @@ struct PdfOptions {
     print::Layout layout = print::Layout::Table;
     std::optional<std::chrono::year_month_day> payDate; // today when not given
     print::PageSetup pageSetup;
-    bool pageOptionsGiven = false; // --layout, --date or --paper
+    bool pageOptionsGiven = false; // --layout or --paper
+    bool dateGiven = false;        // --date, which -f xlsx takes too
 };
 
 struct CommandLine {
@@ -48,6 +49,7 @@ struct CommandLine {
     std::optional<std::int64_t> expectTotal;
     std::optional<std::int64_t> expectCount;
     std::vector<std::string> inputs; // "-" is standard input
+    std::string worksheet;           // of a workbook input: a name or a number; empty: the first
 };
 
 // Either the options of a run, or the end of the command with its status and

@@ -494,6 +494,8 @@ std::string formatCountReport(const CountSheet& data, Format format)
         return csvReport(data);
     case Format::Json:
         return jsonReport(data);
+    case Format::Xlsx: // not among the count's formats
+        break;
     }
     return {};
 }

@@ -11,6 +11,7 @@
 #include "cli/report.h"
 #include "cli/row_spool.h"
 #include "cli/standard_streams.h"
+#include "cli/workbook_input.h"
 #include "core/cash_rule.h"
 #include "core/cash_solver.h"
 #include "core/cash_stock.h"
@@ -110,7 +111,7 @@ private:
 };
 
 struct Run {
-    explicit Run(const CommandLine& c) : commandLine(c), batch(c.includeNisen) {}
+    explicit Run(const CommandLine& c) : commandLine(c) {}
 
     const CommandLine& commandLine;
     batch::Batch batch;
@@ -258,6 +259,18 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         tell(input.error());
         return kUnreadableInput;
     }
+    // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
+    if (WorkbookInput workbook = workbookInput(input->stream, run.commandLine.worksheet);
+        workbook.csv || workbook.status != kOk) {
+        if (!workbook.csv) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
+                         workbook.error.c_str());
+            return workbook.status;
+        }
+        input->stream = workbook.csv.get();
+        input->owned = std::move(workbook.csv); // and the workbook itself is closed
+        run.inputNames[index] += " [" + workbook.sheetName + "]";
+    }
 
     // Without a stock or a rule per row, and with a rule that leaves every
     // denomination free, every row breaks down greedily: straight from the
@@ -377,7 +390,8 @@ int checkExpectations(const Run& run)
 int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
 {
     const CommandLine& c = run.commandLine;
-    print::Report report(nisenColumn);
+    print::Report report;
+    report.nisenColumn = nisenColumn;
     report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
     if (run.planner)
         report.bankOrder = order; // what the stock lacks, not all the pieces

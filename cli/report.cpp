@@ -3,6 +3,7 @@
 #include "batch/csv.h"
 #include "batch/display_width.h"
 #include "batch/kinshu_table.h"
+#include "batch/kinshu_workbook.h"
 #include "batch/text_encoding.h"
 
 #include <algorithm>
@@ -138,6 +139,40 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
     if (!written || !data.skippedLines)
         return written;
     return out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr);
+}
+
+// The same rows as the CSV, on the workbook's first sheet, and the 金種別集計.
+bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& options)
+{
+    batch::KinshuWorkbookInfo info;
+    info.period = options.period;
+    info.author = batch::accountName();
+    info.textColumns.assign(std::max<std::size_t>(1, data.nameTitles.size()), true);
+    batch::KinshuWorkbook book(info);
+    const bool rows =
+        forEachRow(data, options, KinshuTable::plain, false,
+                   [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow*) {
+                       if (kind == RowKind::Header)
+                           book.header(cells);
+                       else if (kind == RowKind::Amount)
+                           book.row(cells);
+                       else
+                           book.totals(cells);
+                       return true;
+                   });
+    if (!rows)
+        return false;
+    if (data.skippedLines)
+        book.totals({"読み飛ばした行", std::to_string(*data.skippedLines)});
+    const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(data.totals->tally());
+    book.summary(data.totals->tally(), order, data.nisenColumn);
+    const Result<std::string> bytes = book.finish();
+    if (!bytes) {
+        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n",
+                     bytes.error().reason.c_str());
+        return false;
+    }
+    return out.write(*bytes, nullptr);
 }
 
 std::string jsonString(std::string_view text)
@@ -296,6 +331,8 @@ bool writeReport(OutputSink& out, const ReportData& data, const ReportOptions& o
         return writeCsv(out, data, options);
     case Format::Json:
         return writeJson(out, data, options);
+    case Format::Xlsx:
+        return writeXlsx(out, data, options);
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The 金種表 the command writes: text for people, CSV for spreadsheets, JSON
-// for programs.
+// for programs, a workbook (.xlsx) with the table and the 金種別集計.
 
 #include "batch/batch.h"
 #include "batch/payroll_reader.h"
@@ -15,13 +15,14 @@
 
 namespace tallivo::cli {
 
-enum class Format { Text, Csv, Json };
+enum class Format { Text, Csv, Json, Xlsx };
 
 struct ReportOptions {
     Format format = Format::Text;
     bool totalsOnly = false;
     bool bankOrder = false; // bundles of notes, rolls of coins, loose pieces
     batch::Encoding encoding = batch::Encoding::Utf8;
+    std::string period{}; // -f xlsx: "支給日 2027年1月25日", in the page header
 };
 
 struct ReportRow {

@@ -119,7 +119,6 @@ struct FloatPlan {
     std::int64_t keptAmount() const { return totalValue(kept); }
     std::int64_t depositAmount() const { return totalValue(deposit); }
     std::int64_t shortPieces() const { return totalPieces(shortfall); }
-    std::int64_t shortAmount() const { return totalValue(shortfall); }
 
     friend bool operator==(const FloatPlan&, const FloatPlan&) = default;
 };

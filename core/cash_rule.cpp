@@ -35,6 +35,16 @@ void CashRule::setMaxCount(int slot, Amount count)
     update(slot);
 }
 
+void CashRule::setNisen(bool on)
+{
+    if (on) {
+        allow(kNisenSlot);
+    } else {
+        setMinCount(kNisenSlot, 0);
+        exclude(kNisenSlot);
+    }
+}
+
 // The solver's fast path asks for one byte instead of looking at every slot.
 void CashRule::update(int slot)
 {

@@ -39,6 +39,9 @@ public:
     void allow(int slot) { setMaxCount(slot, kNoMaximum); }
     void setMinCount(int slot, Amount count);
     void setMaxCount(int slot, Amount count);
+    // The 2,000 yen switch on a rule: takes the note in, in any number, or out
+    // with any minimum on it; the rest of the rule as it was.
+    void setNisen(bool on);
 
     // No minimum, no maximum, nothing excluded but perhaps the 2,000 yen note:
     // the amount breaks down greedily. Sets includeNisen when it returns true.

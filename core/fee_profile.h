@@ -72,4 +72,8 @@ struct FeeProfileReading {
 
 FeeProfileReading readFeeProfile(std::string_view text);
 
+// The example profile installed with the program (fee_profile_example.txt),
+// built in for a program that is not installed.
+extern const char* const kBuiltInFeeProfile;
+
 } // namespace tallivo

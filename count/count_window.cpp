@@ -8,6 +8,7 @@
 #include "ui/amount_entry.h"
 #include "ui/data_folder.h"
 #include "ui/paste.h"
+#include "ui/settings.h"
 #include "ui/toolkit.h"
 #include "ui/whole_file.h"
 
@@ -41,10 +42,6 @@ namespace {
 
 constexpr qreal kPoints = 10;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-
-const char* const kSettingsMode = "count/floatMode";
-const char* const kSettingsTargets = "count/floatTargets";
-const char* const kSettingsAmount = "count/floatAmount";
 
 // The columns of the count table.
 enum Column { Name, Loose, Packs, Unit, Pieces, Value, Target, Deposit };
@@ -129,8 +126,7 @@ void SystemCountDesk::beep()
 
 CountStorage defaultCountStorage()
 {
-    // The program names no organisation: the settings go under its own name.
-    static QSettings settings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"));
+    static QSettings settings = settingsFile(SettingsFile::Program);
     // The log holds what was counted: a folder an earlier version left open
     // to others is closed before the log is read (the log's writer makes it).
     const QString folder = dataFolder();
@@ -539,7 +535,6 @@ void CountWindow::recalculate()
     storeFloatDefaults();
     m_sheet = workOutCount(inputs);
     showSheet();
-    emit sheetChanged();
 }
 
 void CountWindow::setFigure(QLabel* label, const QString& meaning, const QString& text)
@@ -652,31 +647,30 @@ void CountWindow::storeFloatDefaults() const
 {
     if (!m_storage.settings || m_updating)
         return;
-    QSettings& settings = *m_storage.settings;
-    settings.setValue(QString::fromUtf8(kSettingsMode), m_floatByAmount->isChecked()
-                                                            ? QStringLiteral("amount")
-                                                            : QStringLiteral("counts"));
-    settings.setValue(QString::fromUtf8(kSettingsTargets),
-                      toQString(batch::formatCountList(m_targets)));
-    settings.setValue(QString::fromUtf8(kSettingsAmount), m_floatAmount->text());
+    QSettings& kept = *m_storage.settings;
+    writeSetting(kept, settings::kFloatMode,
+                 m_floatByAmount->isChecked() ? QStringLiteral("amount")
+                                              : QStringLiteral("counts"));
+    writeSetting(kept, settings::kFloatTargets, toQString(batch::formatCountList(m_targets)));
+    writeSetting(kept, settings::kFloatAmount, m_floatAmount->text());
 }
 
 void CountWindow::loadFloatDefaults()
 {
     if (!m_storage.settings)
         return;
-    const QSettings& settings = *m_storage.settings;
-    const batch::CountListReading targets = batch::readCountList(
-        toStdString(settings.value(QString::fromUtf8(kSettingsTargets)).toString()));
+    const QSettings& kept = *m_storage.settings;
+    const batch::CountListReading targets =
+        batch::readCountList(toStdString(readSetting(kept, settings::kFloatTargets).toString()));
     m_updating = true;
     if (targets.ok()) {
         m_targets = targets.pieces;
         for (int slot = 0; slot < kSlotCount; ++slot)
             m_rows[slot].target->setText(yen(m_targets[slot]));
     }
-    m_floatAmount->setText(settings.value(QString::fromUtf8(kSettingsAmount)).toString());
+    m_floatAmount->setText(readSetting(kept, settings::kFloatAmount).toString());
     const bool byAmount =
-        settings.value(QString::fromUtf8(kSettingsMode)).toString() == QStringLiteral("amount");
+        readSetting(kept, settings::kFloatMode).toString() == QStringLiteral("amount");
     (byAmount ? m_floatByAmount : m_floatByCounts)->setChecked(true);
     m_updating = false;
     switchFloatMode();

@@ -81,7 +81,6 @@ public:
     static QColor balanceColor(Balance balance);
 
 signals:
-    void sheetChanged();
     void recordSaved();
 
 private:

@@ -46,7 +46,6 @@ public:
     explicit PageCanvas(QPainter& painter);
 
     QSizeF sizeMm() const { return m_sizeMm; }
-    qreal dotsPerMm() const { return m_dotsPerMm; }
 
     QFont font(const TextStyle& style) const;
     qreal widthMm(const QString& text, const QFont& font) const;

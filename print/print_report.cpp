@@ -9,11 +9,6 @@
 
 namespace tallivo::print {
 
-void Report::addRow(long number, std::vector<std::string> names, Amount amount)
-{
-    addRow(number, std::move(names), amount, breakDownAmount(amount, m_includeNisen));
-}
-
 bool Report::addRow(long number, std::vector<std::string> names, Amount amount,
                     const AmountBreakdown& pieces)
 {
@@ -38,12 +33,13 @@ bool Report::addRow(long number, std::vector<std::string> names, Amount amount,
 Report reportFromEntries(const EntryTexts& entries, bool includeNisen,
                          std::chrono::year_month_day payDate)
 {
-    Report report(includeNisen);
+    Report report;
+    report.nisenColumn = includeNisen;
     report.payDate = payDate;
     for (int i = 0; i < kEntryCount; ++i) {
         // The same reading as Execute: blank and unreadable entries add nothing.
         if (const std::optional<Amount> amount = parseAmount(entries[i]); amount && *amount > 0)
-            report.addRow(i + 1, {}, *amount);
+            report.addRow(i + 1, {}, *amount, breakDownAmount(*amount, includeNisen));
     }
     return report;
 }

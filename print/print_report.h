@@ -23,23 +23,22 @@ struct ReportRow {
     AmountBreakdown breakdown;
 };
 
-// The rows and their totals. Each row is broken down as it is added, so the
-// totals always agree with the rows.
+// The rows and their totals. The totals are summed as each row is added, so
+// they always agree with the rows.
 class Report {
 public:
-    explicit Report(bool includeNisen = true) : m_includeNisen(includeNisen) {}
-
     std::string title;                     // what is paid, e.g. "1月分 給与"; may be empty
     std::chrono::year_month_day payDate{}; // 支給日
     // What to fetch from the bank, when that is not all the pieces (a stock
     // pays part of them); else the pieces of the totals.
     std::optional<BankOrder> bankOrder;
-    bool includeNisen() const { return m_includeNisen; }
+    // Whether the pages show the 2,000 yen note's figures (else "-", and the
+    // note marked as not used): some row may be paid with it.
+    bool nisenColumn = true;
 
-    // Breaks the amount down largest piece first (the 2,000 yen note as set).
-    void addRow(long number, std::vector<std::string> names, Amount amount);
-    // A row paid some other way (a rule, a stock). False, and nothing added,
-    // when the pieces do not make up the amount.
+    // A row and the pieces it is paid with (its breakdown, or what its rule
+    // or a stock gave). False, and nothing added, when the pieces do not make
+    // up the amount.
     bool addRow(long number, std::vector<std::string> names, Amount amount,
                 const AmountBreakdown& pieces);
     void reserve(std::size_t rows) { m_rows.reserve(rows); }
@@ -48,13 +47,14 @@ public:
     const WideTally& totals() const { return m_totals; }
 
 private:
-    bool m_includeNisen = true;
     std::vector<ReportRow> m_rows;
     WideTally m_totals;
 };
 
 // The main window's entries as a report: one row per readable entry, numbered
-// by its entry, the totals the same as Execute shows.
+// by its entry, broken down with the 2,000 yen note or without as the window's
+// switch says (and its column shown or not with it), the totals the same as
+// Execute shows.
 Report reportFromEntries(const EntryTexts& entries, bool includeNisen,
                          std::chrono::year_month_day payDate);
 

@@ -143,7 +143,7 @@ private:
         std::int64_t pieces = 0;
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const Denomination& d = kDenominations[slot];
-            if (d.optional && !m_report.includeNisen())
+            if (d.optional && !m_report.nisenColumn)
                 continue;
             const bool note = d.kind == DenominationKind::Note;
             const qreal x = note ? left : left + half + 2;

@@ -191,10 +191,7 @@ public:
     explicit TableDocument(const Report& report) : RowTableDocument(report, Layout::Table) {}
 
 private:
-    bool nisenOff(int slot) const
-    {
-        return kDenominations[slot].optional && !m_report.includeNisen();
-    }
+    bool nisenOff(int slot) const { return kDenominations[slot].optional && !m_report.nisenColumn; }
 
     std::vector<Column> columns() const override
     {
@@ -219,8 +216,7 @@ private:
     QString detail() const override
     {
         return QStringLiteral("二千円札　%1　　人数　%2名")
-            .arg(m_report.includeNisen() ? QStringLiteral("使用する")
-                                         : QStringLiteral("使用しない"))
+            .arg(m_report.nisenColumn ? QStringLiteral("使用する") : QStringLiteral("使用しない"))
             .arg(m_report.rows().size());
     }
 

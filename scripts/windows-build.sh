@@ -6,6 +6,8 @@
 #
 # Stages, in order (default: all of them):
 #   qt       build Qt for MinGW once into the cache (skipped when cached)
+#   libs     build the workbook libraries (expat, libzip, libxlsxwriter) once
+#            into the cache the same way (skipped when cached)
 #   build    cross-build the window program, tallivo-cli and the tests
 #   test     run every test program under Wine (scripts/wine-test.sh)
 #   package  make the portable zip and the installer, and check the installer
@@ -24,7 +26,7 @@ cd "$root"
 source scripts/packages.sh
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine fonts-wine
-    libwine-dev nsis googletest qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+    libwine-dev nsis googletest libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3 poppler-utils)
 
 jobs=${TALLIVO_JOBS:-$(build_jobs)}
@@ -70,11 +72,13 @@ qt_key() {
     echo "qt-$(qt_version | sed 's/[^A-Za-z0-9.+-]/_/g')-mingw-gcc$($triple-g++-posix -dumpversion)-$hash"
 }
 
-# Debian's source package of the installed Qt, fetched through a private
-# deb-src list so the system's apt configuration is left alone.
-fetch_qt_source() {
-    local srcdir=$1 version apt codename
-    version=$(qt_version)
+# Debian's source package PACKAGE of VERSION, fetched through a private
+# deb-src list so the system's apt configuration is left alone, and unpacked
+# (with Debian's patches, security fixes included) into SRCDIR. When the
+# mirror no longer has that version (a security update whose source it does
+# not carry), the newest it has; the one unpacked is written to SRCDIR.version.
+fetch_source() {
+    local package=$1 version=$2 srcdir=$3 apt codename dsc candidate
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     apt=$cache/apt
     mkdir -p "$apt/lists/partial" "$apt/archives/partial" "$cache/src"
@@ -85,20 +89,32 @@ deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.de
 EOF
     local aptopts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/none"
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
-    local dsc
-    dsc=$(ls "$cache/src"/qt6-base_"${version#*:}".dsc 2>/dev/null || true)
+    dsc=$(ls "$cache/src/${package}_${version#*:}.dsc" 2>/dev/null || true)
     if [ -z "$dsc" ]; then
-        log "Fetching the source of qt6-base $version"
+        log "Fetching the source of $package $version"
         apt-get "${aptopts[@]}" -qq update
-        (cd "$cache/src" && apt-get "${aptopts[@]}" -qq source --download-only "qt6-base=$version")
-        dsc=$cache/src/qt6-base_${version#*:}.dsc
+        for candidate in "$version" $(apt-cache "${aptopts[@]}" showsrc "$package" |
+            sed -n 's/^Version: //p' | sort -rV); do
+            if (cd "$cache/src" && apt-get "${aptopts[@]}" -qq source --download-only \
+                "$package=$candidate" >/dev/null 2>&1); then
+                dsc=$cache/src/${package}_${candidate#*:}.dsc
+                [ "$candidate" = "$version" ] ||
+                    log "  $package $version is not on the mirror: $candidate instead"
+                break
+            fi
+        done
     fi
-    [ -f "$dsc" ] || die "no source package $dsc"
+    [ -n "$dsc" ] && [ -f "$dsc" ] || die "no source package of $package $version"
     rm -rf "$srcdir"
     mkdir -p "$(dirname "$srcdir")"
-    # Unpacking applies Debian's patches (security fixes included).
-    dpkg-source --no-check -x "$dsc" "$srcdir" >"$(dirname "$srcdir")/unpack.log" 2>&1 ||
-        { cat "$(dirname "$srcdir")/unpack.log"; die "could not unpack $dsc"; }
+    dpkg-source --no-check -x "$dsc" "$srcdir" >"$srcdir.unpack.log" 2>&1 ||
+        { cat "$srcdir.unpack.log"; die "could not unpack $dsc"; }
+    sed -n 's/^Version: //p' "$dsc" >"$srcdir.version"
+}
+
+# Debian's source package of the installed Qt.
+fetch_qt_source() {
+    fetch_source qt6-base "$(qt_version)" "$1"
 }
 
 # Debian's cleaned Qt source has no copy of the tablet headers the windows
@@ -173,6 +189,91 @@ stage_qt() {
     rm -rf "$work"
 }
 
+# The workbook libraries Debian has no MinGW build of, from Debian's source
+# packages of the versions the host builds against; static, so the programs
+# carry them inside and need no more DLLs. zlib is Debian's own MinGW build.
+LIBS_PACKAGES=(expat:libexpat1-dev libzip:libzip-dev libxlsxwriter:libxlsxwriter-dev)
+LIBS_CONFIGURE_OPTIONS=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    -DZLIB_INCLUDE_DIR=/usr/$triple/include -DZLIB_LIBRARY=/usr/$triple/lib/libz.a
+    # expat: the library alone, without document types (the reader refuses
+    # them anyway; Debian's patches also test XML_DTD as autotools defines it).
+    -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF
+    -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_DTD=OFF
+    # libzip: deflate only, nothing to decrypt (encrypted workbooks are refused).
+    -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF
+    -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+    # libxlsxwriter: its own minizip (which opens Windows file names in
+    # UTF-16), doubles written the same in every locale.
+    -DUSE_SYSTEM_MINIZIP=OFF -DUSE_DTOA_LIBRARY=ON -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+)
+
+libs_key() {
+    local versions=() entry gcc_pkg hash
+    for entry in "${LIBS_PACKAGES[@]}"; do
+        versions+=("${entry%%:*}-$(dpkg-query -W -f='${source:Version}' "${entry#*:}")")
+    done
+    gcc_pkg=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+    hash=$({ printf '%s\n' "${versions[@]}" "$gcc_pkg" "${LIBS_CONFIGURE_OPTIONS[@]}" \
+        "$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)"
+        cat "$toolchain"; declare -f stage_libs; } | sha256sum | cut -c1-12)
+    echo "workbook-libs-mingw-gcc$($triple-g++-posix -dumpversion)-$hash"
+}
+
+stage_libs() {
+    local key prefix work start entry package dev version src
+    key=$(libs_key)
+    prefix=$cache/$key
+    mkdir -p "$cache"
+    exec 8>"$cache/$key.lock"
+    flock 8
+    if [ -f "$prefix/.complete" ]; then
+        log "Workbook libraries for MinGW: cached in $prefix"
+        return 0
+    fi
+    # A folder without the marker is a build that was cut short.
+    rm -rf "$prefix"
+    work=$cache/work/$key
+    rm -rf "$work"
+    mkdir -p "$work" "$prefix/licenses"
+    start=$(date +%s)
+    for entry in "${LIBS_PACKAGES[@]}"; do
+        package=${entry%%:*}
+        dev=${entry#*:}
+        version=$(dpkg-query -W -f='${source:Version}' "$dev")
+        fetch_source "$package" "$version" "$work/$package"
+        src=$work/$package
+        [ -f "$src/CMakeLists.txt" ] || src=$src/$package # expat keeps its library in expat/
+        log "Building $package $(cat "$work/$package.version") for MinGW"
+        cmake -S "$src" -B "$work/$package-build" -G Ninja -Wno-dev \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
+            -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+            "${LIBS_CONFIGURE_OPTIONS[@]}" >"$work/$package.log" 2>&1 &&
+            cmake --build "$work/$package-build" -j "$jobs" >>"$work/$package.log" 2>&1 &&
+            cmake --install "$work/$package-build" >>"$work/$package.log" 2>&1 ||
+            { tail -40 "$work/$package.log"; die "$package failed (log: $work/$package.log)"; }
+        # Debian's account of every file's copyright and licence travels with it.
+        cp "$work/$package/debian/copyright" "$prefix/licenses/$package-copyright.txt"
+        printf '%s %s\n' "$package" "$(cat "$work/$package.version")" >>"$work/record"
+    done
+    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/licenses/zlib-copyright.txt"
+    { cat "$work/record"
+        printf 'zlib (libz-mingw-w64-dev) %s\ntoolchain %s\nbuilt %s in %s s on %s jobs\n' \
+            "$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)" \
+            "$($triple-g++-posix -dumpfullversion)" "$(date -u +%FT%TZ)" \
+            "$(seconds_since "$start")" "$jobs"; } >"$prefix/.complete"
+    log "Workbook libraries for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s"
+    rm -rf "$work"
+}
+
+libs_prefix() {
+    local prefix
+    prefix=$cache/$(libs_key)
+    [ -f "$prefix/.complete" ] || die "no finished workbook libraries in $prefix: run the libs stage first"
+    echo "$prefix"
+}
+
 qt_prefix() {
     local prefix
     prefix=$cache/$(qt_key)
@@ -207,15 +308,16 @@ emulator() {
 }
 
 stage_build() {
-    local qt gtest t0
+    local qt gtest libs t0
     qt=$(qt_prefix)
     gtest=$(gtest_prefix)
+    libs=$(libs_prefix)
     t0=$(date +%s)
     log "Cross-building Tallivo on $jobs jobs"
     mkdir -p "$out"
     cmake -S "$root" -B "$out" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_PREFIX_PATH="$qt;$gtest" -DCMAKE_FIND_ROOT_PATH="$qt;$gtest" \
+        -DCMAKE_PREFIX_PATH="$qt;$gtest;$libs" -DCMAKE_FIND_ROOT_PATH="$qt;$gtest;$libs" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$(emulator "$qt")" \
         -DTALLIVO_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 ||
@@ -299,6 +401,7 @@ make_portable_copy() {
             "$root/packaging/windows/README-ja.txt"; } | sed 's/$/\r/' >"$dir/README.txt"
     sed 's/$/\r/' "$root/LICENSE" >"$dir/LICENSE.txt"
     cp "$qt/licenses/"* "$dir/licenses/"
+    cp "$(libs_prefix)/licenses/"* "$dir/licenses/"
     cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dir/licenses/mingw-w64-copyright.txt"
 }
 
@@ -347,12 +450,13 @@ stage_package() {
 }
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(qt build test package)
+[ ${#stages[@]} -gt 0 ] || stages=(qt libs build test package)
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 for stage in "${stages[@]}"; do
     case $stage in
         qt) stage_qt ;;
+        libs) stage_libs ;;
         build) stage_build ;;
         test) stage_test ;;
         package) stage_package ;;

@@ -60,6 +60,8 @@ for test in json.load(sys.stdin)["tests"]:
         kind = "program"
     elif exes:
         kind = "script"
+    elif props.get("FIXTURES_SETUP"):
+        kind = "setup" # makes files (on the host) that test programs read
     else:
         kind = "host"
     print("\t".join([kind, test["name"], labels, env or "-", workdir, "\x1f".join(command)]))
@@ -218,6 +220,13 @@ run_program() { # pass-name platform name env workdir command...
         grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" | head -20 | sed 's/^/        /'
     fi
 }
+
+echo "== Files the tests read, made on the host"
+while IFS=$'\t' read -r kind name labels env workdir command; do
+    [ "$kind" = setup ] || continue
+    IFS=$'\x1f' read -r -a cmd <<<"$command"
+    run_program host offscreen "$name" "$env" "$workdir" "${cmd[@]}"
+done <<<"$plan"
 
 echo "== Test programs on the offscreen platform"
 while IFS=$'\t' read -r kind name labels env workdir command; do

@@ -61,7 +61,8 @@ std::vector<RecoveredSheet> orphans()
             const QJsonObject object = QJsonDocument::fromJson(meta.readAll()).object();
             sheet.originalPath = object.value(QStringLiteral("file")).toString();
             sheet.rowCount = object.value(QStringLiteral("rows")).toInt();
-            sheet.includeNisen = object.value(QStringLiteral("nisen")).toBool(true);
+            sheet.defaultRule =
+                CashRule::fromNisenSwitch(object.value(QStringLiteral("nisen")).toBool(true));
         }
         found.push_back(sheet);
     }
@@ -142,7 +143,7 @@ void Autosave::writeNow()
     QJsonObject meta;
     meta.insert(QStringLiteral("file"), m_originalPath);
     meta.insert(QStringLiteral("rows"), m_list.size());
-    meta.insert(QStringLiteral("nisen"), m_list.includeNisen());
+    meta.insert(QStringLiteral("nisen"), m_list.defaultRule().allows(kNisenSlot));
     // The description first: a copy is only offered once its data is there.
     const QString base = autosave::folder() + QLatin1Char('/') + m_id;
     if (autosave::writeFile(base + QStringLiteral(".json"), QJsonDocument(meta).toJson()) &&

@@ -11,8 +11,6 @@
 
 namespace tallivo {
 
-extern const char* const kBuiltInFeeProfile;
-
 QString installedFeeProfilePath()
 {
     // Beside the program as installed (bin/../share), then where the build

@@ -24,6 +24,9 @@ QVariant FigureModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     switch (role) {
+    case Qt::AccessibleDescriptionRole:
+        // What a cell's tooltip explains, heard as well.
+        return data(index, Qt::ToolTipRole);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::FontRole: {

@@ -40,7 +40,6 @@ public:
 
     QCheckBox* useBox(int slot) const { return m_use[std::size_t(slot)]; }
     QSpinBox* minBox(int slot) const { return m_min[std::size_t(slot)]; }
-    QSpinBox* maxBox(int slot) const { return m_max[std::size_t(slot)]; }
     QLineEdit* textEdit() const { return m_text; }
     QCheckBox* followBox() const { return m_follow; }
     QLabel* problemLabel() const { return m_problem; }

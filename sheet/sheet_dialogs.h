@@ -52,8 +52,6 @@ public:
                    QWidget* parent = nullptr);
 
     QTableView* list() const { return m_list; }
-    QPushButton* openButton() const { return m_open; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
 private:
     QTableView* m_list = nullptr;

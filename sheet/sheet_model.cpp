@@ -177,6 +177,7 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
         }
         return display(index);
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: // why a row is red or amber, heard as it is seen
         return toolTip(index);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
@@ -299,25 +300,25 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
-QString SheetModel::copyText(int row, int column) const
+std::string SheetModel::copyText(int row, int column) const
 {
     const batch::PayrollListRow& r = m_list.row(row);
     const SheetColumn& c = columnAt(column);
     if (nisenCell(c) && nisenColumnOff())
-        return QStringLiteral("-");
+        return "-";
     switch (c.kind) {
     case ColumnKind::Number:
-        return QString::number(row + 1);
+        return std::to_string(row + 1);
     case ColumnKind::Name:
-        return toQString(r.name);
+        return r.name;
     case ColumnKind::Amount:
-        return QString::number(r.amount);
+        return std::to_string(r.amount);
     case ColumnKind::Rule:
-        return toQString(formatRule(m_list.ownRule(row)));
+        return formatRule(m_list.ownRule(row));
     case ColumnKind::Count:
-        return QString::number(r.breakdown.count(c.slot));
+        return std::to_string(r.breakdown.count(c.slot));
     case ColumnKind::Pieces:
-        return QString::number(r.pieces());
+        return std::to_string(r.pieces());
     }
     return {};
 }
@@ -332,7 +333,7 @@ void SheetModel::applyChanges(const std::vector<RowChange>& changes, bool undoin
 {
     if (changes.empty())
         return;
-    const bool nisen = m_list.nisenInUse();
+    const bool nisen = m_list.nisenColumn();
     int first = changes.front().row;
     int last = first;
     for (const RowChange& change : changes) {
@@ -341,7 +342,7 @@ void SheetModel::applyChanges(const std::vector<RowChange>& changes, bool undoin
         last = std::max(last, change.row);
     }
     rowsChanged(first, last);
-    if (nisen != m_list.nisenInUse()) {
+    if (nisen != m_list.nisenColumn()) {
         rowsChanged(0, rowCount() - 1);
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
@@ -523,6 +524,7 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
         if (m_sheet.unpayableRows() > 0 && column.kind == ColumnKind::Amount)
             return QStringLiteral("金種指定で払えない %1 行は合計に含めていません。")
                 .arg(m_sheet.unpayableRows());
@@ -557,24 +559,24 @@ QVariant TotalsModel::headerData(int section, Qt::Orientation orientation, int r
     return m_sheet.headerData(section, orientation, role);
 }
 
-QString TotalsModel::copyText(int column) const
+std::string TotalsModel::copyText(int column) const
 {
     const WideTally& tally = m_sheet.shownTally();
     const SheetColumn& c = columnAt(column);
     if (nisenCell(c) && m_sheet.nisenColumnOff())
-        return QStringLiteral("-");
+        return "-";
     switch (c.kind) {
     case ColumnKind::Number:
     case ColumnKind::Rule:
-        return QString();
+        return {};
     case ColumnKind::Name:
-        return QStringLiteral("合計");
+        return "合計";
     case ColumnKind::Amount:
-        return QString::number(tally.totalAmount());
+        return std::to_string(tally.totalAmount());
     case ColumnKind::Count:
-        return QString::number(tally.count(c.slot));
+        return std::to_string(tally.count(c.slot));
     case ColumnKind::Pieces:
-        return QString::number(tally.totalCount());
+        return std::to_string(tally.totalCount());
     }
     return {};
 }

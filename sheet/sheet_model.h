@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -77,10 +78,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // A cell as copied to a spreadsheet: figures as plain digits.
-    QString copyText(int row, int column) const;
+    // A cell as copied to a spreadsheet, in UTF-8: figures as plain digits.
+    std::string copyText(int row, int column) const;
     // Whether the 2,000 yen note's cells are greyed: no rule uses it.
-    bool nisenColumnOff() const { return !m_list.nisenInUse(); }
+    bool nisenColumnOff() const { return !m_list.nisenColumn(); }
 
     void applyChanges(const std::vector<RowChange>& changes, bool undoing);
     void insertEntries(int row, const std::vector<batch::PayrollEntry>& entries);
@@ -154,7 +155,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    QString copyText(int column) const;
+    std::string copyText(int column) const;
 
 private:
     void refresh();

@@ -4,8 +4,9 @@ namespace tallivo {
 
 SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_day payDate)
 {
-    SheetReport out{print::Report(list.nisenInUse()), 0};
+    SheetReport out;
     print::Report& report = out.report;
+    report.nisenColumn = list.nisenColumn();
     report.payDate = payDate;
     if (list.stock())
         report.bankOrder = list.bankOrder();

@@ -64,8 +64,11 @@ QString SystemPrompts::fileToSave(QWidget* parent, const QString& suggested, Fil
         title = QStringLiteral("金種表を書き出す");
         break;
     }
-    return QFileDialog::getSaveFileName(parent, title, suggested,
-                                        QStringLiteral("CSV ファイル (*.csv)"));
+    return QFileDialog::getSaveFileName(
+        parent, title, suggested,
+        kind == FileKind::KinshuTable
+            ? QStringLiteral("CSV ファイル (*.csv);;Excel ブック (*.xlsx)")
+            : QStringLiteral("CSV ファイル (*.csv)"));
 }
 
 std::optional<ColumnChoice> SystemPrompts::chooseColumns(QWidget* parent,

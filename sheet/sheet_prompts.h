@@ -3,6 +3,8 @@
 // What the sheet asks the user, behind one small interface: the window tests
 // answer for the user, the program shows the real dialogs.
 
+#include "core/cash_rule.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -51,7 +53,8 @@ struct RecoveredSheet {
     QString originalPath; // empty for a sheet never saved
     QDateTime savedAt;
     int rowCount = 0;
-    bool includeNisen = true;
+    // The default rule for a copy whose data does not say: its 2,000 yen switch.
+    CashRule defaultRule;
 };
 
 class SheetPrompts {

@@ -1,5 +1,6 @@
 #include "sheet/sheet_view.h"
 
+#include "sheet/sheet_accessible.h"
 #include "sheet/sheet_columns.h"
 #include "sheet/sheet_model.h"
 
@@ -147,6 +148,27 @@ void OverlayView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
         QTableView::closeEditor(editor, hint);
 }
 
+void OverlayView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // The frozen columns share the body's selection and current cell, which
+    // the body tells readers itself; telling them again would name cells
+    // readers cannot reach.
+    if (m_hiddenFromReaders)
+        QAbstractItemView::selectionChanged(selected, deselected);
+    else
+        QTableView::selectionChanged(selected, deselected);
+}
+
+void OverlayView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The same for the current cell: a table view tells readers it has the
+    // focus even when the keyboard is elsewhere, the body.
+    if (m_hiddenFromReaders)
+        QAbstractItemView::currentChanged(current, previous);
+    else
+        QTableView::currentChanged(current, previous);
+}
+
 void OverlayView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     // Only the body scrolls; this view follows its scroll bars.
@@ -196,7 +218,7 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
 
     m_frozen = new OverlayView(*this, &model, parent);
     m_frozen->setObjectName(QStringLiteral("frozenColumns"));
-    m_frozen->setAccessibleName(QStringLiteral("給与一覧（固定列）"));
+    m_frozen->hideFromReaders();
     m_frozen->setItemDelegate(new SheetDelegate(this, m_frozen));
     m_frozen->setSelectionModel(selectionModel());
     m_totals = new OverlayView(*this, &totals, parent);
@@ -206,7 +228,7 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     m_frozenTotals = new OverlayView(*this, &totals, parent);
     m_frozenTotals->setItemDelegate(new SheetDelegate(nullptr, m_frozenTotals));
     m_frozenTotals->setObjectName(QStringLiteral("frozenTotalRow"));
-    m_frozenTotals->setAccessibleName(QStringLiteral("合計行"));
+    m_frozenTotals->hideFromReaders();
     for (OverlayView* view : {m_frozen, m_totals, m_frozenTotals})
         setUpOverlay(view, view == m_frozen);
     m_totals->setTopRule(true);
@@ -346,6 +368,7 @@ bool SheetView::event(QEvent* event)
 SheetTable::SheetTable(SheetModel& model, TotalsModel& totals, const QFont& font, QWidget* parent)
     : QWidget(parent)
 {
+    installSheetAccessibility();
     setObjectName(QStringLiteral("sheetTableBox"));
     setFont(font);
     m_body = new SheetView(model, totals, this);

@@ -47,8 +47,10 @@ private:
 
 // A view laid over a part of the body: the columns that stay in view, the
 // total row. It scrolls with the body and hands the keyboard back to it. It
-// is the body's sibling, not its child, so that screen readers meet it as a
-// table of its own (a table's accessible children are its cells only).
+// is the body's sibling, not its child, so that it can cover the body's
+// header as well. Screen readers meet the total row as a table of its own; a
+// view that only repeats cells of the body or of the total row is kept from
+// them (sheet/sheet_accessible.h).
 class OverlayView : public QTableView {
     Q_OBJECT
 
@@ -67,9 +69,15 @@ public:
     }
     // A line along the top, between the rows and the total row under them.
     void setTopRule(bool rule) { m_topRule = rule; }
+    // Before it is first shown: readers hear these cells elsewhere.
+    void hideFromReaders() { m_hiddenFromReaders = true; }
+    bool hiddenFromReaders() const { return m_hiddenFromReaders; }
 
 protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +85,7 @@ protected:
 private:
     SheetView& m_body;
     bool m_topRule = false;
+    bool m_hiddenFromReaders = false;
 };
 
 // The payroll table: a model/view table of any length, whose header and

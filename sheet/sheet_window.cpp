@@ -1,83 +1,41 @@
 #include "sheet/sheet_window.h"
 
-#include "batch/file_io.h"
-#include "batch/payroll_file.h"
-#include "batch/payroll_paste.h"
 #include "print/print_pdf.h"
 #include "print/print_preview.h"
 #include "resources/images.h"
 #include "sheet/bank_panel.h"
-#include "sheet/open_job.h"
 #include "sheet/pay_pane.h"
 #include "sheet/rule_dialog.h"
+#include "sheet/sheet_clipboard.h"
 #include "sheet/sheet_commands.h"
+#include "sheet/sheet_files.h"
 #include "sheet/sheet_printing.h"
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
+#include "ui/settings.h"
+#include "ui/status_notice.h"
 #include "ui/toolkit.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QItemSelection>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 
 #include <algorithm>
-#include <limits>
-#include <map>
 #include <set>
 
 namespace tallivo {
 namespace {
 
-constexpr int kRecentFileCount = 8;
 constexpr int kMessageTimeout = 8000;
-
-QSettings sheetSettings()
-{
-    return QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet"));
-}
-
-// A new sheet, or a file that does not say: the 2,000 yen switch as last set.
-CashRule rememberedDefaultRule()
-{
-    return CashRule::fromNisenSwitch(
-        sheetSettings().value(QStringLiteral("includeNisen"), true).toBool());
-}
-
-SheetSettings newSheetSettings()
-{
-    return {rememberedDefaultRule(), std::nullopt};
-}
-
-QByteArray bytesOf(const std::string& text)
-{
-    return QByteArray(text.data(), qsizetype(text.size()));
-}
-
-// A cell as spreadsheets read tab-separated text: quoted when it holds a tab,
-// a line break or a quote.
-QString tsvCell(const QString& cell)
-{
-    if (!cell.contains(QLatin1Char('\t')) && !cell.contains(QLatin1Char('\n')) &&
-        !cell.contains(QLatin1Char('\r')) && !cell.contains(QLatin1Char('"')))
-        return cell;
-    return QLatin1Char('"') + QString(cell).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
 
 QAction* makeAction(QObject* parent, const QString& text, const char* name,
                     const QList<QKeySequence>& keys = {}, const char* icon = nullptr)
@@ -90,16 +48,12 @@ QAction* makeAction(QObject* parent, const QString& text, const char* name,
     return action;
 }
 
-QString stripped(QString text)
-{
-    return text.remove(QLatin1Char(','));
-}
-
 } // namespace
 
 SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosaveIdle,
-                         QWidget* parent)
-    : QMainWindow(parent), m_prompts(prompts), m_autosave(m_model.list(), autosaveIdle)
+                         SheetHost* host, QWidget* parent)
+    : QMainWindow(parent), m_prompts(prompts), m_host(host),
+      m_autosave(m_model.list(), autosaveIdle)
 {
     setObjectName(QStringLiteral("sheetWindow"));
     setWindowIcon(QIcon(pixmapOf(images::kIcon)));
@@ -109,14 +63,13 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_model.setFonts(names, figures);
     m_totals.setFont(figures);
     m_model.setUndoStack(&m_undo);
-    QSettings settings = sheetSettings();
     m_model.load({batch::PayrollEntry{}}, newSheetSettings());
 
     auto* tableBox = new SheetTable(m_model, m_totals, names);
     m_table = tableBox->body();
     m_table->setAccessibleName(QStringLiteral("給与一覧"));
     m_pane = new PayPane(m_model);
-    m_feeSource = loadFeeSource(settings.value(QStringLiteral("feeProfile")).toString());
+    m_feeSource = loadFeeSource(readSetting(settings::kSheetFeeProfile).toString());
     m_pane->setFeeSource(m_feeSource);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
@@ -128,6 +81,17 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     setCentralWidget(m_splitter);
 
     statusBar()->setSizeGripEnabled(true);
+    new StatusNotice(statusBar());
+
+    m_files = std::make_unique<SheetFiles>(*this, m_model, *m_table, m_undo, m_autosave, m_prompts);
+    m_clipboard = std::make_unique<SheetClipboard>(*this, m_model, m_totals, *m_table, *m_pane,
+                                                   m_undo, m_prompts);
+    connect(m_files.get(), &SheetFiles::pathChanged, this, &SheetWindow::updateTitle);
+    connect(m_files.get(), &SheetFiles::recentFileChosen, this,
+            [this](const QString& path) { openFile(path); });
+    connect(m_files.get(), &SheetFiles::told, this, &SheetWindow::tell);
+    connect(m_clipboard.get(), &SheetClipboard::refused, this, &SheetWindow::refuse);
+    connect(m_clipboard.get(), &SheetClipboard::told, this, &SheetWindow::tell);
 
     connect(&m_undo, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
@@ -136,13 +100,14 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(&m_model, &SheetModel::changeShown, this, &SheetWindow::showChange);
     connect(m_table, &SheetView::rowWanted, this, &SheetWindow::appendRow);
     connect(m_table, &SheetView::ruleEditWanted, this, &SheetWindow::editRules);
-    connect(&m_model, &SheetModel::settingsChanged, this, &SheetWindow::settingsShown);
+    connect(&m_model, &SheetModel::settingsChanged, this, &SheetWindow::showSettings);
     connect(&m_pane->stock()->stockModel(), &StockModel::editRefused, this, &SheetWindow::refuse);
     connect(m_pane, &PayPane::stockWanted, this, &SheetWindow::useStock);
     connect(m_pane, &PayPane::defaultRuleWanted, this, &SheetWindow::editDefaultRule);
     connect(m_pane, &PayPane::feeProfileWanted, this, &SheetWindow::chooseFeeProfile);
 
     buildActions();
+    connectActions();
     buildMenus();
     updateTitle();
 
@@ -151,7 +116,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     const QRect screen =
         this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(std::min(width, screen.width() * 9 / 10), std::min(px(13500), screen.height() * 9 / 10));
-    restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    restoreGeometry(readSetting(settings::kSheetGeometry).toByteArray());
     fitPayPane();
     connect(m_pane, &PayPane::heightChanged, this, &SheetWindow::fitPayPane);
     m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
@@ -224,7 +189,7 @@ void SheetWindow::buildActions()
 
     m_nisen = makeAction(this, QStringLiteral("二千円札を使う(&2)"), "nisen");
     m_nisen->setCheckable(true);
-    m_nisen->setChecked(m_model.list().includeNisen());
+    m_nisen->setChecked(m_model.list().defaultRule().allows(kNisenSlot));
     m_nisen->setStatusTip(QStringLiteral("シートの既定の金種指定で二千円札を使うかどうか"));
     m_rule = makeAction(this, QStringLiteral("金種指定(&K)…"), "editRule",
                         {QKeySequence(Qt::CTRL | Qt::Key_K)});
@@ -238,7 +203,10 @@ void SheetWindow::buildActions()
     m_showBank->setChecked(true);
     m_nextPane =
         makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
+}
 
+void SheetWindow::connectActions()
+{
     // Cell commands act on the table: in the bank panel, Delete and the row
     // keys do nothing, and in a cell being edited the editor has them.
     for (QAction* action : {m_clear, m_insertRows, m_removeRows, m_moveUp, m_moveDown, m_rule}) {
@@ -259,20 +227,20 @@ void SheetWindow::buildActions()
     });
 
     connect(m_new, &QAction::triggered, this, [this] {
-        if (isSignalConnected(QMetaMethod::fromSignal(&SheetWindow::newSheetWanted))) {
-            emit newSheetWanted();
+        if (m_host) {
+            m_host->openNewSheet();
         } else if (maybeSave()) {
             m_model.load({batch::PayrollEntry{}}, newSheetSettings());
             m_undo.clear();
-            setFile(QString());
+            m_files->setFile(QString());
         }
     });
     connect(m_open, &QAction::triggered, this, [this] { chooseAndOpen(false); });
     connect(m_openColumns, &QAction::triggered, this, [this] { chooseAndOpen(true); });
-    connect(m_save, &QAction::triggered, this, &SheetWindow::save);
-    connect(m_saveAs, &QAction::triggered, this, &SheetWindow::saveAs);
-    connect(m_saveShiftJis, &QAction::triggered, this, &SheetWindow::saveShiftJis);
-    connect(m_export, &QAction::triggered, this, &SheetWindow::exportKinshuTable);
+    connect(m_save, &QAction::triggered, m_files.get(), &SheetFiles::save);
+    connect(m_saveAs, &QAction::triggered, m_files.get(), &SheetFiles::saveAs);
+    connect(m_saveShiftJis, &QAction::triggered, m_files.get(), &SheetFiles::saveShiftJis);
+    connect(m_export, &QAction::triggered, m_files.get(), &SheetFiles::exportKinshuTable);
     connect(m_print, &QAction::triggered, this, &SheetWindow::printPreview);
     connect(m_savePdf, &QAction::triggered, this, &SheetWindow::savePdf);
     connect(m_rule, &QAction::triggered, this, &SheetWindow::editRules);
@@ -281,16 +249,17 @@ void SheetWindow::buildActions()
     connect(m_feeProfile, &QAction::triggered, this, &SheetWindow::chooseFeeProfile);
     connect(m_close, &QAction::triggered, this, &QWidget::close);
     connect(m_quit, &QAction::triggered, this, [this] {
-        if (isSignalConnected(QMetaMethod::fromSignal(&SheetWindow::quitWanted)))
-            emit quitWanted();
+        if (m_host)
+            m_host->quitSheets();
         else
             close();
     });
-    connect(m_cut, &QAction::triggered, this, &SheetWindow::cut);
-    connect(m_copy, &QAction::triggered, this, &SheetWindow::copySelection);
-    connect(m_copyAll, &QAction::triggered, this, &SheetWindow::copyWholeTable);
-    connect(m_paste, &QAction::triggered, this, &SheetWindow::paste);
-    connect(m_clear, &QAction::triggered, this, &SheetWindow::clearCells);
+    SheetClipboard* clipboard = m_clipboard.get();
+    connect(m_cut, &QAction::triggered, clipboard, &SheetClipboard::cut);
+    connect(m_copy, &QAction::triggered, clipboard, &SheetClipboard::copySelection);
+    connect(m_copyAll, &QAction::triggered, clipboard, &SheetClipboard::copyWholeTable);
+    connect(m_paste, &QAction::triggered, clipboard, &SheetClipboard::paste);
+    connect(m_clear, &QAction::triggered, clipboard, &SheetClipboard::clearCells);
     connect(m_insertRows, &QAction::triggered, this, &SheetWindow::insertRows);
     connect(m_removeRows, &QAction::triggered, this, &SheetWindow::removeRows);
     connect(m_moveUp, &QAction::triggered, this, [this] { moveRows(-1); });
@@ -318,27 +287,20 @@ void SheetWindow::buildActions()
 
 void SheetWindow::buildMenus()
 {
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    m_fileMenu->addAction(m_new);
-    m_fileMenu->addAction(m_open);
-    m_fileMenu->addAction(m_openColumns);
-    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("最近使ったファイル(&R)"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    file->addActions({m_new, m_open, m_openColumns});
+    m_recentMenu = file->addMenu(QStringLiteral("最近使ったファイル(&R)"));
     m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
-    connect(m_recentMenu, &QMenu::aboutToShow, this, &SheetWindow::fillRecentMenu);
-    fillRecentMenu();
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_save);
-    m_fileMenu->addAction(m_saveAs);
-    m_fileMenu->addAction(m_saveShiftJis);
-    m_fileMenu->addAction(m_export);
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(m_print);
-    m_fileMenu->addAction(m_savePdf);
-    m_printSlot = m_fileMenu->addSeparator();
-    m_printSlot->setObjectName(QStringLiteral("printSlot"));
-    m_fileMenu->addAction(m_close);
-    m_fileMenu->addAction(m_quit);
+    connect(m_recentMenu, &QMenu::aboutToShow, this,
+            [this] { m_files->fillRecentMenu(*m_recentMenu); });
+    m_files->fillRecentMenu(*m_recentMenu);
+    file->addSeparator();
+    file->addActions({m_save, m_saveAs, m_saveShiftJis, m_export});
+    file->addSeparator();
+    file->addActions({m_print, m_savePdf});
+    file->addSeparator();
+    file->addActions({m_close, m_quit});
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     edit->setObjectName(QStringLiteral("editMenu"));
@@ -362,33 +324,6 @@ void SheetWindow::buildMenus()
     pay->addActions({m_useStock, m_feeProfile});
 }
 
-QString SheetWindow::documentName() const
-{
-    return m_path.isEmpty() ? QStringLiteral("無題") : QFileInfo(m_path).fileName();
-}
-
-bool SheetWindow::isUntouched() const
-{
-    if (!m_path.isEmpty() || m_undo.count() > 0)
-        return false;
-    const batch::PayrollList& rows = m_model.list();
-    return rows.empty() || (rows.size() == 1 && rows.entry(0) == batch::PayrollEntry{});
-}
-
-void SheetWindow::updateTitle()
-{
-    setWindowTitle(QStringLiteral("%1[*] - 一括計算 - Tallivo").arg(documentName()));
-}
-
-void SheetWindow::setFile(const QString& path)
-{
-    m_path = path;
-    m_autosave.setOriginalPath(path);
-    updateTitle();
-    if (!path.isEmpty())
-        addRecentFile(path);
-}
-
 void SheetWindow::markChanged()
 {
     if (m_undo.isClean())
@@ -400,8 +335,13 @@ void SheetWindow::markChanged()
 void SheetWindow::refuse(const QString& message)
 {
     m_table->noteRefusal();
-    statusBar()->showMessage(message, kMessageTimeout);
+    showStatus(statusBar(), message, kMessageTimeout);
     QApplication::beep();
+}
+
+void SheetWindow::tell(const QString& message)
+{
+    statusBar()->showMessage(message, kMessageTimeout);
 }
 
 void SheetWindow::showChange(int firstRow, int lastRow, int column)
@@ -420,236 +360,78 @@ void SheetWindow::showChange(int firstRow, int lastRow, int column)
                       QItemSelectionModel::ClearAndSelect);
 }
 
-// Opening
+// Files
+
+QString SheetWindow::filePath() const
+{
+    return m_files->path();
+}
+
+QString SheetWindow::documentName() const
+{
+    return m_files->documentName();
+}
+
+bool SheetWindow::isUntouched() const
+{
+    if (!filePath().isEmpty() || m_undo.count() > 0)
+        return false;
+    const batch::PayrollList& rows = m_model.list();
+    return rows.empty() || (rows.size() == 1 && rows.entry(0) == batch::PayrollEntry{});
+}
+
+void SheetWindow::updateTitle()
+{
+    setWindowTitle(QStringLiteral("%1[*] - 一括計算 - Tallivo").arg(documentName()));
+}
+
+bool SheetWindow::isBusy() const
+{
+    return m_files->isBusy() || m_clipboard->isBusy();
+}
+
+void SheetWindow::setProgressDelay(std::chrono::milliseconds delay)
+{
+    m_files->setProgressDelay(delay);
+}
 
 void SheetWindow::chooseAndOpen(bool askColumns)
 {
-    if (m_busy || !maybeSave())
+    if (isBusy() || !maybeSave())
         return;
-    QSettings settings = sheetSettings();
-    const QString folder = m_path.isEmpty() ? settings.value(QStringLiteral("folder")).toString()
-                                            : QFileInfo(m_path).absolutePath();
-    const QString path = m_prompts.fileToOpen(this, folder);
-    if (!path.isEmpty())
-        load(path, askColumns);
+    m_files->chooseAndOpen(askColumns);
 }
 
 bool SheetWindow::openFile(const QString& path, bool askColumns)
 {
-    if (m_busy || !maybeSave())
+    if (isBusy() || !maybeSave())
         return false;
-    return load(path, askColumns);
-}
-
-bool SheetWindow::load(const QString& path, bool askColumns)
-{
-    const QString name = QFileInfo(path).fileName();
-    const Result<batch::File> input = batch::openForReading(toStdString(path));
-    if (!input) {
-        m_prompts.tellError(
-            this,
-            QStringLiteral("「%1」を開けません：%2").arg(name, toQString(input.error().reason)));
-        return false;
-    }
-    QSettings settings = sheetSettings();
-    OpenRequest request;
-    request.name = name;
-    request.alwaysAskColumns = askColumns;
-    request.progressDelay = m_progressDelay;
-    // The last columns chosen: the amount's first, then the names'.
-    const QStringList last = settings.value(QStringLiteral("columns")).toStringList();
-    if (!last.isEmpty()) {
-        ColumnChoice choice;
-        choice.amountColumn = last.front().toInt();
-        for (qsizetype i = 1; i < last.size(); ++i)
-            choice.nameColumns.push_back(last[i].toInt());
-        request.lastChoice = choice;
-    }
-    m_busy = true;
-    OpenOutcome outcome = readPayrollInput(this, input->get(), request, m_prompts);
-    m_busy = false;
-
-    if (outcome.chosen) {
-        QStringList remembered{QString::number(outcome.chosen->amountColumn)};
-        for (int column : outcome.chosen->nameColumns)
-            remembered << QString::number(column);
-        settings.setValue(QStringLiteral("columns"), remembered);
-    }
-    switch (outcome.status) {
-    case OpenOutcome::Status::Failed:
-        m_prompts.tellError(this, outcome.error);
-        return false;
-    case OpenOutcome::Status::Cancelled:
-        statusBar()->showMessage(QStringLiteral("「%1」を開くのをやめました。").arg(name),
-                                 kMessageTimeout);
-        return false;
-    case OpenOutcome::Status::Opened:
-        break;
-    }
-    m_model.load(outcome.entries,
-                 {outcome.defaultRule.value_or(rememberedDefaultRule()), outcome.stock});
-    m_undo.clear();
-    m_autosave.discard();
-    setFile(path);
-    settings.setValue(QStringLiteral("folder"), QFileInfo(path).absolutePath());
-    QString message =
-        QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(outcome.entries.size());
-    if (outcome.skippedLines > 0)
-        message +=
-            QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
-    statusBar()->showMessage(message, kMessageTimeout);
-    if (m_model.rowCount() > 0)
-        m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Amount)));
-    return true;
+    return m_files->open(path, askColumns);
 }
 
 bool SheetWindow::restore(const RecoveredSheet& sheet)
 {
-    const Result<batch::File> input = batch::openForReading(toStdString(sheet.dataPath));
-    if (!input)
-        return false;
-    OpenRequest request;
-    request.name = QStringLiteral("自動保存");
-    request.quiet = true;
-    const OpenOutcome outcome = readPayrollInput(this, input->get(), request, m_prompts);
-    if (outcome.status != OpenOutcome::Status::Opened) {
-        m_prompts.tellError(this, QStringLiteral("自動保存した内容を読めませんでした。"));
-        return false;
-    }
-    m_model.load(outcome.entries,
-                 {outcome.defaultRule.value_or(CashRule::fromNisenSwitch(sheet.includeNisen)),
-                  outcome.stock});
-    m_undo.clear();
-    m_path = sheet.originalPath;
-    updateTitle();
-    // Not saved yet: the title says so, and the copy stays until it is.
-    m_undo.resetClean();
-    setWindowModified(true);
-    m_autosave.adopt(sheet);
-    statusBar()->showMessage(
-        QStringLiteral("自動保存した内容を復元しました（%1 人）。保存するまで残ります。")
-            .arg(outcome.entries.size()),
-        kMessageTimeout);
-    return true;
-}
-
-// Saving
-
-bool SheetWindow::writeTo(const QString& path, const QByteArray& bytes)
-{
-    // The old file stays as it was until the new one is complete.
-    const QString name = QFileInfo(path).fileName();
-    if (const Result<void> written = writeWhole(path, bytes); !written) {
-        m_prompts.tellError(
-            this, QStringLiteral("「%1」を保存できませんでした：%2。元のファイルはそのままです。")
-                      .arg(name, toQString(written.error().reason)));
-        return false;
-    }
-    return true;
-}
-
-bool SheetWindow::savePayroll(const QString& path, batch::FileEncoding encoding)
-{
-    const batch::EncodedFile file = batch::payrollFile(m_model.list(), encoding);
-    if (!file.ok()) {
-        const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
-        m_prompts.tellError(
-            this, QStringLiteral("%1 行目の氏名「%2」の「%3」は Shift_JIS では書けません。"
-                                 "何も保存していません。")
-                      .arg(file.unencodableRow + 1)
-                      .arg(toQString(row.name), toQString(file.unencodableCharacter)));
-        m_table->setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
-        return false;
-    }
-    if (!writeTo(path, bytesOf(file.bytes)))
-        return false;
-    m_undo.setClean();
-    m_autosave.discard();
-    setFile(path);
-    statusBar()->showMessage(QStringLiteral("「%1」に保存しました。").arg(documentName()),
-                             kMessageTimeout);
-    return true;
+    return m_files->restore(sheet);
 }
 
 bool SheetWindow::save()
 {
-    if (m_path.isEmpty())
-        return saveAs();
-    return savePayroll(m_path, batch::FileEncoding::Utf8Bom);
+    return m_files->save();
 }
 
 bool SheetWindow::saveAs()
 {
-    const QString suggested =
-        m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv")) : m_path;
-    QString path = m_prompts.fileToSave(this, suggested, FileKind::Payroll);
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    return savePayroll(path, batch::FileEncoding::Utf8Bom);
+    return m_files->saveAs();
 }
 
 bool SheetWindow::saveShiftJis()
 {
-    const QFileInfo info(m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv"))
-                                          : m_path);
-    QString path = m_prompts.fileToSave(
-        this, info.dir().filePath(info.completeBaseName() + QStringLiteral("_sjis.csv")),
-        FileKind::PayrollShiftJis);
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    return savePayroll(path, batch::FileEncoding::Cp932);
+    return m_files->saveShiftJis();
 }
 
 bool SheetWindow::exportKinshuTable()
 {
-    const QFileInfo info(m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv"))
-                                          : m_path);
-    QString path = m_prompts.fileToSave(
-        this, info.dir().filePath(info.completeBaseName() + QStringLiteral("_金種表.csv")),
-        FileKind::KinshuTable);
-    if (path.isEmpty())
-        return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".csv");
-    m_model.finishServing();
-    if (!writeTo(path, bytesOf(batch::kinshuTableCsv(m_model.list()))))
-        return false;
-    statusBar()->showMessage(
-        QStringLiteral("金種表を「%1」に書き出しました。").arg(QFileInfo(path).fileName()),
-        kMessageTimeout);
-    return true;
-}
-
-void SheetWindow::addRecentFile(const QString& path)
-{
-    QSettings settings = sheetSettings();
-    QStringList files = settings.value(QStringLiteral("recentFiles")).toStringList();
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    files.removeAll(absolute);
-    files.prepend(absolute);
-    while (files.size() > kRecentFileCount)
-        files.removeLast();
-    settings.setValue(QStringLiteral("recentFiles"), files);
-}
-
-void SheetWindow::fillRecentMenu()
-{
-    m_recentMenu->clear();
-    const QStringList files = sheetSettings().value(QStringLiteral("recentFiles")).toStringList();
-    for (int i = 0; i < files.size(); ++i) {
-        const QString path = files[i];
-        QAction* action = m_recentMenu->addAction(
-            QStringLiteral("&%1 %2").arg(i + 1).arg(QFileInfo(path).fileName()));
-        action->setToolTip(path);
-        action->setStatusTip(path);
-        connect(action, &QAction::triggered, this, [this, path] { openFile(path); });
-    }
-    if (files.isEmpty())
-        m_recentMenu->addAction(QStringLiteral("（なし）"))->setEnabled(false);
+    return m_files->exportKinshuTable();
 }
 
 bool SheetWindow::maybeSave()
@@ -669,12 +451,12 @@ bool SheetWindow::maybeSave()
 
 void SheetWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_busy || !maybeSave()) {
+    if (isBusy() || !maybeSave()) {
         event->ignore();
         return;
     }
     m_autosave.discard();
-    sheetSettings().setValue(QStringLiteral("geometry"), saveGeometry());
+    writeSetting(settings::kSheetGeometry, saveGeometry());
     event->accept();
 }
 
@@ -690,236 +472,6 @@ std::vector<int> SheetWindow::selectedRows() const
     if (rows.empty() && m_table->currentIndex().isValid())
         rows.insert(m_table->currentIndex().row());
     return {rows.begin(), rows.end()};
-}
-
-void SheetWindow::copySelection()
-{
-    QTableView* view = m_table;
-    for (QTableView* pane :
-         {static_cast<QTableView*>(m_pane->bank()), static_cast<QTableView*>(m_pane->stock())}) {
-        if (pane->hasFocus())
-            view = pane;
-    }
-    const QItemSelection selection = view->selectionModel()->selection();
-    QAbstractItemModel* model = view->model();
-    int top = 0, bottom = -1, left = 0, right = -1;
-    if (selection.isEmpty()) {
-        const QModelIndex current = view->currentIndex();
-        if (!current.isValid())
-            return;
-        top = bottom = current.row();
-        left = right = current.column();
-    } else {
-        top = left = std::numeric_limits<int>::max();
-        for (const QItemSelectionRange& range : selection) {
-            top = std::min(top, range.top());
-            bottom = std::max(bottom, range.bottom());
-            left = std::min(left, range.left());
-            right = std::max(right, range.right());
-        }
-    }
-    const bool whole = selection.size() <= 1;
-    QString text;
-    for (int row = top; row <= bottom; ++row) {
-        for (int column = left; column <= right; ++column) {
-            if (column > left)
-                text += QLatin1Char('\t');
-            const QModelIndex index = model->index(row, column);
-            if (!whole && !view->selectionModel()->isSelected(index))
-                continue;
-            text += view == m_table ? tsvCell(m_model.copyText(row, column))
-                                    : stripped(index.data().toString());
-        }
-        text += QStringLiteral("\r\n");
-    }
-    QGuiApplication::clipboard()->setText(text);
-}
-
-void SheetWindow::copyWholeTable()
-{
-    QString text;
-    const int columns = m_model.columnCount();
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0)
-            text += QLatin1Char('\t');
-        text += sheetColumns()[std::size_t(column)].title;
-    }
-    text += QStringLiteral("\r\n");
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        for (int column = 0; column < columns; ++column) {
-            if (column > 0)
-                text += QLatin1Char('\t');
-            text += tsvCell(m_model.copyText(row, column));
-        }
-        text += QStringLiteral("\r\n");
-    }
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0)
-            text += QLatin1Char('\t');
-        text += m_totals.copyText(column);
-    }
-    text += QStringLiteral("\r\n");
-    QGuiApplication::clipboard()->setText(text);
-    statusBar()->showMessage(
-        QStringLiteral("表全体（%1 行と合計）をコピーしました。").arg(m_model.rowCount()),
-        kMessageTimeout);
-}
-
-void SheetWindow::cut()
-{
-    copySelection();
-    clearCells();
-}
-
-void SheetWindow::fillFrom(int row, int column, const std::vector<batch::PayrollEntry>& entries,
-                           bool names, bool amounts, const QString& what, bool rules)
-{
-    if (entries.empty())
-        return;
-    auto* command = new QUndoCommand(what);
-    std::vector<RowChange> changes;
-    std::vector<batch::PayrollEntry> added;
-    const int size = m_model.rowCount();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const int target = row + int(i);
-        batch::PayrollEntry after =
-            target < size ? m_model.list().entry(target) : batch::PayrollEntry{};
-        if (names)
-            after.name = entries[i].name;
-        if (amounts)
-            after.amount = entries[i].amount;
-        if (rules)
-            after.rule = entries[i].rule;
-        if (target < size)
-            changes.push_back({target, m_model.list().entry(target), after});
-        else
-            added.push_back(after);
-    }
-    if (!changes.empty())
-        new EditCellsCommand(m_model, std::move(changes), column, what, command);
-    if (!added.empty())
-        new InsertRowsCommand(m_model, size, std::move(added), what, command);
-    m_undo.push(command);
-    // The whole pasted block is selected.
-    const int left = names ? columnOf(ColumnKind::Name) : columnOf(ColumnKind::Amount);
-    const int right = amounts ? columnOf(ColumnKind::Amount) : columnOf(ColumnKind::Name);
-    m_table->selectionModel()->setCurrentIndex(m_model.index(row, left),
-                                               QItemSelectionModel::NoUpdate);
-    m_table->selectionModel()->select(
-        QItemSelection(m_model.index(row, left),
-                       m_model.index(row + int(entries.size()) - 1, right)),
-        QItemSelectionModel::ClearAndSelect);
-    statusBar()->showMessage(QStringLiteral("%1 行を貼り付けました。").arg(entries.size()),
-                             kMessageTimeout);
-}
-
-void SheetWindow::paste()
-{
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty())
-        return;
-    const QModelIndex current = m_table->currentIndex();
-    const int row = current.isValid() ? current.row() : m_model.rowCount();
-    const ColumnKind kind =
-        current.isValid() ? sheetColumns()[std::size_t(current.column())].kind : ColumnKind::Name;
-    const batch::PastePlan plan =
-        batch::planPaste(toStdString(text), kind == ColumnKind::Name ? batch::PasteInto::Names
-                                                                     : batch::PasteInto::Amounts);
-    if (plan.refusal) {
-        refuse(QStringLiteral("貼り付けられません：%1 行目「%2」は%3。何も貼り付けていません。")
-                   .arg(plan.refusal->line)
-                   .arg(toQString(plan.refusal->text).left(30), toQString(plan.refusal->reason)));
-        return;
-    }
-    std::vector<batch::PayrollEntry> entries;
-    entries.reserve(plan.lines.size());
-    for (const batch::PastedLine& line : plan.lines)
-        entries.push_back({line.name.value_or(std::string()), line.amount.value_or(0)});
-    switch (plan.shape) {
-    case batch::PasteShape::Nothing:
-        return;
-    case batch::PasteShape::Sheet:
-        pasteSheet(text, row);
-        return;
-    case batch::PasteShape::Column:
-        if (kind != ColumnKind::Name && kind != ColumnKind::Amount) {
-            refuse(QStringLiteral(
-                "この列には貼り付けられません。氏名か支給額の列に貼り付けてください。"));
-            return;
-        }
-        fillFrom(row, current.column(), entries, kind == ColumnKind::Name,
-                 kind == ColumnKind::Amount, QStringLiteral("貼り付け"));
-        return;
-    case batch::PasteShape::NameAndAmount:
-        fillFrom(row, columnOf(ColumnKind::Name), entries, true, true, QStringLiteral("貼り付け"));
-        return;
-    }
-}
-
-void SheetWindow::pasteSheet(const QString& text, int row)
-{
-    const Result<batch::File> file = batch::temporaryFile();
-    if (!file)
-        return;
-    std::FILE* input = file->get();
-    const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), input);
-    std::rewind(input);
-    OpenRequest request;
-    request.name = QStringLiteral("貼り付けた表");
-    request.quiet = true;
-    m_busy = true;
-    const OpenOutcome outcome = readPayrollInput(this, input, request, m_prompts);
-    m_busy = false;
-    if (!outcome.badLines.empty()) {
-        const BadLine& bad = outcome.badLines.front();
-        refuse(QStringLiteral("貼り付けられません：%1 行目「%2」は%3。何も貼り付けていません。")
-                   .arg(bad.line)
-                   .arg(bad.text.left(30), bad.reason));
-        return;
-    }
-    if (outcome.status == OpenOutcome::Status::Failed)
-        refuse(outcome.error);
-    if (outcome.status != OpenOutcome::Status::Opened)
-        return;
-    // A sheet copied whole brings its rows' rules along.
-    fillFrom(row, columnOf(ColumnKind::Name), outcome.entries, true, true,
-             QStringLiteral("貼り付け"), true);
-}
-
-void SheetWindow::clearCells()
-{
-    const int nameColumn = columnOf(ColumnKind::Name);
-    const int amountColumn = columnOf(ColumnKind::Amount);
-    const int ruleColumn = columnOf(ColumnKind::Rule);
-    std::vector<RowChange> changes;
-    QModelIndexList indexes = m_table->selectionModel()->selectedIndexes();
-    if (indexes.isEmpty() && m_table->currentIndex().isValid())
-        indexes << m_table->currentIndex();
-    std::map<int, batch::PayrollEntry> cleared;
-    for (const QModelIndex& index : indexes) {
-        if (index.column() != nameColumn && index.column() != amountColumn &&
-            index.column() != ruleColumn)
-            continue;
-        auto [it, added] = cleared.try_emplace(index.row(), m_model.list().entry(index.row()));
-        if (index.column() == nameColumn)
-            it->second.name.clear();
-        else if (index.column() == amountColumn)
-            it->second.amount = 0;
-        else
-            it->second.rule = CashRule();
-    }
-    for (const auto& [row, after] : cleared) {
-        const batch::PayrollEntry before = m_model.list().entry(row);
-        if (!(before == after))
-            changes.push_back({row, before, after});
-    }
-    if (changes.empty())
-        return;
-    const QModelIndex current = m_table->currentIndex();
-    m_undo.push(new EditCellsCommand(m_model, std::move(changes),
-                                     current.isValid() ? current.column() : nameColumn,
-                                     QStringLiteral("消去")));
 }
 
 void SheetWindow::insertRows()
@@ -971,16 +523,11 @@ void SheetWindow::moveRows(int by)
 void SheetWindow::switchNisen(bool on)
 {
     SheetSettings after = m_model.settings();
-    if (on) {
-        after.defaultRule.allow(kNisenSlot);
-    } else {
-        after.defaultRule.setMinCount(kNisenSlot, 0);
-        after.defaultRule.exclude(kNisenSlot);
-    }
+    after.defaultRule.setNisen(on);
     changeSettings(after,
                    on ? QStringLiteral("二千円札を使う") : QStringLiteral("二千円札を使わない"));
     // A new sheet starts with the 2,000 yen note as the user last set it.
-    sheetSettings().setValue(QStringLiteral("includeNisen"), on);
+    writeSetting(settings::kSheetNisen, on);
     statusBar()->showMessage(on ? QStringLiteral("二千円札を使って数えます。")
                                 : QStringLiteral("二千円札を使わずに数えます。"),
                              kMessageTimeout);
@@ -993,12 +540,12 @@ void SheetWindow::changeSettings(const SheetSettings& settings, const QString& w
     m_undo.push(new SettingsCommand(m_model, m_model.settings(), settings, what));
 }
 
-void SheetWindow::settingsShown()
+void SheetWindow::showSettings()
 {
     const batch::PayrollList& list = m_model.list();
     {
         const QSignalBlocker nisen(m_nisen);
-        m_nisen->setChecked(list.includeNisen());
+        m_nisen->setChecked(list.defaultRule().allows(kNisenSlot));
     }
     m_useStock->setChecked(list.stock().has_value());
     if (list.stock())
@@ -1059,8 +606,7 @@ void SheetWindow::editDefaultRule()
         SheetSettings after = m_model.settings();
         after.defaultRule = m_ruleDialog->rule();
         changeSettings(after, QStringLiteral("既定の金種指定の変更"));
-        sheetSettings().setValue(QStringLiteral("includeNisen"),
-                                 after.defaultRule.allows(kNisenSlot));
+        writeSetting(settings::kSheetNisen, after.defaultRule.allows(kNisenSlot));
     });
     openRuleDialog();
 }
@@ -1100,7 +646,7 @@ void SheetWindow::setFeeProfile(const QString& path)
         return;
     }
     m_feeSource = std::move(source);
-    sheetSettings().setValue(QStringLiteral("feeProfile"), path);
+    writeSetting(settings::kSheetFeeProfile, path);
     m_pane->setFeeSource(m_feeSource);
 }
 
@@ -1138,14 +684,11 @@ void SheetWindow::printPreview()
 
 bool SheetWindow::savePdf()
 {
-    const QFileInfo info(m_path.isEmpty() ? QDir::home().filePath(QStringLiteral("給与一覧.csv"))
-                                          : m_path);
-    QString path = m_prompts.printDesk().pdfPath(
-        this, info.dir().filePath(info.completeBaseName() + QStringLiteral("_金種表.pdf")));
+    const QString path = withSuffix(
+        m_prompts.printDesk().pdfPath(this, m_files->besideFile(QStringLiteral("_金種表.pdf"))),
+        QStringLiteral(".pdf"));
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
     m_model.finishServing();
     const SheetReport made = sheetReport(m_model.list(), print::today());
     // A long list takes a while: the user may stop it.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "batch/payroll_file.h"
 #include "batch/payroll_list.h"
 #include "print/print_preview.h"
 #include "sheet/autosave.h"
@@ -25,30 +24,39 @@ namespace tallivo {
 
 class BankPanel;
 class PayPane;
+class SheetClipboard;
+class SheetFiles;
 class SheetView;
+
+// What New and Quit do beyond one window: the program's sheets open another
+// window, and close them all. A window without one empties itself for New
+// and closes for Quit.
+class SheetHost {
+public:
+    virtual ~SheetHost() = default;
+    virtual void openNewSheet() = 0;
+    virtual void quitSheets() = 0;
+};
 
 // The payroll sheet: a list of names and amounts of any length, each row
 // paid in notes and coins by its rule (its own 金種指定 or the sheet's), from
 // the safe's stock when there is one, with the totals, the stock and the bank
 // order under it; opened from and saved to payroll files, printed through the
-// printing layer.
+// printing layer. The window builds the menus and wires them to its parts:
+// the files (sheet_files.h), the clipboard (sheet_clipboard.h), the rows,
+// the rules, the stock and printing.
 class SheetWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit SheetWindow(SheetPrompts& prompts,
                          std::chrono::milliseconds autosaveIdle = Autosave::kDefaultIdle,
-                         QWidget* parent = nullptr);
+                         SheetHost* host = nullptr, QWidget* parent = nullptr);
     ~SheetWindow() override;
 
     // The rows with names, amounts, rules and their pieces, the tally over
     // them, the default rule and the stock.
     const batch::PayrollList& list() const { return m_model.list(); }
-
-    // The File menu, and the place in it for further commands: they are
-    // inserted before this separator.
-    QMenu* fileMenu() const { return m_fileMenu; }
-    QAction* printSlot() const { return m_printSlot; }
 
     SheetView* table() const { return m_table; }
     BankPanel* bankPanel() const;
@@ -58,7 +66,7 @@ public:
     RuleDialog* ruleDialog() const { return m_ruleDialog; }
     const FeeSource& feeSource() const { return m_feeSource; }
     QUndoStack* undoStack() { return &m_undo; }
-    QString filePath() const { return m_path; }
+    QString filePath() const;
     QString documentName() const;
     // No file and no change: opening a file may use this window.
     bool isUntouched() const;
@@ -67,7 +75,7 @@ public:
     // How long each step of paying rows again from the stock may take.
     void setServingStep(std::chrono::milliseconds time) { m_model.setStepTime(time); }
     // How long a read may take before its progress dialog shows.
-    void setProgressDelay(std::chrono::milliseconds delay) { m_progressDelay = delay; }
+    void setProgressDelay(std::chrono::milliseconds delay);
     bool restore(const RecoveredSheet& sheet);
     bool save();
     bool saveAs();
@@ -78,44 +86,28 @@ public:
     // Asks about unsaved changes; false when the user cancels.
     bool maybeSave();
 
-signals:
-    void newSheetWanted();
-    // A file to open in another window: this one holds a list already.
-    void openWanted(const QString& path, bool askColumns);
-    void quitWanted();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildActions();
+    void connectActions();
     void buildMenus();
     void markChanged();
-    void setFile(const QString& path);
     void updateTitle();
+    // A file is being read (opened or pasted): the sheet stays as it is.
+    bool isBusy() const;
 
     void chooseAndOpen(bool askColumns);
-    bool load(const QString& path, bool askColumns);
-    bool writeTo(const QString& path, const QByteArray& bytes);
-    bool savePayroll(const QString& path, batch::FileEncoding encoding);
-    void addRecentFile(const QString& path);
-    void fillRecentMenu();
 
-    void copySelection();
-    void copyWholeTable();
-    void cut();
-    void paste();
-    void pasteSheet(const QString& text, int row);
-    void fillFrom(int row, int column, const std::vector<batch::PayrollEntry>& entries, bool names,
-                  bool amounts, const QString& what, bool rules = false);
-    void clearCells();
     void insertRows();
     void appendRow();
     void removeRows();
     void moveRows(int by);
     void switchNisen(bool on);
     void changeSettings(const SheetSettings& settings, const QString& what);
-    void settingsShown();
+    // The menu's check marks follow the sheet's settings, undone or redone.
+    void showSettings();
     void editRules();
     void editDefaultRule();
     void openRuleDialog();
@@ -125,18 +117,17 @@ private:
     void setFeeProfile(const QString& path);
     void showChange(int firstRow, int lastRow, int column);
     void refuse(const QString& message);
+    void tell(const QString& message);
 
     // The rows the selection touches, from the top, or the current row.
     std::vector<int> selectedRows() const;
 
     SheetPrompts& m_prompts;
+    SheetHost* m_host = nullptr;
     SheetModel m_model;
     TotalsModel m_totals{m_model};
     QUndoStack m_undo;
     Autosave m_autosave;
-    QString m_path;
-    bool m_busy = false;
-    std::chrono::milliseconds m_progressDelay{400};
 
     SheetView* m_table = nullptr;
     PayPane* m_pane = nullptr;
@@ -145,10 +136,10 @@ private:
     QPointer<print::PreviewDialog> m_preview;
     QPointer<RuleDialog> m_ruleDialog;
     std::optional<CashStock> m_lastStock; // what the box brings back
+    std::unique_ptr<SheetFiles> m_files;
+    std::unique_ptr<SheetClipboard> m_clipboard;
 
-    QMenu* m_fileMenu = nullptr;
     QMenu* m_recentMenu = nullptr;
-    QAction* m_printSlot = nullptr;
     QAction* m_new = nullptr;
     QAction* m_open = nullptr;
     QAction* m_openColumns = nullptr;

@@ -1,6 +1,5 @@
 #include "sheet/sheet_windows.h"
 
-#include "sheet/sheet_window.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -28,16 +27,13 @@ void SheetWindows::attach(MainWindow& mainWindow)
 
 SheetWindow* SheetWindows::make()
 {
-    auto* window = new SheetWindow(m_prompts, m_autosaveIdle);
+    auto* window = new SheetWindow(m_prompts, m_autosaveIdle, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &SheetWindow::newSheetWanted, this, [this] { newSheet(); });
-    connect(window, &SheetWindow::quitWanted, this, &SheetWindows::quit);
     std::erase_if(m_windows, [](const QPointer<SheetWindow>& w) { return w.isNull(); });
     // A new window steps down from the last one so both can be seen.
     if (!m_windows.empty() && m_windows.back()->isVisible())
         window->move(m_windows.back()->pos() + QPoint(32, 32));
     m_windows.emplace_back(window);
-    emit windowCreated(window);
     return window;
 }
 
@@ -90,7 +86,12 @@ bool SheetWindows::closeAll()
     return true;
 }
 
-void SheetWindows::quit()
+void SheetWindows::openNewSheet()
+{
+    newSheet();
+}
+
+void SheetWindows::quitSheets()
 {
     if (closeAll())
         QApplication::closeAllWindows();

@@ -2,6 +2,7 @@
 
 #include "sheet/autosave.h"
 #include "sheet/sheet_prompts.h"
+#include "sheet/sheet_window.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,12 +13,11 @@
 namespace tallivo {
 
 class MainWindow;
-class SheetWindow;
 
 // The program's payroll sheets: opened from the main window's menu item or
 // the command line, each in a window of its own, closed together when the
 // program ends (each asking about its unsaved changes first).
-class SheetWindows : public QObject {
+class SheetWindows : public QObject, private SheetHost {
     Q_OBJECT
 
 public:
@@ -42,13 +42,10 @@ public:
 
     std::vector<SheetWindow*> windows() const;
 
-signals:
-    // A new sheet window, for the commands a higher layer adds to it.
-    void windowCreated(SheetWindow* window);
-
 private:
     SheetWindow* make();
-    void quit();
+    void openNewSheet() override;
+    void quitSheets() override;
 
     SheetPrompts& m_prompts;
     std::chrono::milliseconds m_autosaveIdle;

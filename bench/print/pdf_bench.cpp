@@ -59,7 +59,7 @@ void BM_Pdf(benchmark::State& state, print::Layout layout)
     report.payDate = print::today();
     long number = 0;
     for (const Line& line : lines)
-        report.addRow(++number, {line.name}, line.amount);
+        report.addRow(++number, {line.name}, line.amount, breakDownAmount(line.amount, true));
     const QString path = QDir(workDir().path()).filePath(QStringLiteral("bench.pdf"));
     for (auto _ : state) {
         if (const Result<print::Finished> written = print::writePdf(path, report, layout, {});

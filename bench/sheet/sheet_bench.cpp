@@ -5,7 +5,7 @@
 // same file, and a repaint with nothing changed. With a stock an edit pays
 // every row after it again, in steps between events: that edit is measured
 // until the last row is paid and the totals repainted, against the edit
-// without a stock.
+// without a stock. Ctrl+Shift+C copies every row to the clipboard.
 
 #include "bench/sheet/long_payroll_file.h"
 #include "print/print_preview.h"
@@ -14,7 +14,9 @@
 #include "sheet/sheet_window.h"
 #include "ui/toolkit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -246,6 +248,23 @@ void BM_ScrollOnePage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond);
+
+// Ctrl+Shift+C: the header, every row and the total row as tab-separated
+// text, until the clipboard holds it.
+void BM_CopyWholeTable(benchmark::State& state)
+{
+    Sheet sheet;
+    QAction* copyAll = sheet.window.findChild<QAction*>(QStringLiteral("copyAll"));
+    if (!copyAll)
+        qFatal("the sheet has no copyAll action");
+    for (auto _ : state)
+        copyAll->trigger();
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.count(QLatin1Char('\n')) != kRows + 2)
+        state.SkipWithError("the clipboard does not hold every row");
+    state.counters["chars"] = double(text.size());
+}
+BENCHMARK(BM_CopyWholeTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RepaintPageFloor(benchmark::State& state)
 {

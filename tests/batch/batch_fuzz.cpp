@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               (column <= int(fields.size()) ? fields[column - 1] : std::string()));
                     }
                 }
-                check(batch.add(row.amount));
+                check(batch.add(row.amount, breakDownAmount(row.amount, true)));
                 sum += row.amount;
             }
             check(batch.tally().totalAmount() == sum);

@@ -55,6 +55,13 @@ TEST(Csv, CellsAreQuotedOnlyWhenTheyMustBe)
     for (const char* cell : {"山田", "鈴木, 一郎", "a \"b\"", "a\nb", ""})
         EXPECT_EQ(splitFields(quoteCsvCell(cell) + ",1", ','),
                   (std::vector<std::string>{cell, "1"}));
+    // In TSV a comma is plain text and a tab is what must be quoted.
+    EXPECT_EQ(quoteTsvCell("鈴木, 一郎"), "鈴木, 一郎");
+    EXPECT_EQ(quoteTsvCell("a\tb"), "\"a\tb\"");
+    EXPECT_EQ(quoteTsvCell("a\r\nb"), "\"a\r\nb\"");
+    for (const char* cell : {"鈴木, 一郎", "a\tb", "a \"b\"", "a\r\nb"})
+        EXPECT_EQ(splitFields(quoteTsvCell(cell) + "\t1", '\t'),
+                  (std::vector<std::string>{cell, "1"}));
 }
 
 // The guard both the command's CSV and the sheet's 金種表 put on names.

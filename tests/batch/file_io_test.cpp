@@ -251,6 +251,33 @@ TEST(FileIo, ATemporaryFileIsPrivateAndNameless)
     EXPECT_EQ(*back, "spooled");
 }
 
+TEST(FileIo, ANamedTemporaryFileIsPrivateAndGoesWithItsOwner)
+{
+    TempFolder folder;
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before ? before : "";
+    ::setenv("TMPDIR", folder.file("").c_str(), 1);
+    Result<TemporaryName> name = [] {
+        const Umask mask(0);
+        return TemporaryName::make(".xlsx");
+    }();
+    before ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
+    ASSERT_TRUE(name);
+    ASSERT_EQ(folder.names().size(), 1u);
+    EXPECT_EQ(fs::path(name->path()).parent_path(), fs::path(folder.file("")).parent_path());
+    EXPECT_EQ(fs::path(name->path()).extension(), ".xlsx");
+    EXPECT_EQ(modeOf(name->path()), 0600u);
+    // A library writing by name truncates the file: it stays private.
+    put(name->path(), "the rows");
+    EXPECT_EQ(modeOf(name->path()), 0600u);
+    TemporaryName moved = std::move(*name);
+    EXPECT_EQ(folder.names().size(), 1u);
+    {
+        const TemporaryName gone = std::move(moved);
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
 TEST(FileIo, APrivateFolderIsMadeOrClosedToOthers)
 {
     TempFolder folder;

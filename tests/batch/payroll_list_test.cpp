@@ -13,7 +13,7 @@ WideTally freshTally(const PayrollList& list)
 {
     WideTally tally;
     for (const PayrollListRow& row : list.rows())
-        tally.add(breakDownAmount(row.amount, list.includeNisen()));
+        tally.add(breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
     return tally;
 }
 
@@ -23,7 +23,8 @@ void expectTallyOfAllRows(const PayrollList& list)
     for (int slot = 0; slot < kSlotCount; ++slot)
         ASSERT_EQ(list.tally().count(slot), fresh.count(slot)) << "slot " << slot;
     for (const PayrollListRow& row : list.rows())
-        ASSERT_EQ(row.breakdown, breakDownAmount(row.amount, list.includeNisen()));
+        ASSERT_EQ(row.breakdown,
+                  breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
 }
 
 std::vector<PayrollEntry> entriesOf(const PayrollList& list)
@@ -83,7 +84,9 @@ TEST(PayrollList, RunningTallyEqualsAFreshTallyAfterAnyChanges)
             expected.erase(expected.begin() + from, expected.begin() + from + count);
             expected.insert(expected.begin() + to, block.begin(), block.end());
         } else {
-            list.setIncludeNisen(!list.includeNisen());
+            CashRule rule = list.defaultRule();
+            rule.setNisen(!rule.allows(kNisenSlot));
+            list.setDefaultRule(rule);
         }
         ASSERT_EQ(entriesOf(list), expected) << "after step " << step;
         expectTallyOfAllRows(list);
@@ -125,7 +128,7 @@ TEST(PayrollList, TheSwitchTakesTheTwoThousandYenNoteOutOfEveryRow)
     PayrollList list;
     list.assign({{"a", 4000}, {"b", 2000}});
     EXPECT_EQ(list.tally().count(kNisenSlot), 3);
-    list.setIncludeNisen(false);
+    list.setDefaultRule(CashRule::fromNisenSwitch(false));
     EXPECT_EQ(list.tally().count(kNisenSlot), 0);
     EXPECT_EQ(list.tally().count(3), 6); // six 1,000 yen notes instead
     EXPECT_EQ(list.row(0).breakdown.count(kNisenSlot), 0);
@@ -174,7 +177,7 @@ TEST(PayrollFile, NamesTheRowShiftJisCannotHoldAndWritesNothing)
 
 TEST(KinshuTable, HasEveryColumnTheTotalsAndTheBankOrder)
 {
-    PayrollList list(false);
+    PayrollList list(CashRule::fromNisenSwitch(false));
     list.assign({{"山田", 12345}, {"=SUM(A1)", 2000}});
     EXPECT_EQ(kinshuTableCsv(list),
               "\xEF\xBB\xBF"

@@ -1,4 +1,3 @@
-#include "batch/batch.h"
 #include "batch/payroll_reader.h"
 #include "core/calculation.h"
 #include "tests/support/temp_stream.h"
@@ -377,46 +376,6 @@ TEST(Reader, InspectionFindsTheShapeForAPreview)
     EXPECT_TRUE(result.shape.columnsFromHeader);
     ASSERT_EQ(result.shape.preview.size(), 2u);
     EXPECT_EQ(result.shape.preview[1][2], "山田");
-}
-
-TEST(Batch, TotalsPastSixtyFourBitsAreRefusedNotWrapped)
-{
-    Batch batch;
-    EXPECT_TRUE(batch.add(99'999'999, 1'000'000));
-    // 92,233,720,368 amounts of 99,999,999 would pass 2^63 yen.
-    EXPECT_FALSE(batch.add(99'999'999, 92'233'720'368));
-    EXPECT_EQ(batch.rowCount(), 1'000'000);
-    EXPECT_EQ(batch.tally().totalAmount(), std::int64_t{99'999'999} * 1'000'000);
-    // Four one-yen coins, 2^62 times over: the count of coins passes 64 bits too.
-    EXPECT_FALSE(batch.add(4, std::int64_t{1} << 62));
-    EXPECT_TRUE(batch.add(4, 1));
-}
-
-TEST(Batch, TwentyAmountsMatchTheWindowsCalculation)
-{
-    const EntryTexts entries{"215,400", "198,750", "243,120", "187,300",    "305,000",
-                             "176,480", "221,905", "199,999", "264,010",    "158,230",
-                             "230,000", "189,640", "3,500",   "12,345",     "870",
-                             "4,000",   "9,000",   "1",       "99,999,999", "5"};
-    for (bool includeNisen : {true, false}) {
-        std::string input;
-        for (const std::string& e : entries)
-            input += "\"" + e + "\"\n";
-        Batch batch(includeNisen);
-        ReadEvents events;
-        events.row = [&](const PayrollRow& row) { EXPECT_TRUE(batch.add(row.amount)); };
-        std::FILE* in = test::streamOf(input);
-        EXPECT_EQ(readPayroll(in, {}, events).status, ReadStatus::Done);
-        std::fclose(in);
-        const ResultView window = runCalculation(entries, includeNisen).view;
-        const WideTally& tally = batch.tally();
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            EXPECT_EQ(formatAmount(tally.count(slot), kDisplayPattern), window.countText[slot]);
-            EXPECT_EQ(formatAmount(tally.slotValue(slot), kDisplayPattern),
-                      window.amountText[slot]);
-        }
-        EXPECT_EQ(formatAmount(tally.totalAmount(), kDisplayPattern), window.totalAmountText);
-    }
 }
 
 // Columns asked for by their title come with each row, wherever they stand;

@@ -73,6 +73,15 @@ if [ "$with_pdf" = 1 ]; then
     [ "$(head -c 5 "$dir/金種表.pdf")" = "%PDF-" ] || fail "-f pdf did not write a PDF"
 fi
 
+new_case xlsx
+echo "the old workbook" >"$dir/金種表.xlsx"
+chmod 600 "$dir/金種表.xlsx"
+show "-f xlsx over a 0600 file, before" "$dir"
+check "-f xlsx over a 0600 file" 0 "$cli" -f xlsx -o "$dir/金種表.xlsx" "$payroll"
+show "after" "$dir"
+[ "$(mode_of "$dir/金種表.xlsx")" = 600 ] || fail "-f xlsx over a 0600 file left it $(mode_of "$dir/金種表.xlsx")"
+[ "$(head -c 2 "$dir/金種表.xlsx")" = "PK" ] || fail "-f xlsx did not write a workbook"
+
 new_case count
 echo "the old count" >"$dir/count.csv"
 chmod 600 "$dir/count.csv"

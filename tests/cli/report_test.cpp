@@ -50,20 +50,17 @@ public:
 };
 
 // Reads the inputs as the command does; every line must be read.
-void readAll(batch::Batch& batch, Rows& rows, const std::vector<std::string>& files)
+void readAll(batch::Batch& batch, Rows& rows, const std::vector<std::string>& files,
+             bool includeNisen)
 {
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::FILE* in = std::fopen((std::string(TALLIVO_FIXTURES) + "/" + files[i]).c_str(), "rb");
         ASSERT_NE(in, nullptr) << files[i];
         batch::ReadEvents events;
         events.row = [&](const batch::PayrollRow& row) {
-            EXPECT_TRUE(batch.add(row.amount));
-            rows.rows.push_back({i,
-                                 row.line,
-                                 row.names,
-                                 row.amount,
-                                 breakDownAmount(row.amount, batch.includeNisen()),
-                                 {}});
+            const AmountBreakdown pieces = breakDownAmount(row.amount, includeNisen);
+            EXPECT_TRUE(batch.add(row.amount, pieces));
+            rows.rows.push_back({i, row.line, row.names, row.amount, pieces, {}});
         };
         events.badLine = [&](const batch::ReadProblem& bad) {
             ADD_FAILURE() << files[i] << ":" << bad.line << " " << bad.reason;
@@ -91,9 +88,9 @@ class Golden : public testing::TestWithParam<GoldenCase> {};
 TEST_P(Golden, ReportMatches)
 {
     const GoldenCase& c = GetParam();
-    batch::Batch batch(c.includeNisen);
+    batch::Batch batch;
     Rows rows;
-    readAll(batch, rows, c.inputs);
+    readAll(batch, rows, c.inputs, c.includeNisen);
     ReportData data;
     data.rows = &rows;
     data.totals = &batch;
@@ -160,7 +157,7 @@ TEST(Report, AFailedWriteStopsTheReport)
     batch::Batch batch;
     Rows rows;
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(batch.add(1000));
+        ASSERT_TRUE(batch.add(1000, breakDownAmount(1000, true)));
         rows.rows.push_back({0, i + 1, {"名"}, 1000, breakDownAmount(1000, true), {}});
     }
     ReportData data;

@@ -168,6 +168,19 @@ TEST(CashRule, GreedyRulesAreTheNisenSwitch)
         EXPECT_FALSE(readRuleText(text).rule.isGreedy(includeNisen)) << text;
 }
 
+// The switch on a rule of the user's own: only the 2,000 yen note changes,
+// and a minimum on it goes when the note does.
+TEST(CashRule, TheNisenSwitchKeepsTheRestOfTheRule)
+{
+    CashRule rule = readRuleText("min=2000:2,100:3 max=2000:5 exclude=1").rule;
+    rule.setNisen(false);
+    EXPECT_EQ(rule, readRuleText("min=100:3 exclude=2000,1").rule);
+    rule.setNisen(true);
+    EXPECT_EQ(rule, readRuleText("min=100:3 exclude=1").rule);
+    rule.setNisen(true);
+    EXPECT_EQ(rule, readRuleText("min=100:3 exclude=1").rule);
+}
+
 TEST(CashStock, ReadsCountsUnlimitedAndComments)
 {
     const StockReading reading = readStockText("\xEF\xBB\xBF# 金庫 3月\r\n"

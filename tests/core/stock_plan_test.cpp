@@ -204,6 +204,8 @@ TEST(FeeProfile, ExampleProfileReadsAndPricesEachTier)
     ASSERT_TRUE(file) << TALLIVO_EXAMPLE_FEE_PROFILE;
     std::stringstream text;
     text << file.rdbuf();
+    // The copy built in for a program that is not installed is the file's text.
+    EXPECT_EQ(std::string(kBuiltInFeeProfile), text.str());
     const FeeProfileReading reading = readFeeProfile(text.str());
     ASSERT_TRUE(reading.ok()) << reading.error->message();
     const FeeProfile& profile = reading.profile;

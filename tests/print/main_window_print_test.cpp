@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(preview->pageCount(), 1);
 
         const Report& report = preview->report();
-        QVERIFY(!report.includeNisen());
+        QVERIFY(!report.nisenColumn);
         QCOMPARE(report.rows().size(), std::size_t(3));
         QCOMPARE(report.rows()[1].number, 3L);
         QCOMPARE(report.totals().totalAmount(), std::int64_t(12345 + 99999999 + 2000));

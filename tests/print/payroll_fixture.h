@@ -38,12 +38,14 @@ inline std::vector<PayrollLine> readPayrollFixture(const QString& path)
 inline print::Report reportOf(const std::vector<PayrollLine>& lines, bool includeNisen = true)
 {
     using namespace std::chrono;
-    print::Report report(includeNisen);
+    print::Report report;
+    report.nisenColumn = includeNisen;
     report.title = "12月分 給与";
     report.payDate = 2026y / December / 25d;
     long number = 0;
     for (const PayrollLine& line : lines)
-        report.addRow(++number, {toStdString(line.name)}, line.amount);
+        report.addRow(++number, {toStdString(line.name)}, line.amount,
+                      breakDownAmount(line.amount, includeNisen));
     return report;
 }
 

@@ -325,8 +325,9 @@ private slots:
             QStringLiteral("ヴィルヘルミーナ・アレクサンドロヴナ・ミハイロフスカヤ＝"
                            "ローゼンクランツ・フォン・シュヴァルツェンベルク");
         Report report = test::reportOf({{QStringLiteral("青木 葵"), 200'000}});
-        report.addRow(2, {"営業第二部", toStdString(longName)}, 312'345);
-        report.addRow(3, {"石川 隆"}, 150'000);
+        report.addRow(2, {"営業第二部", toStdString(longName)}, 312'345,
+                      breakDownAmount(312'345, true));
+        report.addRow(3, {"石川 隆"}, 150'000, breakDownAmount(150'000, true));
         const QString pdf = write(report, layout, {Paper::B5, Orientation::Portrait});
         const QString text = flatText(pdf);
         QVERIFY2(text.contains(QStringLiteral("営業第二部") + longName), qPrintable(text));

@@ -52,9 +52,10 @@ TEST(PrintReport, ChoicesByName)
 TEST(PrintReport, RowsAreBrokenDownAndTotalled)
 {
     for (const bool nisen : {true, false}) {
-        Report report(nisen);
-        report.addRow(1, {"営業部", "青木 葵"}, 12'000);
-        report.addRow(2, {"石川 隆"}, 7'777);
+        Report report;
+        EXPECT_TRUE(
+            report.addRow(1, {"営業部", "青木 葵"}, 12'000, breakDownAmount(12'000, nisen)));
+        EXPECT_TRUE(report.addRow(2, {"石川 隆"}, 7'777, breakDownAmount(7'777, nisen)));
         ASSERT_EQ(report.rows().size(), 2u);
         EXPECT_EQ(report.rows()[0].names.size(), 2u);
         EXPECT_EQ(report.rows()[0].breakdown, breakDownAmount(12'000, nisen));

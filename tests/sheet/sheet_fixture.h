@@ -7,6 +7,7 @@
 #include "batch/payroll_file.h"
 #include "print/print_preview.h"
 #include "sheet/bank_panel.h"
+#include "sheet/sheet_columns.h"
 #include "sheet/sheet_model.h"
 #include "sheet/sheet_prompts.h"
 #include "sheet/sheet_view.h"
@@ -161,12 +162,22 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The columns where the sheet's own table puts them.
+inline const int kName = columnOf(ColumnKind::Name);
+inline const int kAmount = columnOf(ColumnKind::Amount);
+inline const int kRule = columnOf(ColumnKind::Rule);
+inline const int kPieces = columnOf(ColumnKind::Pieces);
+inline int countColumn(int slot)
+{
+    return columnOf(ColumnKind::Count, slot);
+}
+
 // The totals the core gives for the rows, afresh.
 inline WideTally tallyOf(const batch::PayrollList& list)
 {
     WideTally tally;
     for (const batch::PayrollListRow& row : list.rows())
-        tally.add(breakDownAmount(row.amount, list.includeNisen()));
+        tally.add(breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
     return tally;
 }
 
@@ -248,6 +259,19 @@ public:
         click(row, column);
         keys(text);
         key(Qt::Key_Return);
+    }
+    // Fills the sheet the way a user does, row after row from the first.
+    void typeRows(const std::vector<batch::PayrollEntry>& rows) const
+    {
+        click(0, kName);
+        for (const batch::PayrollEntry& row : rows) {
+            keys(QString::fromStdString(row.name));
+            key(Qt::Key_Tab);
+            keys(QString::number(row.amount));
+            key(Qt::Key_Return);
+            // Enter went down the amount column: back to the name.
+            key(Qt::Key_Left);
+        }
     }
     QString cell(int row, int column) const { return model().index(row, column).data().toString(); }
     std::vector<batch::PayrollEntry> entries() const { return list().entries(0, list().size()); }

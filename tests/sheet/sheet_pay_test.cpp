@@ -9,7 +9,9 @@
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/gui_test_main.h"
 #include "tests/support/modal_guard.h"
+#include "ui/settings.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -23,7 +25,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
@@ -36,13 +37,10 @@ using test::SheetFixture;
 
 namespace {
 
-constexpr int kName = 1;
-constexpr int kAmount = 2;
-constexpr int kRule = 3;
-int countColumn(int slot)
-{
-    return 4 + slot;
-}
+using test::countColumn;
+using test::kAmount;
+using test::kName;
+using test::kRule;
 
 using Entries = std::vector<batch::PayrollEntry>;
 using Counts = QList<int>; // slot by slot
@@ -89,17 +87,7 @@ class SheetPayTest : public QObject {
     SheetWindow& window() { return m_sheet->window; }
     PayPane& pane() { return *window().payPane(); }
 
-    void typeRows(const Entries& rows)
-    {
-        sheet().click(0, kName);
-        for (const batch::PayrollEntry& row : rows) {
-            SheetFixture::keys(QString::fromStdString(row.name));
-            SheetFixture::key(Qt::Key_Tab);
-            SheetFixture::keys(QString::number(row.amount));
-            SheetFixture::key(Qt::Key_Return);
-            SheetFixture::key(Qt::Key_Left);
-        }
-    }
+    void typeRows(const Entries& rows) { sheet().typeRows(rows); }
     // The box that pays the rows from the stock, clicked; the counts start at 0.
     void useStock()
     {
@@ -158,12 +146,22 @@ class SheetPayTest : public QObject {
     {
         return m_sheet->model().index(row, column).data(Qt::ToolTipRole).toString();
     }
+    // What a screen reader hears of a cell besides its text.
+    static QString heardDescription(QTableView* table, int row, int column)
+    {
+        QAccessibleInterface* cells = QAccessible::queryAccessibleInterface(table);
+        return cells->tableInterface()->cellAt(row, column)->text(QAccessible::Description);
+    }
+    QString heardDescription(int row, int column) const
+    {
+        return heardDescription(m_sheet->table(), row, column);
+    }
 
 private slots:
     void init()
     {
         // Each test starts from what a new user has: the example fee profile.
-        QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet")).clear();
+        settingsFile(SettingsFile::Sheet).clear();
         m_prompts = {};
         m_guard = std::make_unique<ModalGuard>();
         m_sheet = std::make_unique<SheetFixture>(m_prompts);
@@ -352,6 +350,16 @@ private slots:
                      toQString(describeFailure(solvePayment(1500, ruleOf("only=1000"))))),
                  qPrintable(tip(2, kName)));
         QCOMPARE(sheet().totalRow()[kAmount], QStringLiteral("6,000"));
+        // A reader hears the reasons the colour and the tooltip show.
+        for (int row : {1, 2}) {
+            for (int column : {kName, kAmount, countColumn(3)}) {
+                QVERIFY(!tip(row, column).isEmpty());
+                QCOMPARE(heardDescription(row, column), tip(row, column));
+            }
+        }
+        QVERIFY(heardDescription(0, kAmount).isEmpty());
+        QVERIFY(heardDescription(pane().stock(), StockModel::Stock, 0)
+                    .contains(QStringLiteral("無制限")));
         const QString status = pane().statusLabel()->text();
         QVERIFY2(status.contains(QStringLiteral("残りの在庫で払えない行: 1 行")),
                  qPrintable(status));
@@ -379,6 +387,7 @@ private slots:
         QCOMPARE(sheet().cell(0, countColumn(9)), QStringLiteral("25"));
         QCOMPARE(ink(0, countColumn(9)), QColor(0xA8, 0x55, 0x00));
         QVERIFY(tip(0, kName).contains(toQString(describeLegalTender({9, 25}))));
+        QCOMPARE(heardDescription(0, countColumn(9)), tip(0, countColumn(9)));
         QVERIFY(pane().statusLabel()->text().contains(QStringLiteral("20 枚を超える行: 1 行")));
     }
 

@@ -1,6 +1,8 @@
+#include "batch/workbook_reader.h"
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/gui_test_main.h"
+#include "tests/support/temp_stream.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -20,14 +22,11 @@ using test::SheetFixture;
 
 namespace {
 
-constexpr int kName = 1;
-constexpr int kAmount = 2;
-constexpr int kRule = 3;
-constexpr int kPieces = 14;
-int countColumn(int slot)
-{
-    return 4 + slot;
-}
+using test::countColumn;
+using test::kAmount;
+using test::kName;
+using test::kPieces;
+using test::kRule;
 
 using Entries = std::vector<batch::PayrollEntry>;
 
@@ -47,19 +46,7 @@ class SheetWindowTest : public QObject {
     {
         return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
     }
-    // Fills the sheet the way a user does, row after row from the first.
-    void typeRows(const Entries& rows)
-    {
-        sheet().click(0, kName);
-        for (const batch::PayrollEntry& row : rows) {
-            SheetFixture::keys(QString::fromStdString(row.name));
-            SheetFixture::key(Qt::Key_Tab);
-            SheetFixture::keys(QString::number(row.amount));
-            SheetFixture::key(Qt::Key_Return);
-            // Enter went down the amount column: back to the name.
-            SheetFixture::key(Qt::Key_Left);
-        }
-    }
+    void typeRows(const Entries& rows) { sheet().typeRows(rows); }
 
 private slots:
     void init()
@@ -242,7 +229,7 @@ private slots:
         QTest::keyClick(&sheet().window, Qt::Key_V, Qt::AltModifier);
         QTRY_VERIFY(bar->activeAction() && bar->activeAction()->menu()->isVisible());
         QTest::keyClick(bar->activeAction()->menu(), Qt::Key_2);
-        QTRY_VERIFY(!sheet().list().includeNisen());
+        QTRY_VERIFY(!sheet().list().defaultRule().allows(kNisenSlot));
         QCOMPARE(sheet().cell(0, nisen), QStringLiteral("0"));
         QCOMPARE(sheet().cell(0, countColumn(3)), QStringLiteral("4"));
         QCOMPARE(sheet().totalRow(), sheet().expectedTotalRow());
@@ -436,6 +423,32 @@ private slots:
         QVERIFY(sheet().window.isWindowModified());
     }
 
+    void exportsTheKinshuTableAsAWorkbook()
+    {
+        typeRows({{"山田", 12345}});
+        m_prompts.savePath = m_folders.path(QStringLiteral("kinshu.xlsx"));
+        action("exportKinshu")->trigger();
+        QVERIFY(m_prompts.errors.empty());
+        const QByteArray bytes = test::fileBytes(m_prompts.savePath);
+        std::FILE* in = test::streamOf(std::string_view(bytes.data(), bytes.size()));
+        batch::WorkbookError error;
+        std::unique_ptr<batch::Workbook> book = batch::Workbook::open(in, error);
+        QVERIFY2(book, error.message.c_str());
+        std::vector<std::vector<std::string>> rows;
+        batch::WorksheetEvents events;
+        events.record = [&](const batch::WorksheetRecord& record) {
+            rows.push_back(record.cells);
+            return true;
+        };
+        QVERIFY(!book->readSheet(0, events).error);
+        std::fclose(in);
+        QCOMPARE(book->sheets().size(), std::size_t(2));
+        QVERIFY(rows.size() >= 2);
+        const std::vector<std::string> row{"1", "山田", "12345", "1", "0", "1", "0",
+                                           "0", "3",    "0",     "4", "1", "0", "10"};
+        QCOMPARE(rows[1], row);
+    }
+
     void aFailingWriteLeavesTheOldFileAsItWas()
     {
         if (!test::kFileSizeLimits)
@@ -496,6 +509,21 @@ private slots:
         QCOMPARE(m_prompts.unsavedAsked, QStringList{QStringLiteral("無題")});
         QCOMPARE(!sheet().window.isVisible(), closed);
         QCOMPARE(QFile::exists(m_prompts.savePath), written);
+    }
+
+    // A window on its own (no program's sheets behind it): New empties it.
+    void newAsksThenEmptiesAWindowOnItsOwn()
+    {
+        typeRows({{"山田", 1000}});
+        m_prompts.unsavedAnswers = {UnsavedAnswer::Cancel, UnsavedAnswer::Discard};
+        SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(sheet().list().row(0).name, std::string("山田"));
+        SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_prompts.unsavedAsked.size(), 2);
+        QCOMPARE(sheet().entries(), Entries{{}});
+        QVERIFY(!sheet().window.isWindowModified());
+        QVERIFY(sheet().window.isVisible());
+        QVERIFY(sheet().window.isUntouched());
     }
 
     void autosaveKeepsACopyUntilSaved()

@@ -65,6 +65,27 @@ private slots:
         QCOMPARE(m_prompts.unsavedAsked.size(), 2);
         QTRY_VERIFY(sheets.windows().empty());
     }
+
+    void quitInASheetClosesEverySheet()
+    {
+        m_prompts.unsavedAsked.clear();
+        SheetWindows sheets(m_prompts);
+        SheetWindow* changed = sheets.newSheet();
+        sheets.newSheet();
+        QVERIFY(test::showActive(*changed));
+        test::SheetFixture::keys(QStringLiteral("山田"));
+        test::SheetFixture::key(Qt::Key_Return);
+
+        m_prompts.unsavedAnswers = {UnsavedAnswer::Cancel};
+        QTest::keyClick(changed, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(sheets.windows().size(), std::size_t(2));
+
+        m_prompts.unsavedAnswers = {UnsavedAnswer::Discard};
+        QVERIFY(test::showActive(*changed));
+        QTest::keyClick(changed, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(m_prompts.unsavedAsked.size(), 2);
+        QTRY_VERIFY(sheets.windows().empty());
+    }
 };
 
 TALLIVO_GUI_TEST_MAIN(SheetWindowsTest)

@@ -1,0 +1,289 @@
+#include "batch/workbook_writer.h"
+
+#include "batch/display_width.h"
+#include "batch/file_io.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace tallivo::batch {
+namespace {
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A cell's text as the file holds it: characters XML cannot carry (control
+// characters) written _xHHHH_, as spreadsheets write them, and a text that
+// happens to read as such an escape kept literal (_x005F_ stands for "_").
+std::string cellText(std::string_view text)
+{
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == '_';
+    });
+    if (plain)
+        return std::string(text);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u < 0x20 && text[i] != '\t' && text[i] != '\n' && text[i] != '\r') {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "_x%04X_", unsigned(u));
+            out += escape;
+        } else if (text[i] == '_' && i + 6 < text.size() && text[i + 1] == 'x' &&
+                   isHex(text[i + 2]) && isHex(text[i + 3]) && isHex(text[i + 4]) &&
+                   isHex(text[i + 5]) && text[i + 6] == '_') {
+            out += "_x005F_";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A whole number a spreadsheet holds exactly (a double's 53 bits).
+std::optional<double> wholeNumber(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && text.front() == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 16)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    if (value > kExact)
+        return std::nullopt;
+    return double(negative ? -value : value);
+}
+
+// How wide a figure shows with its thousands separators.
+int figureWidth(std::string_view digits)
+{
+    const int length = int(digits.size());
+    const int sign = !digits.empty() && digits.front() == '-' ? 1 : 0;
+    return length + (length - sign - 1) / 3;
+}
+
+} // namespace
+
+struct WorkbookWriter::State {
+    // Where the library assembles the file, by name: private to the user
+    // (it holds the rows), and removed on every way out.
+    std::optional<TemporaryName> scratch;
+    lxw_workbook* workbook = nullptr;
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* formats[6] = {};
+    lxw_format* figureText = nullptr;
+    lxw_format* totalFigureText = nullptr;
+    std::uint32_t row = 0;
+    std::vector<int> widths;
+    std::string error;
+
+    void fail(const std::string& what)
+    {
+        if (error.empty())
+            error = what;
+    }
+
+    void check(lxw_error result)
+    {
+        if (result != LXW_NO_ERROR)
+            fail(lxw_strerror(result));
+    }
+
+    lxw_format* format(Style style) const { return formats[int(style)]; }
+};
+
+WorkbookWriter::WorkbookWriter(const Properties& properties) : m_state(std::make_unique<State>())
+{
+    State& s = *m_state;
+    // A name of its own, made before the library writes to it, so no other
+    // file is ever overwritten.
+    Result<TemporaryName> scratch = TemporaryName::make(".xlsx");
+    if (!scratch) {
+        s.fail("一時ファイルを作れません: " + scratch.error().reason);
+        return;
+    }
+    s.scratch.emplace(std::move(*scratch));
+    lxw_workbook_options options = {};
+    // Rows go to temporary files as they come, not into memory.
+    options.constant_memory = LXW_TRUE;
+    s.workbook = workbook_new_opt(s.scratch->path().c_str(), &options);
+    if (!s.workbook) {
+        s.fail("ブックを作れません");
+        return;
+    }
+    lxw_doc_properties doc = {};
+    std::string title = properties.title, subject = properties.subject, author = properties.author;
+    doc.title = title.data();
+    doc.subject = subject.data();
+    doc.author = author.data();
+    s.check(workbook_set_properties(s.workbook, &doc));
+
+    for (int i = 0; i < 6; ++i)
+        s.formats[i] = workbook_add_format(s.workbook);
+    format_set_num_format(s.format(Style::Figure), "#,##0");
+    format_set_bold(s.format(Style::Header));
+    format_set_bottom(s.format(Style::Header), LXW_BORDER_THIN);
+    format_set_bold(s.format(Style::HeaderFigure));
+    format_set_bottom(s.format(Style::HeaderFigure), LXW_BORDER_THIN);
+    format_set_align(s.format(Style::HeaderFigure), LXW_ALIGN_RIGHT);
+    format_set_bold(s.format(Style::TotalText));
+    format_set_top(s.format(Style::TotalText), LXW_BORDER_THIN);
+    format_set_bold(s.format(Style::TotalFigure));
+    format_set_top(s.format(Style::TotalFigure), LXW_BORDER_THIN);
+    format_set_num_format(s.format(Style::TotalFigure), "#,##0");
+    s.figureText = workbook_add_format(s.workbook);
+    format_set_align(s.figureText, LXW_ALIGN_RIGHT);
+    s.totalFigureText = workbook_add_format(s.workbook);
+    format_set_align(s.totalFigureText, LXW_ALIGN_RIGHT);
+    format_set_bold(s.totalFigureText);
+    format_set_top(s.totalFigureText, LXW_BORDER_THIN);
+}
+
+WorkbookWriter::~WorkbookWriter()
+{
+    if (m_state->workbook) {
+        // Unfinished: the library's temporary files go, and the scratch file.
+        workbook_close(m_state->workbook);
+    }
+}
+
+bool WorkbookWriter::ok() const
+{
+    return m_state->error.empty();
+}
+
+const std::string& WorkbookWriter::error() const
+{
+    return m_state->error;
+}
+
+void WorkbookWriter::addSheet(const std::string& name, const PageSetup& setup, int frozenRows)
+{
+    State& s = *m_state;
+    if (!s.workbook)
+        return;
+    s.sheet = workbook_add_worksheet(s.workbook, name.c_str());
+    if (!s.sheet) {
+        s.fail("シート「" + name + "」を作れません");
+        return;
+    }
+    s.row = 0;
+    s.widths.clear();
+    worksheet_set_paper(s.sheet, 9); // A4
+    if (setup.landscape)
+        worksheet_set_landscape(s.sheet);
+    if (!setup.header.empty())
+        s.check(worksheet_set_header(s.sheet, setup.header.c_str()));
+    if (!setup.footer.empty())
+        s.check(worksheet_set_footer(s.sheet, setup.footer.c_str()));
+    if (setup.repeatedRows > 0)
+        s.check(worksheet_repeat_rows(s.sheet, 0, lxw_row_t(setup.repeatedRows - 1)));
+    if (setup.fitToWidth)
+        worksheet_fit_to_pages(s.sheet, 1, 0);
+    if (frozenRows > 0)
+        worksheet_freeze_panes(s.sheet, lxw_row_t(frozenRows), 0);
+}
+
+void WorkbookWriter::addRow(const std::vector<Cell>& cells)
+{
+    State& s = *m_state;
+    if (!s.sheet || !s.error.empty())
+        return;
+    if (s.row >= LXW_ROW_MAX) {
+        s.fail("行が多すぎて 1 枚のシートに入りません (上限 " + std::to_string(LXW_ROW_MAX) +
+               " 行)");
+        return;
+    }
+    if (s.widths.size() < cells.size())
+        s.widths.resize(cells.size(), 0);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const Cell& cell = cells[c];
+        const auto column = lxw_col_t(c);
+        const bool figure = cell.style == Style::Figure || cell.style == Style::TotalFigure;
+        lxw_format* format = s.format(cell.style);
+        if (cell.text.empty()) {
+            s.check(worksheet_write_blank(s.sheet, s.row, column, format));
+            continue;
+        }
+        int width = 0;
+        if (const std::optional<double> number = figure ? wholeNumber(cell.text) : std::nullopt) {
+            s.check(worksheet_write_number(s.sheet, s.row, column, *number, format));
+            width = figureWidth(cell.text);
+        } else {
+            if (figure)
+                format = cell.style == Style::TotalFigure ? s.totalFigureText : s.figureText;
+            s.check(worksheet_write_string(s.sheet, s.row, column, cellText(cell.text).c_str(),
+                                           format));
+            width = displayWidth(cell.text);
+        }
+        s.widths[c] = std::max(s.widths[c], width);
+    }
+    ++s.row;
+}
+
+void WorkbookWriter::fitColumns()
+{
+    State& s = *m_state;
+    if (!s.sheet)
+        return;
+    // Character widths as the spreadsheet counts them (a Japanese character
+    // two), a little room either side, and never wider than a page.
+    for (std::size_t c = 0; c < s.widths.size(); ++c) {
+        const double width = std::clamp(s.widths[c] + 2, 6, 60);
+        s.check(worksheet_set_column(s.sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
+    }
+}
+
+Result<std::string> WorkbookWriter::finish()
+{
+    State& s = *m_state;
+    if (!s.workbook) {
+        s.fail("ブックを作れません");
+        return TextError{0, 0, {}, s.error};
+    }
+    const lxw_error closed = workbook_close(s.workbook);
+    s.workbook = nullptr;
+    s.check(closed);
+    std::optional<std::string> bytes;
+    if (s.error.empty()) {
+        // The library's own file: as large as the table makes it.
+        Result<std::string> read =
+            readSmallFile(s.scratch->path(), std::numeric_limits<std::size_t>::max());
+        if (read)
+            bytes = std::move(*read);
+        else
+            s.fail("書いたブックを読み戻せません: " + read.error().reason);
+    }
+    s.scratch.reset();
+    if (!s.error.empty())
+        return TextError{0, 0, {}, s.error};
+    return std::move(*bytes);
+}
+
+std::string WorkbookWriter::headerText(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
+
+} // namespace tallivo::batch

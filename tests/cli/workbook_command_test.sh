@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The command with workbooks that other programs made: openpyxl's (written by
+# make_workbooks.py), hostile ones, and, with "libreoffice", LibreOffice's
+# own, and the 金種表 workbook the command writes read back by LibreOffice.
+#
+#   workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS [openpyxl|libreoffice] [unbounded]
+#
+# "unbounded" leaves the memory of the hostile cases unchecked (under the
+# sanitizers, or Wine, the process's address space is theirs). Exits 77
+# (skipped) when LibreOffice is asked for and missing.
+set -u
+cli=${1:?usage: workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS [libreoffice]}
+dump=${2:?}
+books=${3:?}
+mode=${4:-}
+unbounded=${5:-}
+failures=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/command_checks.sh"
+
+# Refused with the reason, and in little memory: the file is never unpacked
+# into it (a bomb needs 256 MiB).
+refused() { # file, words of the message
+    local file=$1 says=$2
+    if [ -n "$unbounded" ]; then
+        check "$file refused" 3 "$cli" "$books/$file"
+    else
+        check "$file refused in 48 MiB" 3 bash -c 'ulimit -v 49152; exec "$@"' - "$cli" "$books/$file"
+    fi
+    err_has "$says"
+    out_empty
+}
+
+if [ "$mode" != libreoffice ]; then
+    check "the first sheet a user sees" 1 "$cli" "$books/payroll.xlsx"
+    err_has 'payroll.xlsx [1月]:1: 表の上の行として読み飛ばしました'
+    err_has 'payroll.xlsx [1月]:7: 金額として読めない行: 00126,田中 次郎,総務部,(計算結果のない数式)'
+    err_has 'payroll.xlsx [1月]:8: 金額として読めない行: 00127,高橋,開発部,1234.5'
+    check "its readable rows" 0 "$cli" --skip-bad -f csv "$books/payroll.xlsx"
+    out_has '山田 太郎,250000,25,'
+    out_has '佐藤 花子,250000,25,'
+    out_has '鈴木 一郎,251000,25,0,0,1,'
+    out_has '合計金額,751000,'
+    check "a sheet by its name" 0 "$cli" -t -f csv --worksheet=2月 "$books/payroll.xlsx"
+    out_has '合計金額,180000,'
+    check "a sheet by its number" 0 "$cli" -t -f csv --worksheet 3 "$books/payroll.xlsx"
+    out_has '合計金額,180000,'
+    check "a sheet that is not there" 2 "$cli" --worksheet=3月 "$books/payroll.xlsx"
+    err_has 'シート「3月」がありません (このブックのシート: 設定、1月、2月)'
+    printf '氏名,支給額\n山田,1000\n' >"$work/plain.csv"
+    check "--worksheet of a CSV" 2 "$cli" --worksheet=1 "$work/plain.csv"
+    check "a workbook through a pipe" 0 sh -c "cat '$books/payroll.xlsx' | '$cli' -t -f csv --worksheet=2月"
+    out_has '合計金額,180000,'
+
+    refused bomb.xlsx 'zip 爆弾のおそれがあるため読みません'
+    refused lying.xlsx '展開した大きさが目録と違います'
+    refused laughs.xlsx '文書型宣言 (DTD)'
+    refused truncated.xlsx '途中で切れたファイルかもしれません'
+    refused encrypted.xlsx 'パスワードで保護されたブックは読めません'
+    refused old.xls '.xlsx 形式か CSV 形式で保存し直してください'
+
+    check "-f xlsx needs a file" 2 "$cli" -f xlsx "$work/plain.csv"
+    check "-f xlsx in CP932" 2 "$cli" -f xlsx -o "$work/x.xlsx" --output-encoding=cp932 "$work/plain.csv"
+    check "--paper is for PDF" 2 "$cli" -f xlsx -o "$work/x.xlsx" --paper=B5 "$work/plain.csv"
+    echo "the old table" >"$work/kept.xlsx"
+    check "a failed run leaves the workbook alone" 1 "$cli" -f xlsx -o "$work/kept.xlsx" "$books/payroll.xlsx"
+    [ "$(cat "$work/kept.xlsx")" = "the old table" ] || fail "the old workbook was touched"
+    [ -z "$(ls "$work" | grep tmp)" ] || fail "a temporary file was left: $(ls "$work")"
+    exit "$failures"
+fi
+
+command -v soffice >/dev/null || { echo "SKIP: soffice (libreoffice-calc-nogui) is not installed"; exit 77; }
+python=/usr/bin/python3
+# Each run of LibreOffice with a profile of its own: two at once with one collide.
+calc() { # number, arguments...
+    local n=$1
+    shift
+    HOME=$work/profile-$n soffice --headless "$@" >"$work/soffice-$n.log" 2>&1 ||
+        { fail "soffice $*"; cat "$work/soffice-$n.log"; }
+}
+
+mkdir -p "$work/in" "$work/lo"
+printf '氏名,所属,支給額\n山田 太郎,総務部,250000\n佐藤 花子,営業部,"250,000"\n鈴木 一郎,経理部,12345\n' \
+    >"$work/in/payroll.csv"
+printf '氏名,支給額\n山田,1000\n佐藤,2000\n合計,=B2+B3\n' >"$work/in/formula.csv"
+calc 1 --infilter=CSV:44,34,76 --calc --convert-to xlsx --outdir "$work/lo" \
+    "$work/in/payroll.csv" "$work/in/formula.csv"
+calc 2 --infilter=CSV:44,34,76 --calc --convert-to xls --outdir "$work/lo" "$work/in/payroll.csv"
+
+# LibreOffice's workbooks as their exact records: shared strings, numbers
+# (the text "250,000" it takes for one), a formula by its stored result.
+check "LibreOffice's records" 0 "$dump" "$work/lo/payroll.xlsx"
+printf '1\tt:氏名\tt:所属\tt:支給額\n2\tt:山田 太郎\tt:総務部\tn:250000\n3\tt:佐藤 花子\tt:営業部\tn:250000\n4\tt:鈴木 一郎\tt:経理部\tn:12345\n' >"$work/want"
+cmp -s "$work/want" "$work/out" || { fail "LibreOffice's records"; diff "$work/want" "$work/out"; }
+check "a formula LibreOffice computed" 0 "$dump" "$work/lo/formula.xlsx"
+printf '1\tt:氏名\tt:支給額\n2\tt:山田\tn:1000\n3\tt:佐藤\tn:2000\n4\tt:合計\tn:3000\n' >"$work/want"
+cmp -s "$work/want" "$work/out" || { fail "the formula's records"; diff "$work/want" "$work/out"; }
+
+# The command reads LibreOffice's workbook as it reads the CSV it came from.
+check "the CSV" 0 "$cli" -f csv "$work/in/payroll.csv"
+mv "$work/out" "$work/from-csv"
+check "LibreOffice's workbook" 0 "$cli" -f csv "$work/lo/payroll.xlsx"
+cmp -s "$work/from-csv" "$work/out" || { fail "the workbook reads otherwise than its CSV"; diff "$work/from-csv" "$work/out"; }
+out_has '合計金額,512345,'
+check "a total row by its formula's result" 0 "$cli" --skip-total-rows -t -f csv "$work/lo/formula.xlsx"
+out_has '合計金額,3000,'
+err_has 'formula.xlsx [formula]:4: 合計の行として読み飛ばしました'
+check "LibreOffice's .xls" 3 "$cli" "$work/lo/payroll.xls"
+err_has 'Excel 97-2003 形式 (.xls) のブックは読めません。表計算ソフトで .xlsx 形式か CSV 形式で保存し直してください'
+
+# The 金種表 as a workbook, read back by LibreOffice: the first sheet holds
+# the same figures as -f csv, the second the 金種別集計 with the bank order.
+check "-f xlsx" 0 "$cli" -f xlsx --bank --date=2027-01-25 -o "$work/金種表.xlsx" "$work/in/payroll.csv"
+check "-f csv" 0 "$cli" -f csv --bank "$work/in/payroll.csv"
+sed -e '1s/^\xef\xbb\xbf//' -e 's/\r$//' "$work/out" >"$work/table.csv"
+mkdir -p "$work/back"
+calc 3 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
+    --outdir "$work/back" "$work/金種表.xlsx"
+cmp -s "$work/table.csv" "$work/back/金種表-金種表.csv" ||
+    { fail "the workbook's table differs from -f csv"; diff "$work/table.csv" "$work/back/金種表-金種表.csv"; }
+# Each denomination's line of the 金種別集計 from the totals and the bank
+# order of -f csv, and the 合計.
+summary=$work/back/金種表-金種別集計.csv
+awk -F, 'BEGIN { split("一万円札 五千円札 二千円札 千円札 五百円玉 百円玉 五十円玉 十円玉 五円玉 一円玉", names, " ") }
+    $1 == "合計枚数" { for (i = 1; i <= 10; i++) count[i] = $(i + 2); pieces = $13 }
+    $1 == "合計金額" { for (i = 1; i <= 10; i++) value[i] = $(i + 2); amount = $2 }
+    $1 == "帯封・棒金" { for (i = 1; i <= 10; i++) packs[i] = $(i + 2) }
+    $1 == "バラ" { for (i = 1; i <= 10; i++) loose[i] = $(i + 2) }
+    END {
+        print "金種,枚数,金額,帯封・棒金,バラ"
+        for (i = 1; i <= 10; i++) print names[i] "," count[i] "," value[i] "," packs[i] "," loose[i]
+        print "合計," pieces "," amount ",,"
+    }' "$work/table.csv" >"$work/want"
+head -n 12 "$summary" | cmp -s "$work/want" - ||
+    { fail "the 金種別集計 differs from the totals of -f csv"; diff "$work/want" <(head -n 12 "$summary"); }
+grep -q '^一万円札,51,510000,0,51$' "$summary" || fail "the 一万円 line: $(sed -n 2p "$summary")"
+
+# What LibreOffice's CSV cannot show: the header kept in view and bold,
+# figures shown #,##0, A4 with the title, the period and the page numbers,
+# the document's title.
+"$python" - "$work/金種表.xlsx" >"$work/parts" <<'EOF' || fail "the workbook's parts"
+import sys, zipfile
+book = zipfile.ZipFile(sys.argv[1])
+for part in ("xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/styles.xml", "docProps/core.xml"):
+    print(book.read(part).decode("utf-8"))
+EOF
+for want in 'state="frozen"' 'ySplit="1"' 'paperSize="9"' 'orientation="landscape"' \
+    'fitToPage="1"' '<oddHeader>&amp;L金種表&amp;R支給日 2027年1月25日</oddHeader>' \
+    '<oddFooter>&amp;C&amp;P / &amp;N</oddFooter>' 'formatCode="#,##0"' '<b/>' \
+    '<dc:title>金種表 支給日 2027年1月25日</dc:title>' '<definedName name="_xlnm.Print_Titles"'; do
+    grep -qF -- "$want" "$work/parts" || fail "the workbook lacks $want"
+done
+grep -q '<dc:creator>' "$work/parts" || fail "the workbook names no author"
+
+exit "$failures"
