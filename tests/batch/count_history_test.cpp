@@ -22,13 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::bytesOf;
 using test::TempFolder;
-
-std::string bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 CountRecord evening()
 {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -18,13 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::bytesOf;
 using test::TempFolder;
-
-std::string bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void put(const std::string& path, const std::string& bytes)
 {
@@ -98,6 +94,21 @@ public:
 
 private:
     mode_t m_before;
+};
+
+// TMPDIR pointing elsewhere while it lives.
+class Tmpdir {
+public:
+    explicit Tmpdir(const std::string& folder)
+    {
+        if (const char* before = std::getenv("TMPDIR"))
+            m_before = before;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~Tmpdir() { m_before ? ::setenv("TMPDIR", m_before->c_str(), 1) : ::unsetenv("TMPDIR"); }
+
+private:
+    std::optional<std::string> m_before;
 };
 
 mode_t modeOf(const std::string& path)
@@ -230,14 +241,11 @@ TEST(FileIo, WhatIsNoFileIsRefusedAndLeftAlone)
 TEST(FileIo, ATemporaryFileIsPrivateAndNameless)
 {
     TempFolder folder;
-    const char* before = std::getenv("TMPDIR");
-    const std::string kept = before ? before : "";
-    ::setenv("TMPDIR", folder.file("").c_str(), 1);
-    Result<File> file = [] {
+    Result<File> file = [&] {
+        const Tmpdir tmpdir(folder.file(""));
         const Umask mask(0);
         return temporaryFile();
     }();
-    before ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
     ASSERT_TRUE(file);
     EXPECT_TRUE(folder.names().empty()); // nothing another user could open by name
     struct stat status {};
@@ -254,14 +262,11 @@ TEST(FileIo, ATemporaryFileIsPrivateAndNameless)
 TEST(FileIo, ANamedTemporaryFileIsPrivateAndGoesWithItsOwner)
 {
     TempFolder folder;
-    const char* before = std::getenv("TMPDIR");
-    const std::string kept = before ? before : "";
-    ::setenv("TMPDIR", folder.file("").c_str(), 1);
-    Result<TemporaryName> name = [] {
+    Result<TemporaryName> name = [&] {
+        const Tmpdir tmpdir(folder.file(""));
         const Umask mask(0);
         return TemporaryName::make(".xlsx");
     }();
-    before ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
     ASSERT_TRUE(name);
     ASSERT_EQ(folder.names().size(), 1u);
     EXPECT_EQ(fs::path(name->path()).parent_path(), fs::path(folder.file("")).parent_path());

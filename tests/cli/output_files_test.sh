@@ -49,46 +49,30 @@ new_case() {
 }
 
 # -o over a file made private: the report replaces it and stays private.
-new_case private
-echo "the old report" >"$dir/金種表.csv"
-chmod 600 "$dir/金種表.csv"
-[ -n "$other_group" ] && chgrp "$other_group" "$dir/金種表.csv"
-want_group=$(group_of "$dir/金種表.csv")
-show "-o over a 0600 file, before" "$dir"
-check "-o over a 0600 file" 0 "$cli" -f csv -o "$dir/金種表.csv" "$payroll"
-show "after" "$dir"
-[ "$(mode_of "$dir/金種表.csv")" = 600 ] || fail "-o over a 0600 file left it $(mode_of "$dir/金種表.csv")"
-[ "$(group_of "$dir/金種表.csv")" = "$want_group" ] || fail "-o over a file gave it another group"
-grep -q 673615 "$dir/金種表.csv" || fail "-o over a 0600 file did not write the report"
-
-# The same through the PDF writer and through the count's -o.
-if [ "$with_pdf" = 1 ]; then
-    new_case pdf
-    echo "the old pdf" >"$dir/金種表.pdf"
-    chmod 600 "$dir/金種表.pdf"
-    show "-f pdf over a 0600 file, before" "$dir"
-    check "-f pdf over a 0600 file" 0 "$cli" -f pdf -o "$dir/金種表.pdf" "$payroll"
+# Over a file made private, through each writer: the output replaces it and
+# stays private, in the group it was in. OUT in the arguments is the file.
+over_private() { # case, file name, what the new file holds, command arguments...
+    local what=$1 holds=$3 arg args=()
+    new_case "${what// /-}"
+    local file=$dir/$2
+    shift 3
+    for arg in "$@"; do args+=("${arg//OUT/$file}"); done
+    echo "the old file" >"$file"
+    chmod 600 "$file"
+    [ -n "$other_group" ] && chgrp "$other_group" "$file"
+    local group
+    group=$(group_of "$file")
+    show "$what over a 0600 file, before" "$dir"
+    check "$what over a 0600 file" 0 "$cli" "${args[@]}"
     show "after" "$dir"
-    [ "$(mode_of "$dir/金種表.pdf")" = 600 ] || fail "-f pdf over a 0600 file left it $(mode_of "$dir/金種表.pdf")"
-    [ "$(head -c 5 "$dir/金種表.pdf")" = "%PDF-" ] || fail "-f pdf did not write a PDF"
-fi
-
-new_case xlsx
-echo "the old workbook" >"$dir/金種表.xlsx"
-chmod 600 "$dir/金種表.xlsx"
-show "-f xlsx over a 0600 file, before" "$dir"
-check "-f xlsx over a 0600 file" 0 "$cli" -f xlsx -o "$dir/金種表.xlsx" "$payroll"
-show "after" "$dir"
-[ "$(mode_of "$dir/金種表.xlsx")" = 600 ] || fail "-f xlsx over a 0600 file left it $(mode_of "$dir/金種表.xlsx")"
-[ "$(head -c 2 "$dir/金種表.xlsx")" = "PK" ] || fail "-f xlsx did not write a workbook"
-
-new_case count
-echo "the old count" >"$dir/count.csv"
-chmod 600 "$dir/count.csv"
-show "count -o over a 0600 file, before" "$dir"
-check "count -o over a 0600 file" 0 "$cli" count -f csv -o "$dir/count.csv" 10000=3
-show "after" "$dir"
-[ "$(mode_of "$dir/count.csv")" = 600 ] || fail "count -o over a 0600 file left it $(mode_of "$dir/count.csv")"
+    [ "$(mode_of "$file")" = 600 ] || fail "$what over a 0600 file left it $(mode_of "$file")"
+    [ "$(group_of "$file")" = "$group" ] || fail "$what over a file gave it another group"
+    grep -qaF -- "$holds" "$file" || fail "$what over a 0600 file did not write it"
+}
+over_private "-o" 金種表.csv 673615 -f csv -o OUT "$payroll"
+[ "$with_pdf" = 1 ] && over_private "-f pdf -o" 金種表.pdf %PDF- -f pdf -o OUT "$payroll"
+over_private "-f xlsx -o" 金種表.xlsx '[Content_Types].xml' -f xlsx -o OUT "$payroll"
+over_private "count -o" count.csv 30000 count -f csv -o OUT 10000=3
 
 # A new file is made as the umask says, as any other program's.
 new_case new
