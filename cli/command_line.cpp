@@ -173,6 +173,19 @@ Applied setSkipLines(int& field, std::string_view value)
     return {};
 }
 
+constexpr std::array<Named<print::Orientation>, 2> kOrientations{{
+    {"portrait", print::Orientation::Portrait},
+    {"landscape", print::Orientation::Landscape},
+}};
+
+// A text printed on the pages, as given (UTF-8).
+Applied setPageText(CommandLine& c, std::string& field, std::string_view value)
+{
+    c.pdf.pageOptionsGiven = true;
+    field = std::string(value);
+    return {};
+}
+
 constexpr std::array<Named<Encoding>, 4> kOutputEncodings{{
     {"utf-8", Encoding::Utf8},
     {"UTF-8", Encoding::Utf8},
@@ -193,8 +206,9 @@ constexpr OptionSpec kOptions[] = {
      }},
     {"layout", 0, "LAYOUT",
      "with -f pdf: table (the 金種表, the default),\n"
-     "receipt (a stamp box per row) or slips (one per\n"
-     "pay envelope, several to a page)",
+     "receipt (a stamp box per row), slips (one per\n"
+     "pay envelope, several to a page) or envelope\n"
+     "(printed on the envelope, one a page)",
      [](CommandLine& c, std::string_view v) {
          c.pdf.pageOptionsGiven = true;
          const std::optional<print::Layout> layout = print::layoutFromOption(v);
@@ -209,13 +223,80 @@ constexpr OptionSpec kOptions[] = {
          c.pdf.payDate = print::parseIsoDate(v);
          return c.pdf.payDate ? Applied{} : wrongValue("not a date (YYYY-MM-DD):", v);
      }},
-    {"paper", 0, "SIZE", "with -f pdf: A4 (the default), B5 or A3",
+    {"paper", 0, "SIZE",
+     "with -f pdf: A4 (the default), B5 or A3; for\n"
+     "--layout=envelope kaku8 (角形8号), naga3 (長形3号,\n"
+     "the default) or naga4 (長形4号)",
      [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = true;
+         c.pdf.pageOptionsGiven = c.pdf.paperGiven = true;
          const std::optional<print::Paper> paper = print::paperFromName(v);
          if (!paper)
              return wrongValue("unknown paper size", v);
          c.pdf.pageSetup.paper = *paper;
+         return Applied{};
+     }},
+    {"orientation", 0, "WAY", "with -f pdf: portrait (the default) or landscape",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = true;
+         return choose(kOrientations, c.pdf.pageSetup.orientation, v, "unknown orientation");
+     }},
+    {"company", 0, "NAME", "with -f pdf: the company (会社名) on every page",
+     [](CommandLine& c, std::string_view v) { return setPageText(c, c.pdf.company, v); }},
+    {"title", 0, "TEXT", "with -f pdf: what is paid, e.g. 給与 or 賞与",
+     [](CommandLine& c, std::string_view v) { return setPageText(c, c.pdf.title, v); }},
+    {"period", 0, "TEXT",
+     "with -f pdf: the pay period, as written or\n"
+     "YYYY-MM (default: the month of --date, 2027年1月分)",
+     [](CommandLine& c, std::string_view v) {
+         return setPageText(c, c.pdf.period, print::periodFromOption(v));
+     }},
+    {"stamps", 0, "LABEL[,LABEL]...",
+     "with -f pdf: one to four boxes for seals and their\n"
+     "labels (default 作成,確認,承認)",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = true;
+         std::optional<std::vector<std::string>> stamps = print::parseStamps(v);
+         if (!stamps)
+             return wrongValue("not one to four labels for the stamp boxes:", v);
+         c.pdf.stamps = std::move(*stamps);
+         return Applied{};
+     }},
+    {"id-column", 0, "N", "with -f pdf: the column of the 社員番号",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = true;
+         return setColumn(c.pdf.idColumn, v);
+     }},
+    {"group-column", 0, "N", "with -f pdf: the column of the 所属 (department)",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = true;
+         return setColumn(c.pdf.groupColumn, v);
+     }},
+    {"group-by", 0, "COLUMN",
+     "with -f pdf: the rows by department, a subtotal for\n"
+     "each and their summary at the end; COLUMN is 所属\n"
+     "(the --group-column) or the 所属's number",
+     [](CommandLine& c, std::string_view v) {
+         c.pdf.pageOptionsGiven = c.pdf.byGroup = true;
+         if (v == "所属")
+             return Applied{};
+         int column = 0;
+         if (Applied wrong = setColumn(column, v); !wrong.error.empty())
+             return wrongValue("--group-by takes 所属 or a column number, not", v);
+         if (c.pdf.groupColumn != 0 && c.pdf.groupColumn != column)
+             return wrongValue("--group-by names another column than --group-column:", v);
+         c.pdf.groupColumn = column;
+         return Applied{};
+     }},
+    {"page-per-group", 0, nullptr, "with --group-by: each department from a new page",
+     [](CommandLine& c, std::string_view) {
+         c.pdf.pageOptionsGiven = c.pdf.pagePerGroup = true;
+         return Applied{};
+     }},
+    {"carried-totals", 0, nullptr,
+     "with -f pdf: the running total carried from page\n"
+     "to page on the 金種表 (前頁より繰越, 次頁へ繰越)",
+     [](CommandLine& c, std::string_view) {
+         c.pdf.pageOptionsGiven = c.pdf.carriedTotals = true;
          return Applied{};
      }},
     {"output", 'o', "FILE",
@@ -356,6 +437,7 @@ and an optional header row, as payroll packages and spreadsheets export it.
 Amounts may be written with grouping commas (only between groups of three),
 full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
 fit the table is named on standard error and nothing is written.
+On Windows, * and ? in a FILE stand for the files they match (給与*.csv).
 
 In CSV output, a name that begins with = + - @ gets a leading apostrophe, so
 that a spreadsheet shows it as text rather than running it as a formula; in
@@ -375,6 +457,25 @@ Exit status:
   5  the total or the number of rows is not what --expect-total or
      --expect-count says; nothing was written
 )";
+
+// The envelope layout prints on envelopes, and only it does; an envelope
+// is fed upright.
+std::string checkPaper(PdfOptions& pdf)
+{
+    const bool envelopeLayout = pdf.layout == print::Layout::Envelope;
+    if (envelopeLayout && !pdf.paperGiven)
+        pdf.pageSetup.paper = print::kDefaultEnvelope;
+    const bool envelopePaper = print::isEnvelope(pdf.pageSetup.paper);
+    if (envelopeLayout && !envelopePaper)
+        return "--layout=envelope prints on envelopes: --paper=kaku8, naga3 or naga4";
+    if (!envelopeLayout && envelopePaper)
+        return "--paper=" + std::string(print::paperName(pdf.pageSetup.paper)) +
+               " is an envelope: it goes with --layout=envelope";
+    if (envelopeLayout && pdf.pageSetup.orientation == print::Orientation::Landscape)
+        return "an envelope is printed upright: --layout=envelope does not go with "
+               "--orientation=landscape";
+    return {};
+}
 
 ParsedCommandLine usageError(const std::string& message)
 {
@@ -502,8 +603,19 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
         commandLine.ruleText += commandLine.ruleText.empty() ? "exclude=2000" : " exclude=2000";
     if (const RuleReading rule = readRuleText(commandLine.ruleText); !rule.ok())
         return usageError("the denominations asked for: " + rule.error->message());
-    if (commandLine.ruleColumn > 0)
-        commandLine.reading.otherColumns = {commandLine.ruleColumn};
+    // The further columns each row is handed, in this order: its rule, its
+    // 社員番号, its 所属.
+    PdfOptions& pdf = commandLine.pdf;
+    for (const int column : {commandLine.ruleColumn, pdf.idColumn, pdf.groupColumn}) {
+        if (column == 0)
+            continue;
+        std::vector<int>& others = commandLine.reading.otherColumns;
+        if (std::find(others.begin(), others.end(), column) != others.end())
+            return usageError("column " + std::to_string(column) +
+                              " is given for two of --rule-column, --id-column and "
+                              "--group-column");
+        others.push_back(column);
+    }
     const std::vector<int>& names = commandLine.reading.nameColumns;
     if (std::find(names.begin(), names.end(), commandLine.reading.amountColumn) != names.end())
         return usageError("the amount column " + std::to_string(commandLine.reading.amountColumn) +
@@ -511,24 +623,36 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
     if (commandLine.report.encoding == Encoding::Cp932 && commandLine.report.format == Format::Json)
         return usageError("JSON is always written in UTF-8: --output-encoding=cp932 goes with "
                           "text or csv");
-    const bool workbook = !commandLine.pdf.wanted && commandLine.report.format == Format::Xlsx;
+    const bool workbook = !pdf.wanted && commandLine.report.format == Format::Xlsx;
     if (workbook) {
         if (commandLine.outputPath.empty())
             return usageError("-f xlsx writes a file: name it with -o FILE");
         if (commandLine.report.encoding == Encoding::Cp932)
             return usageError("a workbook holds its text in Unicode: --output-encoding=cp932 goes "
                               "with text or csv");
-        const auto date = commandLine.pdf.payDate.value_or(print::today());
+        const auto date = pdf.payDate.value_or(print::today());
         commandLine.report.period = "支給日 " + print::japaneseDate(date);
     }
-    if (commandLine.pdf.wanted) {
+    if (pdf.wanted) {
         if (commandLine.outputPath.empty())
             return usageError("-f pdf writes a file: name it with -o FILE");
         if (commandLine.report.totalsOnly)
             return usageError("-f pdf prints every row: it does not go with --totals-only");
-    } else if (commandLine.pdf.pageOptionsGiven) {
-        return usageError("--layout and --paper go with -f pdf");
-    } else if (commandLine.pdf.dateGiven && !workbook) {
+        if (std::string error = checkPaper(pdf); !error.empty())
+            return usageError(error);
+        if (pdf.byGroup && pdf.groupColumn == 0)
+            return usageError("--group-by=所属 needs the column of the 所属: give it as "
+                              "--group-by=N or --group-column=N");
+        const bool list =
+            pdf.layout == print::Layout::Table || pdf.layout == print::Layout::Receipt;
+        if (pdf.pagePerGroup && (!pdf.byGroup || !list))
+            return usageError("--page-per-group goes with --group-by, on the 金種表 or the "
+                              "receipt list");
+        if (pdf.carriedTotals && pdf.layout != print::Layout::Table)
+            return usageError("--carried-totals goes with the 金種表 (--layout=table)");
+    } else if (pdf.pageOptionsGiven) {
+        return usageError("--layout, --paper and the other page options go with -f pdf");
+    } else if (pdf.dateGiven && !workbook) {
         return usageError("--date goes with -f pdf or -f xlsx");
     }
     if (commandLine.inputs.empty())

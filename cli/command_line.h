@@ -29,7 +29,20 @@ struct PdfOptions {
     print::Layout layout = print::Layout::Table;
     std::optional<std::chrono::year_month_day> payDate; // today when not given
     print::PageSetup pageSetup;
-    bool pageOptionsGiven = false; // --layout or --paper
+    bool paperGiven = false;
+    // What every page says: the company, the title, the period (empty: the
+    // month of the pay date), the stamp boxes' labels.
+    std::string company;
+    std::string title;
+    std::string period;
+    std::vector<std::string> stamps = print::defaultStamps();
+    // The columns of 社員番号 and 所属 (0: none), and how the rows are arranged.
+    int idColumn = 0;
+    int groupColumn = 0;
+    bool byGroup = false;
+    bool pagePerGroup = false;
+    bool carriedTotals = false;
+    bool pageOptionsGiven = false; // any of the above, or --layout
     bool dateGiven = false;        // --date, which -f xlsx takes too
 };
 

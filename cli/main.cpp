@@ -129,7 +129,16 @@ struct Run {
     std::optional<BankOrderPlanner> planner;
     std::int64_t rowsShortOfStock = 0;
     std::optional<FeeProfile> feeProfile;
+    // Where the 社員番号 and the 所属 are among a row's further cells.
+    std::size_t idCell = SIZE_MAX;
+    std::size_t groupCell = SIZE_MAX;
 };
+
+const std::string& otherCell(const batch::PayrollRow& row, std::size_t cell)
+{
+    static const std::string none;
+    return cell < row.others.size() ? row.others[cell] : none;
+}
 
 // Loads the rule, the stock and the fee profile the options name; an exit
 // status other than kOk when one of them is wrong.
@@ -137,6 +146,12 @@ int prepare(Run& run)
 {
     const CommandLine& c = run.commandLine;
     run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    // The rule's cell comes first, then the 社員番号's, then the 所属's.
+    std::size_t cell = c.ruleColumn > 0 ? 1 : 0;
+    if (c.pdf.idColumn > 0)
+        run.idCell = cell++;
+    if (c.pdf.groupColumn > 0)
+        run.groupCell = cell++;
     if (!c.stockPath.empty()) {
         const Result<std::string> text = batch::readSmallFile(c.stockPath, batch::kOptionFileLimit);
         if (!text) {
@@ -305,7 +320,8 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             return;
         }
         if (run.rows &&
-            !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces, fromBank}))
+            !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces, fromBank,
+                                        otherCell(row, run.idCell), otherCell(row, run.groupCell)}))
             run.overflowed = true; // told below, from the spool's status
     };
     batch::ReadEvents events;
@@ -342,6 +358,16 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         if (const Result<void> spooled = run.rows->status(); !spooled) {
             tell(spooled.error());
             return kOutputFailed;
+        }
+    }
+    // A column the file does not have would print as empty cells.
+    const PdfOptions& pdf = run.commandLine.pdf;
+    for (const auto& [option, column] :
+         {std::pair{"--id-column", pdf.idColumn}, std::pair{"--group-column", pdf.groupColumn}}) {
+        if (column > result.shape.fieldCount) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s=%d: the file has %d columns\n",
+                         shownName.c_str(), option, column, result.shape.fieldCount);
+            return kUsage;
         }
     }
     // The report names its name columns as the first input's header does.
@@ -393,13 +419,28 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
     print::Report report;
     report.nisenColumn = nisenColumn;
     report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
+    report.company = c.pdf.company;
+    report.title = c.pdf.title;
+    report.period = c.pdf.period;
+    report.stamps = c.pdf.stamps;
+    report.byDepartment = c.pdf.byGroup;
+    report.pagePerDepartment = c.pdf.pagePerGroup;
+    report.carriedTotals = c.pdf.carriedTotals;
     if (run.planner)
         report.bankOrder = order; // what the stock lacks, not all the pieces
     ReportRow row;
     long number = 0;
     bool paidInFull = run.rows->rewind();
-    while (paidInFull && run.rows->next(row))
-        paidInFull = report.addRow(++number, row.names, row.amount, row.pieces);
+    while (paidInFull && run.rows->next(row)) {
+        print::ReportRow printed;
+        printed.number = ++number;
+        printed.names = std::move(row.names);
+        printed.id = std::move(row.id);
+        printed.group = std::move(row.group);
+        printed.amount = row.amount;
+        printed.breakdown = row.pieces;
+        paidInFull = report.addRow(std::move(printed));
+    }
     const Result<void> spooled = run.rows->status();
     if (!paidInFull || !spooled) {
         std::fprintf(stderr, "tallivo-cli: the rows could not be read back for the PDF: %s\n",

@@ -32,6 +32,8 @@ struct ReportRow {
     Amount amount = 0;
     AmountBreakdown pieces;   // as the row is paid
     AmountBreakdown fromBank; // the part of them fetched for it (with a stock)
+    std::string id;           // 社員番号, for the pages; may be empty
+    std::string group;        // 所属, for the pages; may be empty
 };
 
 // The rows of a report, read from the start once per pass.

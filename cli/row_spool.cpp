@@ -19,6 +19,21 @@ template <typename T> bool get(std::FILE* file, T& value)
     return std::fread(&value, sizeof value, 1, file) == 1;
 }
 
+bool putText(std::FILE* file, const std::string& text)
+{
+    return put(file, std::uint32_t(text.size())) &&
+           std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+bool getText(std::FILE* file, std::string& text)
+{
+    std::uint32_t size = 0;
+    if (!get(file, size))
+        return false;
+    text.resize(size);
+    return std::fread(text.data(), 1, size, file) == size;
+}
+
 } // namespace
 
 Result<RowSpool> RowSpool::open()
@@ -49,10 +64,9 @@ Result<void> RowSpool::append(const ReportRow& row)
     bool ok = !m_failure && put(file, std::uint64_t(row.input)) &&
               put(file, std::int64_t(row.line)) && put(file, std::int32_t(row.amount)) &&
               put(file, std::uint32_t(row.names.size()));
-    for (const std::string& name : row.names) {
-        ok = ok && put(file, std::uint32_t(name.size())) &&
-             std::fwrite(name.data(), 1, name.size(), file) == name.size();
-    }
+    for (const std::string& name : row.names)
+        ok = ok && putText(file, name);
+    ok = ok && putText(file, row.id) && putText(file, row.group);
     ok = ok && put(file, row.pieces.counts) && put(file, row.fromBank.counts);
     if (!ok)
         fail();
@@ -82,14 +96,11 @@ bool RowSpool::next(ReportRow& row)
     row.amount = amount;
     row.names.resize(names);
     for (std::string& name : row.names) {
-        std::uint32_t size = 0;
-        if (!get(file, size))
-            return fail();
-        name.resize(size);
-        if (std::fread(name.data(), 1, size, file) != size)
+        if (!getText(file, name))
             return fail();
     }
-    if (!get(file, row.pieces.counts) || !get(file, row.fromBank.counts))
+    if (!getText(file, row.id) || !getText(file, row.group) || !get(file, row.pieces.counts) ||
+        !get(file, row.fromBank.counts))
         return fail();
     return true;
 }

@@ -109,10 +109,11 @@ public:
         m_table.drawRules(canvas, tableTop, top);
 
         top = drawSummary(canvas, top + 8, width);
-        // The boxes of the two people, sized for a signature or a 印鑑.
-        const qreal boxWidth = 36;
-        print::drawSignatureBoxes(canvas, QRectF(width - 2 * boxWidth, top + 10, 2 * boxWidth, 32),
-                                  {QStringLiteral("計数者"), QStringLiteral("確認者")});
+        // The boxes of the two people, the same as on every form.
+        const QStringList stamps{QStringLiteral("計数者"), QStringLiteral("確認者")};
+        print::drawStampBoxes(
+            canvas, QPointF(width - print::stampBoxesSize(stamps.size()).width(), top + 10),
+            stamps);
         canvas.pageNumber(index, 1);
     }
 

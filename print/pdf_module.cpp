@@ -16,7 +16,8 @@ namespace {
 void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "tallivo-cli: %s\n", message.toLocal8Bit().constData());
+        // The command writes UTF-8 everywhere, whatever the ANSI code page.
+        std::fprintf(stderr, "tallivo-cli: %s\n", message.toUtf8().constData());
 }
 
 } // namespace
@@ -27,7 +28,7 @@ void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& m
 #define TALLIVO_PDF_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v1(const tallivo::print::PdfJob& job,
+extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v2(const tallivo::print::PdfJob& job,
                                                         std::string& error)
 {
     using namespace tallivo;

@@ -1,6 +1,7 @@
 #include "sheet/rule_dialog.h"
 
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -55,6 +56,7 @@ RuleDialog::RuleDialog(const QString& title, const CashRule& rule,
     : QDialog(parent), m_defaultRule(defaultRule)
 {
     setObjectName(QStringLiteral("ruleDialog"));
+    keepOnScreen(this, objectName());
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
 

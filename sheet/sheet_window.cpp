@@ -15,6 +15,7 @@
 #include "ui/settings.h"
 #include "ui/status_notice.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QApplication>
@@ -116,7 +117,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     const QRect screen =
         this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(std::min(width, screen.width() * 9 / 10), std::min(px(13500), screen.height() * 9 / 10));
-    restoreGeometry(readSetting(settings::kSheetGeometry).toByteArray());
+    keepOnScreen(this, QStringLiteral("sheet"));
     fitPayPane();
     connect(m_pane, &PayPane::heightChanged, this, &SheetWindow::fitPayPane);
     m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
@@ -456,7 +457,6 @@ void SheetWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_autosave.discard();
-    writeSetting(settings::kSheetGeometry, saveGeometry());
     event->accept();
 }
 
@@ -690,7 +690,8 @@ bool SheetWindow::savePdf()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    const SheetReport made = sheetReport(m_model.list(), print::today());
+    SheetReport made = sheetReport(m_model.list(), print::today());
+    print::applyRememberedHeader(made.report, m_prompts.printDesk().settings());
     // A long list takes a while: the user may stop it.
     QProgressDialog progress(QStringLiteral("PDF を書いています…"), QStringLiteral("中止"), 0, 0,
                              this);

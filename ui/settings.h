@@ -29,13 +29,15 @@ inline const Setting kSheetColumns{SettingsFile::Sheet, "columns", QStringList()
 inline const Setting kSheetNisen{SettingsFile::Sheet, "includeNisen", true};
 // The fee profile chosen; empty: the example.
 inline const Setting kSheetFeeProfile{SettingsFile::Sheet, "feeProfile", QString()};
-inline const Setting kSheetGeometry{SettingsFile::Sheet, "geometry", QByteArray()};
 
 // The count window's default float.
 inline const Setting kFloatMode{SettingsFile::Program, "count/floatMode",
                                 QStringLiteral("counts")}; // or "amount"
 inline const Setting kFloatTargets{SettingsFile::Program, "count/floatTargets", QString()};
 inline const Setting kFloatAmount{SettingsFile::Program, "count/floatAmount", QString()};
+
+// Each window's place and size are kept in the program's file under
+// "windows/NAME/geometry" and "windows/NAME/maximized" (ui/window_place.h).
 
 } // namespace settings
 

@@ -54,6 +54,11 @@ void installFontSubstitutions();
 
 QFont japaneseFont(FontFace face, qreal points, bool underline = false);
 
+// The face as it is when `text` fits in `room` pixels; otherwise the same face
+// at the largest size, in quarter points, at which it does. A figure shown
+// in part reads as another figure, so the text is made smaller, never cut.
+QFont fittedFont(const QFont& face, const QString& text, int room);
+
 // Fills a widget's background with a colour of its own.
 void setBackground(QWidget* widget, QColor color);
 void setForeground(QWidget* widget, QColor color);

@@ -60,6 +60,40 @@ TEST(CommandLine, OptionsInEveryFormTheToolsAccept)
     EXPECT_EQ(c.inputs, (std::vector<std::string>{"a.csv", "-odd.csv", "-"}));
 }
 
+// The page options: what every page says, the columns of the 社員番号 and
+// the 所属 handed to each row after its rule's, the envelope's paper.
+TEST(CommandLine, PageOptions)
+{
+    const ParsedCommandLine parsed =
+        parse({"-f", "pdf", "-o", "x.pdf", "--company=株式会社タリボ商事", "--title=賞与",
+               "--period=2027-01", "--stamps=担当、課長", "--rule-column=5", "--id-column=1",
+               "--group-by=3", "--page-per-group", "--carried-totals", "--orientation=landscape",
+               "--paper=A3"});
+    ASSERT_TRUE(parsed.commandLine) << parsed.error;
+    const PdfOptions& pdf = parsed.commandLine->pdf;
+    EXPECT_EQ(pdf.company, "株式会社タリボ商事");
+    EXPECT_EQ(pdf.title, "賞与");
+    EXPECT_EQ(pdf.period, "2027年1月分");
+    EXPECT_EQ(pdf.stamps, (std::vector<std::string>{"担当", "課長"}));
+    EXPECT_EQ(pdf.idColumn, 1);
+    EXPECT_EQ(pdf.groupColumn, 3);
+    EXPECT_TRUE(pdf.byGroup);
+    EXPECT_TRUE(pdf.pagePerGroup);
+    EXPECT_TRUE(pdf.carriedTotals);
+    EXPECT_EQ(pdf.pageSetup.paper, print::Paper::A3);
+    EXPECT_EQ(pdf.pageSetup.orientation, print::Orientation::Landscape);
+    EXPECT_EQ(parsed.commandLine->reading.otherColumns, (std::vector<int>{5, 1, 3}));
+
+    const ParsedCommandLine envelope =
+        parse({"-f", "pdf", "-o", "x.pdf", "--layout=envelope", "--group-column=2",
+               "--group-by=所属", "--period=2026年度 夏季"});
+    ASSERT_TRUE(envelope.commandLine) << envelope.error;
+    EXPECT_EQ(envelope.commandLine->pdf.pageSetup.paper, print::Paper::Naga3);
+    EXPECT_EQ(envelope.commandLine->pdf.period, "2026年度 夏季");
+    EXPECT_EQ(envelope.commandLine->pdf.stamps, print::defaultStamps());
+    EXPECT_EQ(envelope.commandLine->reading.otherColumns, std::vector<int>{2});
+}
+
 TEST(CommandLine, NoFileMeansStandardInput)
 {
     const ParsedCommandLine parsed = parse({});
@@ -111,7 +145,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "the amount column 2 cannot also be a name column"},
         WrongCase{"ExpectedTotalBadlyGrouped", {"--expect-total=1,0000"}, "not an amount of yen"},
         WrongCase{"NegativeSkip", {"--skip-lines=-1"}, "not a number of lines: '-1'"},
-        WrongCase{"JsonInCp932", {"-f", "json", "--output-encoding=cp932"}, "JSON is always"}),
+        WrongCase{"JsonInCp932", {"-f", "json", "--output-encoding=cp932"}, "JSON is always"},
+        WrongCase{"PageOptionWithoutPdf", {"--company=x"}, "go with -f pdf"},
+        WrongCase{"UnknownOrientation", {"--orientation=up"}, "unknown orientation 'up'"},
+        WrongCase{"EnvelopeForTheTable",
+                  {"-f", "pdf", "-o", "x.pdf", "--paper=naga3"},
+                  "--paper=naga3 is an envelope"},
+        WrongCase{"SheetForTheEnvelope",
+                  {"-f", "pdf", "-o", "x.pdf", "--layout=envelope", "--paper=A4"},
+                  "prints on envelopes"},
+        WrongCase{"EnvelopeOnItsSide",
+                  {"-f", "pdf", "-o", "x.pdf", "--layout=envelope", "--orientation=landscape"},
+                  "upright"},
+        WrongCase{"FiveStamps", {"--stamps=一,二,三,四,五"}, "not one to four labels"},
+        WrongCase{"EmptyStamp", {"--stamps=作成,,承認"}, "not one to four labels"},
+        WrongCase{"GroupByTitleWithoutItsColumn",
+                  {"-f", "pdf", "-o", "x.pdf", "--group-by=所属"},
+                  "--group-column=N"},
+        WrongCase{"GroupByAnotherTitle", {"--group-by=部署"}, "takes 所属 or a column number"},
+        WrongCase{"GroupByAnotherColumn",
+                  {"--group-column=3", "--group-by=4"},
+                  "another column than --group-column"},
+        WrongCase{"PagePerGroupUngrouped",
+                  {"-f", "pdf", "-o", "x.pdf", "--page-per-group"},
+                  "goes with --group-by"},
+        WrongCase{
+            "PagePerGroupOfSlips",
+            {"-f", "pdf", "-o", "x.pdf", "--layout=slips", "--group-by=3", "--page-per-group"},
+            "on the 金種表 or the receipt list"},
+        WrongCase{"CarriedTotalsOfTheReceiptList",
+                  {"-f", "pdf", "-o", "x.pdf", "--layout=receipt", "--carried-totals"},
+                  "--carried-totals goes with the 金種表"},
+        WrongCase{"OneColumnForTwo",
+                  {"-f", "pdf", "-o", "x.pdf", "--rule-column=3", "--id-column=3"},
+                  "column 3 is given for two"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)

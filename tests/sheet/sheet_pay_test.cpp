@@ -573,12 +573,12 @@ private slots:
         QTRY_VERIFY(window().preview() && window().preview()->isVisible());
         print::PreviewDialog* preview = window().preview();
         QCOMPARE(preview->report().rows().size(), std::size_t(300));
-        QCOMPARE(preview->pageCount(), 8);
+        QCOMPARE(preview->pageCount(), 9);
         auto* layout = preview->findChild<QComboBox*>(QStringLiteral("layout"));
         layout->setFocus();
         QTest::keyClick(layout, Qt::Key_Down);
         QCOMPARE(preview->layout(), print::Layout::Receipt);
-        QCOMPARE(preview->pageCount(), 22);
+        QCOMPARE(preview->pageCount(), 16);
         QTest::keyClick(layout, Qt::Key_Down);
         QCOMPARE(preview->layout(), print::Layout::Slips);
         QCOMPARE(preview->pageCount(), 38);
@@ -622,7 +622,7 @@ private slots:
         const QString info = run(QStringLiteral("pdfinfo"),
                                  {m_prompts.desk.pdfAnswer + QStringLiteral(".pdf")}, &status);
         QCOMPARE(status, 0);
-        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+8\\n"))),
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))),
                  qPrintable(info));
         QVERIFY(sheet().status().contains(QStringLiteral("sheet.pdf")));
     }
