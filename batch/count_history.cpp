@@ -1,6 +1,7 @@
 #include "batch/count_history.h"
 
 #include "batch/csv.h"
+#include "batch/file_io.h"
 #include "batch/text_encoding.h"
 #include "core/amount_text.h"
 
@@ -94,37 +95,49 @@ std::string paddedLine(std::string line)
 
 std::filesystem::path pathOf(const std::string& utf8)
 {
-    return std::filesystem::u8path(utf8);
+#ifdef _WIN32
+    return std::filesystem::path(toUtf16(utf8));
+#else
+    return std::filesystem::path(utf8);
+#endif
 }
 
-std::string systemError(const char* what)
+// The log's folder, private as the log is; nothing for a log named without one.
+Result<void> makeLogFolder(const std::string& path)
 {
-    return std::string(what) + ": " + std::strerror(errno);
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    if (slash == std::string::npos)
+        return {};
+    return makePrivateFolder(slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
 #ifdef _WIN32
 
-std::optional<std::string> windowsError(const char* what)
+TextError windowsError(const std::string& path, const char* what)
 {
-    return std::string(what) + " (Windows のエラー " + std::to_string(GetLastError()) + ")";
+    return fileError(path, std::string(what) + " (Windows のエラー " +
+                               std::to_string(GetLastError()) + ")");
 }
 
 // The log is made whole or not at all: its header goes to a temporary file
 // that is moved into place only when no log is there.
-std::optional<std::string> ensureLog(const std::string& path, const std::string& header)
+Result<void> ensureLog(const std::string& path, const std::string& header)
 {
     const std::filesystem::path target = pathOf(path);
     std::error_code ignored;
     if (std::filesystem::exists(target, ignored))
-        return std::nullopt;
-    std::filesystem::create_directories(target.parent_path(), ignored);
+        return {};
     std::random_device random;
     const std::filesystem::path temporary =
         pathOf(path + ".new-" + std::to_string(random() % 1000000000u));
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return windowsError("履歴ファイルを作れません");
+        return windowsError(path, "履歴ファイルを作れません");
     DWORD written = 0;
     const bool ok = WriteFile(file, header.data(), DWORD(header.size()), &written, nullptr) &&
                     written == header.size() && FlushFileBuffers(file);
@@ -132,25 +145,25 @@ std::optional<std::string> ensureLog(const std::string& path, const std::string&
     if (!ok || (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) &&
                 GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS)) {
         std::filesystem::remove(temporary, ignored);
-        return windowsError("履歴ファイルを作れません");
+        return windowsError(path, "履歴ファイルを作れません");
     }
     std::filesystem::remove(temporary, ignored);
-    return std::nullopt;
+    return {};
 }
 
-std::optional<std::string> appendWhole(const std::string& path, const std::string& line)
+Result<void> appendWhole(const std::string& path, const std::string& line)
 {
     HANDLE file = CreateFileW(pathOf(path).c_str(), FILE_APPEND_DATA | GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return windowsError("履歴ファイルを開けません");
+        return windowsError(path, "履歴ファイルを開けません");
     OVERLAPPED whole{};
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
         CloseHandle(file);
-        return windowsError("履歴ファイルをロックできません");
+        return windowsError(path, "履歴ファイルをロックできません");
     }
-    std::optional<std::string> error;
+    Result<void> result;
     LARGE_INTEGER size{};
     GetFileSizeEx(file, &size);
     std::string bytes;
@@ -160,108 +173,113 @@ std::optional<std::string> appendWhole(const std::string& path, const std::strin
     DWORD written = 0;
     if (!WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) ||
         written != bytes.size()) {
-        error = windowsError("履歴を書けません");
+        result = windowsError(path, "履歴を書けません");
         SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
         SetEndOfFile(file);
     } else if (!FlushFileBuffers(file)) {
-        error = windowsError("履歴をディスクに書き込めません");
+        result = windowsError(path, "履歴をディスクに書き込めません");
     }
     UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
     CloseHandle(file);
-    return error;
+    return result;
 }
 
 #else
 
-std::optional<std::string> syncDirectory(const std::filesystem::path& directory)
+TextError systemError(const std::string& path, const char* what)
+{
+    return fileError(path, std::string(what) + ": " + std::strerror(errno));
+}
+
+Result<void> syncDirectory(const std::string& path, const std::filesystem::path& directory)
 {
     const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return systemError("履歴のフォルダを開けません");
+        return systemError(path, "履歴のフォルダを開けません");
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some filesystems cannot
     ::close(fd);
-    return ok ? std::nullopt : std::optional<std::string>(systemError("履歴のフォルダ"));
+    return ok ? Result<void>() : systemError(path, "履歴のフォルダ");
 }
 
 // The log is made whole or not at all: its header goes to a temporary file
 // that is linked into place, which fails when a log is already there.
-std::optional<std::string> ensureLog(const std::string& path, const std::string& header)
+Result<void> ensureLog(const std::string& path, const std::string& header)
 {
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0)
-        return std::nullopt;
-    const std::filesystem::path target = pathOf(path);
-    std::error_code ignored;
-    if (!target.parent_path().empty())
-        std::filesystem::create_directories(target.parent_path(), ignored);
+        return {};
     std::string temporary = path + ".new-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = ::mkstemp(temporary.data()); // made 0600, whatever the umask
     if (fd < 0)
-        return systemError("履歴ファイルを作れません");
+        return systemError(path, "履歴ファイルを作れません");
     const bool written =
         ::write(fd, header.data(), header.size()) == ssize_t(header.size()) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);
-    std::optional<std::string> error;
+    Result<void> result;
     if (!written) {
         errno = savedErrno;
-        error = systemError("履歴ファイルを作れません");
+        result = systemError(path, "履歴ファイルを作れません");
     } else if (::link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-        error = systemError("履歴ファイルを作れません");
+        result = systemError(path, "履歴ファイルを作れません");
     }
     ::unlink(temporary.c_str());
-    if (!error)
-        error = syncDirectory(target.parent_path());
-    return error;
+    if (result)
+        result = syncDirectory(path, pathOf(path).parent_path());
+    return result;
 }
 
 // One write() of the whole line; what a short write left is cut off again.
-std::optional<std::string> writeWhole(int fd, std::string_view bytes, off_t sizeBefore)
+Result<void> writeWhole(const std::string& path, int fd, std::string_view bytes, off_t sizeBefore)
 {
     for (;;) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n == ssize_t(bytes.size()))
-            return std::nullopt;
+            return {};
         if (n < 0 && errno == EINTR)
             continue; // nothing was written
-        const std::string error =
-            n < 0 ? systemError("履歴を書けません") : std::string("履歴を最後まで書けません");
+        TextError error = n < 0 ? systemError(path, "履歴を書けません")
+                                : fileError(path, "履歴を最後まで書けません");
         if (::ftruncate(fd, sizeBefore) != 0)
-            return error + " (書きかけの行を消せません: " + std::strerror(errno) + ")";
+            error.reason +=
+                std::string(" (書きかけの行を消せません: ") + std::strerror(errno) + ")";
         return error;
     }
 }
 
-std::optional<std::string> appendWhole(const std::string& path, const std::string& line)
+Result<void> appendWhole(const std::string& path, const std::string& line)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
-        return systemError("履歴ファイルを開けません");
-    std::optional<std::string> error;
+        return systemError(path, "履歴ファイルを開けません");
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            error = systemError("履歴ファイルをロックできません");
+            const TextError error = systemError(path, "履歴ファイルをロックできません");
             ::close(fd);
             return error;
         }
     }
+    Result<void> result;
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        error = systemError("履歴ファイル");
+        result = systemError(path, "履歴ファイル");
     } else {
+        // A log others could read (copied in by hand, say) is the user's alone again.
+        if ((status.st_mode & 077) != 0)
+            ::fchmod(fd, status.st_mode & 0700);
         off_t size = status.st_size;
         if (const off_t over = size % off_t(kRecordBytes); over != 0) {
             const std::string fill = std::string(kRecordBytes - std::size_t(over) - 1, ' ') + "\n";
-            error = writeWhole(fd, fill, size);
+            result = writeWhole(path, fd, fill, size);
             size += off_t(fill.size());
         }
-        if (!error)
-            error = writeWhole(fd, line, size);
-        if (!error && ::fsync(fd) != 0)
-            error = systemError("履歴をディスクに書き込めません");
+        if (result)
+            result = writeWhole(path, fd, line, size);
+        if (result && ::fsync(fd) != 0)
+            result = systemError(path, "履歴をディスクに書き込めません");
     }
     ::close(fd); // and the lock with it
-    return error;
+    return result;
 }
 
 #endif
@@ -403,15 +421,17 @@ std::string formatRecord(const CountRecord& record)
     return recordLine(record, false);
 }
 
-std::optional<std::string> appendRecord(const std::string& path, const CountRecord& record)
+Result<void> appendRecord(const std::string& path, const CountRecord& record)
 {
     if (std::optional<std::string> why = checkRecord(record))
-        return why;
+        return TextError{0, 0, {}, std::move(*why)};
     const std::string line = formatRecord(record);
     if (line.size() >= kRecordBytes) // checkRecord's limits make this impossible
-        return std::string("記録が長すぎます");
-    if (std::optional<std::string> error = ensureLog(path, paddedLine(historyHeader())))
-        return error;
+        return TextError{0, 0, {}, "記録が長すぎます"};
+    if (Result<void> folder = makeLogFolder(path); !folder)
+        return folder;
+    if (Result<void> made = ensureLog(path, paddedLine(historyHeader())); !made)
+        return made;
     return appendWhole(path, paddedLine(line));
 }
 
@@ -552,29 +572,12 @@ HistoryReading readHistory(std::string_view bytes)
     return reading;
 }
 
-std::optional<std::string> readHistoryFile(const std::string& path, HistoryReading& reading)
+Result<HistoryReading> readHistoryFile(const std::string& path)
 {
-    reading = HistoryReading{};
-#ifdef _WIN32
-    std::FILE* file = _wfopen(pathOf(path).c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (!file) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        return systemError("履歴ファイルを読めません");
-    }
-    std::string bytes;
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return systemError("履歴ファイルを読めません");
-    reading = readHistory(bytes);
-    return std::nullopt;
+    const Result<std::string> bytes = readSmallFile(path, kMaxHistoryBytes, IfMissing::Empty);
+    if (!bytes)
+        return fileError(path, "履歴ファイルを読めません: " + bytes.error().reason);
+    return readHistory(*bytes);
 }
 
 StoreTotal storeTotal(const std::vector<CountRecord>& records, const std::string& day)

@@ -40,6 +40,7 @@
 #include "batch/payroll_reader.h"
 #include "batch/text_encoding.h"
 #include "core/cash_count.h"
+#include "core/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -96,8 +97,10 @@ std::optional<std::string> checkRecord(const CountRecord& record);
 std::string formatRecord(const CountRecord& record);
 
 // Appends one record to the log at `path` (UTF-8), making the log with its
-// header first if there is none. The error, in Japanese, or nothing.
-std::optional<std::string> appendRecord(const std::string& path, const CountRecord& record);
+// header first if there is none. The log holds what was counted: its folder
+// is made (or closed to others) 0700 and the log is the user's alone (0600).
+// The error's reason is in Japanese.
+Result<void> appendRecord(const std::string& path, const CountRecord& record);
 
 struct HistoryReading {
     std::vector<CountRecord> records; // in the order they were saved
@@ -106,9 +109,10 @@ struct HistoryReading {
 
 // Reads the log's bytes. An empty text is an empty log.
 HistoryReading readHistory(std::string_view bytes);
-// Reads the log at `path`; a log that is not there yet is empty. The error
-// when it cannot be read, or nothing.
-std::optional<std::string> readHistoryFile(const std::string& path, HistoryReading& reading);
+// Reads the log at `path`; a log that is not there yet is empty. A log is
+// read whole, up to kMaxHistoryBytes (a hundred thousand counts).
+inline constexpr std::size_t kMaxHistoryBytes = 100'000 * kRecordBytes;
+Result<HistoryReading> readHistoryFile(const std::string& path);
 
 // The shop's evening (店舗合計): the latest count of each register on one day,
 // summed. 予定額 and 過不足 are the store's only when every register has its

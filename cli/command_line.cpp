@@ -15,8 +15,6 @@ namespace {
 using batch::Encoding;
 using batch::Header;
 
-using Result = std::optional<std::string>;
-
 // The command line as it is read: the run's options, and what the options
 // leave for the end (the rule's items, --no-nisen, --help's text).
 struct Parsing {
@@ -78,14 +76,14 @@ std::optional<int> columnNumber(std::string_view text)
     return value;
 }
 
-Result wrongValue(const char* what, std::string_view value)
+OptionRefusal wrongValue(const char* what, std::string_view value)
 {
     return std::string(what) + " '" + std::string(value) + "'";
 }
 
 template <typename T, std::size_t N>
-Result choose(const std::array<Named<T>, N>& table, T& field, std::string_view value,
-              const char* what)
+OptionRefusal choose(const std::array<Named<T>, N>& table, T& field, std::string_view value,
+                     const char* what)
 {
     const std::optional<T> chosen = lookUp(table, value);
     if (!chosen)
@@ -94,7 +92,7 @@ Result choose(const std::array<Named<T>, N>& table, T& field, std::string_view v
     return {};
 }
 
-Result setColumn(int& field, std::string_view value)
+OptionRefusal setColumn(int& field, std::string_view value)
 {
     const std::optional<int> column = columnNumber(value);
     if (!column)
@@ -104,7 +102,7 @@ Result setColumn(int& field, std::string_view value)
 }
 
 // "1,2": several columns, each once.
-Result setColumns(std::vector<int>& field, std::string_view value)
+OptionRefusal setColumns(std::vector<int>& field, std::string_view value)
 {
     std::vector<int> columns;
     for (std::size_t begin = 0; begin <= value.size();) {
@@ -120,7 +118,7 @@ Result setColumns(std::vector<int>& field, std::string_view value)
 }
 
 // A whole number of yen or rows, grouped by thousands or not.
-Result setCount(std::optional<std::int64_t>& field, std::string_view value, const char* what)
+OptionRefusal setCount(std::optional<std::int64_t>& field, std::string_view value, const char* what)
 {
     std::string digits;
     bool fits = !value.empty();
@@ -140,7 +138,7 @@ Result setCount(std::optional<std::int64_t>& field, std::string_view value, cons
 }
 
 // One item of the rule's text form ("exclude=10000,2000"), added to the rule.
-Result addRuleItem(Parsing& p, const char* key, std::string_view value)
+OptionRefusal addRuleItem(Parsing& p, const char* key, std::string_view value)
 {
     if (value.empty())
         return wrongValue("no denominations given:", value);
@@ -150,7 +148,7 @@ Result addRuleItem(Parsing& p, const char* key, std::string_view value)
     return {};
 }
 
-Result setPath(std::string& field, std::string_view value)
+OptionRefusal setPath(std::string& field, std::string_view value)
 {
     if (value.empty())
         return wrongValue("not a file name:", value);
@@ -158,7 +156,7 @@ Result setPath(std::string& field, std::string_view value)
     return {};
 }
 
-Result setSkipLines(int& field, std::string_view value)
+OptionRefusal setSkipLines(int& field, std::string_view value)
 {
     int lines = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), lines);
@@ -182,7 +180,7 @@ constexpr std::array<Named<print::Orientation>, 2> kOrientations{{
 
 // "現金,現金支給": the words a 支払区分 column writes (a full-width comma or 、
 // also separates).
-Result setValues(std::vector<std::string>& field, std::string_view value, const char* option)
+OptionRefusal setValues(std::vector<std::string>& field, std::string_view value, const char* option)
 {
     std::vector<std::string> values;
     std::string word;
@@ -214,7 +212,7 @@ Result setValues(std::vector<std::string>& field, std::string_view value, const 
 }
 
 // A text printed on the pages, as given (UTF-8).
-Result setPageText(Parsing& p, std::string& field, std::string_view value)
+OptionRefusal setPageText(Parsing& p, std::string& field, std::string_view value)
 {
     p.commandLine.pdf.pageOptionsGiven = true;
     field = std::string(value);
@@ -232,10 +230,11 @@ constexpr Option<Parsing> kOptions[] = {
      "向けの BOM 付き UTF-8、CRLF)、json、xlsx (ブック:\n"
      "表と金種別集計) または pdf (印刷するページ)。\n"
      "xlsx と pdf は -o FILE で書きます",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          CommandLine& c = p.commandLine;
          c.pdf.wanted = v == "pdf";
-         return c.pdf.wanted ? Result{} : choose(kFormats, c.report.format, v, "unknown format");
+         return c.pdf.wanted ? OptionRefusal{}
+                             : choose(kFormats, c.report.format, v, "unknown format");
      }},
     {"layout", 0, "LAYOUT",
      "with -f pdf: table (the 金種表, the default),\n"
@@ -246,7 +245,7 @@ constexpr Option<Parsing> kOptions[] = {
      "ごとの受領印欄)、slips (給与袋ごとの明細、\n"
      "一ページに複数) または envelope (封筒に直接印刷、\n"
      "一ページに一通)",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          p.commandLine.pdf.pageOptionsGiven = true;
          const std::optional<print::Layout> layout = print::layoutFromOption(v);
          if (!layout)
@@ -256,11 +255,11 @@ constexpr Option<Parsing> kOptions[] = {
      }},
     {"date", 0, "YYYY-MM-DD", "with -f pdf or xlsx: the pay date printed (default today)",
      "-f pdf か xlsx のとき: 印刷する支給日 (既定は今日)",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          PdfOptions& pdf = p.commandLine.pdf;
          pdf.dateGiven = true;
          pdf.payDate = print::parseIsoDate(v);
-         return pdf.payDate ? Result{} : wrongValue("not a date (YYYY-MM-DD):", v);
+         return pdf.payDate ? OptionRefusal{} : wrongValue("not a date (YYYY-MM-DD):", v);
      }},
     {"paper", 0, "SIZE",
      "with -f pdf: A4 (the default), B5 or A3; for\n"
@@ -269,7 +268,7 @@ constexpr Option<Parsing> kOptions[] = {
      "-f pdf のとき: A4 (既定)、B5 または A3。\n"
      "--layout=envelope では kaku8 (角形8号)、naga3\n"
      "(長形3号、既定) または naga4 (長形4号)",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          PdfOptions& pdf = p.commandLine.pdf;
          pdf.pageOptionsGiven = pdf.paperGiven = true;
          const std::optional<print::Paper> paper = print::paperFromName(v);
@@ -304,7 +303,7 @@ constexpr Option<Parsing> kOptions[] = {
      "labels (default 作成,確認,承認)",
      "-f pdf のとき: 押印欄 (一つから四つ) とその見出し\n"
      "(既定 作成,確認,承認)",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          PdfOptions& pdf = p.commandLine.pdf;
          pdf.pageOptionsGiven = true;
          std::optional<std::vector<std::string>> stamps = print::parseStamps(v);
@@ -331,7 +330,7 @@ constexpr Option<Parsing> kOptions[] = {
      "-f pdf のとき: 所属ごとにまとめ、それぞれの小計と\n"
      "最後に所属別集計を付けます。COLUMN は 所属\n"
      "(--group-column の列) か所属の列の番号",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          PdfOptions& pdf = p.commandLine.pdf;
          pdf.pageOptionsGiven = pdf.byGroup = true;
          if (v == "所属")
@@ -346,7 +345,7 @@ constexpr Option<Parsing> kOptions[] = {
      }},
     {"page-per-group", 0, nullptr, "with --group-by: each department from a new page",
      "--group-by のとき: 所属ごとに改ページします",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          PdfOptions& pdf = p.commandLine.pdf;
          pdf.pageOptionsGiven = pdf.pagePerGroup = true;
          return {};
@@ -356,7 +355,7 @@ constexpr Option<Parsing> kOptions[] = {
      "to page on the 金種表 (前頁より繰越, 次頁へ繰越)",
      "-f pdf のとき: 金種表の合計をページからページへ\n"
      "繰り越します (前頁より繰越、次頁へ繰越)",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          PdfOptions& pdf = p.commandLine.pdf;
          pdf.pageOptionsGiven = pdf.carriedTotals = true;
          return {};
@@ -372,7 +371,7 @@ constexpr Option<Parsing> kOptions[] = {
      "or its number from 1 (default: the first)",
      "ブック (.xlsx) の読むシート: 名前か 1 からの番号\n"
      "(既定: 最初のシート)",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          if (v.empty())
              return wrongValue("not a sheet:", v);
          p.commandLine.worksheet = std::string(v);
@@ -399,12 +398,12 @@ constexpr Option<Parsing> kOptions[] = {
      }},
     {"no-nisen", 0, nullptr, "make the amounts up without the 2,000 yen note",
      "二千円札を使わずに金種を分けます",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          p.noNisen = true;
          return {};
      }},
     {"totals-only", 't', nullptr, "write only the totals", "合計だけを書きます",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          p.commandLine.report.totalsOnly = true;
          return {};
      }},
@@ -413,7 +412,7 @@ constexpr Option<Parsing> kOptions[] = {
      "coins in rolls of 50 (棒金), and loose pieces",
      "銀行への注文を加えます: 札は 100 枚の帯封、硬貨は\n"
      "50 枚の棒金、残りはバラで",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          p.commandLine.report.bankOrder = true;
          return {};
      }},
@@ -423,7 +422,7 @@ constexpr Option<Parsing> kOptions[] = {
      "of failing",
      "金額でない行を、失敗する代わりに除きます (標準\n"
      "エラーに挙げ、報告にその行数を書きます)",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          p.commandLine.skipBad = true;
          return {};
      }},
@@ -454,7 +453,7 @@ constexpr Option<Parsing> kOptions[] = {
      "合計の行 (どの列でも 合計・小計・部門計・Total など、\n"
      "または名前がなく金額が上の行の和の行) を、拒む\n"
      "代わりに読み飛ばします",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          p.commandLine.reading.skipTotalRows = true;
          return {};
      }},
@@ -518,7 +517,7 @@ constexpr Option<Parsing> kOptions[] = {
      "振込)、below:10000、または fixed-transfer-column=N\n"
      "(N 列目が振込額で、残りが現金)。支払区分が\n"
      "なければ全員に使います",
-     [](Parsing& p, std::string_view v) -> Result {
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          const std::optional<batch::CashPartRule> rule = batch::readCashPartRule(v);
          if (!rule)
              return wrongValue("--cash-part takes below:1000, below:10000 or "
@@ -581,13 +580,13 @@ constexpr Option<Parsing> kOptions[] = {
          return setCount(p.commandLine.expectCount, v, "not a number of rows:");
      }},
     {"help", 'h', nullptr, "show this help and exit", "この説明を表示して終了します",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          p.finalOutput = usageText(p.language);
          return {};
      },
      true},
     {"version", 'V', nullptr, "show the version and exit", "版を表示して終了します",
-     [](Parsing& p, std::string_view) -> Result {
+     [](Parsing& p, std::string_view) -> OptionRefusal {
          p.finalOutput = std::string("tallivo-cli " TALLIVO_VERSION "\n");
          return {};
      },

@@ -4,10 +4,10 @@
 #include "batch/count_table.h"
 #include "batch/csv.h"
 #include "batch/display_width.h"
+#include "batch/file_io.h"
 #include "batch/text_encoding.h"
 #include "cli/command_line.h"
 #include "cli/option_parser.h"
-#include "cli/output_file.h"
 #include "core/amount_text.h"
 #include "core/bank_order.h"
 #include "core/cash_rule.h"
@@ -300,15 +300,13 @@ struct CountOptions {
     std::vector<std::string> inputs;
 };
 
-using Result = std::optional<std::string>;
-
 // Whole yen, grouped by thousands or not, at most kMaxCountYen.
 std::optional<std::int64_t> readYen(std::string_view value)
 {
     return readWholeNumber(value, kMaxCountYen, true);
 }
 
-Result setYen(std::int64_t& field, std::string_view value, const char* option)
+OptionRefusal setYen(std::int64_t& field, std::string_view value, const char* option)
 {
     const std::optional<std::int64_t> yen = readYen(value);
     if (!yen)
@@ -319,7 +317,7 @@ Result setYen(std::int64_t& field, std::string_view value, const char* option)
 }
 
 // "500=1,100=2": packs of each face, each face once.
-Result addPacks(CountOptions& o, std::string_view value, bool bundles)
+OptionRefusal addPacks(CountOptions& o, std::string_view value, bool bundles)
 {
     const char* option = bundles ? "--bundles" : "--rolls";
     for (std::size_t begin = 0; begin <= value.size();) {
@@ -351,7 +349,7 @@ Result addPacks(CountOptions& o, std::string_view value, bool bundles)
 
 constexpr Option<CountOptions> kOptions[] = {
     {"format", 'f', "FORMAT", "text (the default), csv or json", "text (既定)、csv または json",
-     [](CountOptions& o, std::string_view v) -> Result {
+     [](CountOptions& o, std::string_view v) -> OptionRefusal {
          if (v == "text")
              o.format = Format::Text;
          else if (v == "csv")
@@ -364,7 +362,7 @@ constexpr Option<CountOptions> kOptions[] = {
      }},
     {"output", 'o', "FILE", "write to FILE, replaced only when all went well",
      "FILE に書きます。すべてうまくいったときだけ置き換えます",
-     [](CountOptions& o, std::string_view v) -> Result {
+     [](CountOptions& o, std::string_view v) -> OptionRefusal {
          if (v.empty())
              return "not a file name: ''";
          o.outputPath = std::string(v);
@@ -400,7 +398,7 @@ constexpr Option<CountOptions> kOptions[] = {
      "残す釣銭準備金: 金額 (レジの準備金の形で) か、金種\n"
      "ごとに残す枚数のファイル (金種,枚数 の行)。\n"
      "入金を表示します",
-     [](CountOptions& o, std::string_view v) -> Result {
+     [](CountOptions& o, std::string_view v) -> OptionRefusal {
          if (v.empty())
              return "--float takes an amount or a file";
          o.floatValue = std::string(v);
@@ -414,7 +412,7 @@ constexpr Option<CountOptions> kOptions[] = {
      "店の準備金の金種ごとの枚数 (金種,枚数 の行)。\n"
      "--float の金額はこの形で残し、明日の準備金に\n"
      "足りない両替の注文を表示します",
-     [](CountOptions& o, std::string_view v) -> Result {
+     [](CountOptions& o, std::string_view v) -> OptionRefusal {
          if (v.empty())
              return "not a file name: ''";
          o.patternPath = std::string(v);
@@ -425,7 +423,7 @@ constexpr Option<CountOptions> kOptions[] = {
      "fee of the change",
      "銀行の手数料の段階 (\"11-500 = 550\")。両替の\n"
      "手数料に使います",
-     [](CountOptions& o, std::string_view v) -> Result {
+     [](CountOptions& o, std::string_view v) -> OptionRefusal {
          if (v.empty())
              return "not a file name: ''";
          o.feeProfilePath = std::string(v);
@@ -442,21 +440,21 @@ constexpr Option<CountOptions> kOptions[] = {
      [](CountOptions& o, std::string_view v) { return addPacks(o, v, true); }},
     {"register", 0, "NAME", "the register or safe counted (レジ), for the report",
      "数えたレジや金庫の名前",
-     [](CountOptions& o, std::string_view v) -> Result {
+     [](CountOptions& o, std::string_view v) -> OptionRefusal {
          o.registerName = std::string(v);
          if (o.registerName.find_first_of("\r\n\t") != std::string::npos)
              return "--register takes a name on one line";
          return {};
      }},
     {"note", 0, "TEXT", "a note for the report (メモ)", "報告に付けるメモ",
-     [](CountOptions& o, std::string_view v) -> Result {
+     [](CountOptions& o, std::string_view v) -> OptionRefusal {
          o.note = std::string(v);
          if (o.note.find_first_of("\r\n") != std::string::npos)
              return "--note takes a note on one line";
          return {};
      }},
     {"help", 'h', nullptr, "show this help and exit", "この説明を表示して終了します",
-     [](CountOptions& o, std::string_view) -> Result {
+     [](CountOptions& o, std::string_view) -> OptionRefusal {
          o.help = true;
          return {};
      },
@@ -568,26 +566,18 @@ std::string shown(const std::string& text)
     return terminalText(text.size() > 120 ? text.substr(0, 120) + "…" : text, true);
 }
 
-// The bytes of an input; false with the message told.
-bool readInput(const std::string& name, std::string& bytes)
+// The bytes of an input (a count is a few lines); nothing with the message told.
+std::optional<std::string> readInput(const std::string& name)
 {
-    std::string error;
-    std::FILE* file = name == "-" ? stdin : openForReading(name, error);
-    if (!file) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", name.c_str(), error.c_str());
-        return false;
+    const Result<std::string> bytes =
+        name == "-" ? batch::readAll(stdin, "(stdin)", batch::kOptionFileLimit)
+                    : batch::readSmallFile(name, batch::kOptionFileLimit);
+    if (!bytes) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", bytes.error().token.c_str(),
+                     bytes.error().reason.c_str());
+        return std::nullopt;
     }
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int savedErrno = errno;
-    if (file != stdin)
-        std::fclose(file);
-    if (failed)
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", name == "-" ? "(stdin)" : name.c_str(),
-                     std::strerror(savedErrno));
-    return !failed;
+    return *bytes;
 }
 
 // Reads a list; tells each bad line (as `where`:N) and returns whether all read.
@@ -623,13 +613,13 @@ bool readList(const std::string& bytes, const std::string& where, bool arguments
 // exit status with what is wrong told.
 int readPieces(const std::string& path, const char* whatItTakes, PieceCounts& pieces)
 {
-    std::string bytes;
-    if (!readInput(path, bytes)) {
+    const std::optional<std::string> bytes = readInput(path);
+    if (!bytes) {
         std::fprintf(stderr, "tallivo-cli: %s\n", whatItTakes);
         return kUnreadableInput;
     }
     batch::CountListReading reading;
-    if (!readList(bytes, path, false, reading))
+    if (!readList(*bytes, path, false, reading))
         return kBadLines;
     pieces = reading.pieces;
     return kOk;
@@ -663,24 +653,16 @@ std::string localNow()
 
 int writeOut(const std::string& report, const std::string& path)
 {
-    std::string error;
-    OutputFile file;
-    std::FILE* out = path.empty() ? stdout : file.open(path, error);
-    if (!out) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", path.c_str(), error.c_str());
-        return kOutputFailed;
-    }
-    const bool written = std::fwrite(report.data(), 1, report.size(), out) == report.size();
     if (path.empty()) {
+        const bool written = std::fwrite(report.data(), 1, report.size(), stdout) == report.size();
         if (!written || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
             return kOutputFailed;
         }
         return kOk;
     }
-    if (!written || !file.commit(error)) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", path.c_str(),
-                     error.empty() ? std::strerror(errno) : error.c_str());
+    if (const Result<void> written = batch::writeFileWhole(path, report); !written) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", path.c_str(), written.error().reason.c_str());
         return kOutputFailed;
     }
     return kOk;
@@ -732,10 +714,10 @@ int runCountCommand(const std::vector<std::string>& arguments)
             return kBadLines;
     } else {
         const std::string name = options.inputs.empty() ? "-" : options.inputs.front();
-        std::string bytes;
-        if (!readInput(name, bytes))
+        const std::optional<std::string> bytes = readInput(name);
+        if (!bytes)
             return kUnreadableInput;
-        if (!readList(bytes, name == "-" ? "(stdin)" : name, false, counted))
+        if (!readList(*bytes, name == "-" ? "(stdin)" : name, false, counted))
             return kBadLines;
     }
     for (int slot = 0; slot < kSlotCount; ++slot) {
@@ -808,10 +790,10 @@ int runCountCommand(const std::vector<std::string>& arguments)
     if (tomorrow && data.floatPlan)
         report.change = changeOrderFor(data.floatPlan->kept, *tomorrow);
     if (!options.feeProfilePath.empty() && report.change) {
-        std::string bytes;
-        if (!readInput(options.feeProfilePath, bytes))
+        const std::optional<std::string> bytes = readInput(options.feeProfilePath);
+        if (!bytes)
             return kUnreadableInput;
-        const FeeProfileReading profile = readFeeProfile(bytes);
+        const FeeProfileReading profile = readFeeProfile(*bytes);
         if (!profile.ok()) {
             std::fprintf(stderr, "tallivo-cli: %s: %s\n", options.feeProfilePath.c_str(),
                          profile.error->message().c_str());

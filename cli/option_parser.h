@@ -16,6 +16,10 @@
 
 namespace tallivo::cli {
 
+// What applying an option gives: nothing when its value took, else what is
+// wrong with it.
+using OptionRefusal = std::optional<std::string>;
+
 // One option of a command, acting on the command's `Target`.
 template <typename Target> struct Option {
     const char* longName;
@@ -24,7 +28,7 @@ template <typename Target> struct Option {
     const char* help;      // lines after the first are indented under it
     const char* helpJa;    // the same in Japanese
     // Nothing when the value took, else what is wrong with it.
-    std::optional<std::string> (*apply)(Target&, std::string_view value);
+    OptionRefusal (*apply)(Target&, std::string_view value);
     // --help and --version: once applied, the rest of the line is not read.
     bool endsCommand = false;
 };

@@ -363,16 +363,21 @@ std::unique_ptr<print::PagedDocument> makeStoreDocument(const StoreReport& repor
     return std::make_unique<StoreDocument>(report);
 }
 
-bool writeStorePdf(const QString& path, const StoreReport& report, QString* error)
+Result<void> writeStorePdf(const QString& path, const StoreReport& report)
 {
     const std::unique_ptr<print::PagedDocument> document = makeStoreDocument(report);
-    return print::writePdf(path, *document, print::PageSetup{}, error);
+    if (Result<print::Finished> written = print::writePdf(path, *document, print::PageSetup{});
+        !written)
+        return written.error();
+    return {};
 }
 
-bool printStore(QPrinter& printer, const StoreReport& report, QString* error)
+Result<void> printStore(QPrinter& printer, const StoreReport& report)
 {
     const std::unique_ptr<print::PagedDocument> document = makeStoreDocument(report);
-    return print::printDocument(printer, *document, error);
+    if (Result<print::Finished> printed = print::printDocument(printer, *document); !printed)
+        return printed.error();
+    return {};
 }
 
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report)
@@ -380,16 +385,21 @@ std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& repor
     return std::make_unique<CountDocument>(report);
 }
 
-bool writeCountPdf(const QString& path, const CountReport& report, QString* error)
+Result<void> writeCountPdf(const QString& path, const CountReport& report)
 {
     const std::unique_ptr<print::PagedDocument> document = makeCountDocument(report);
-    return print::writePdf(path, *document, print::PageSetup{}, error);
+    if (Result<print::Finished> written = print::writePdf(path, *document, print::PageSetup{});
+        !written)
+        return written.error();
+    return {}; // nothing stops it
 }
 
-bool printCount(QPrinter& printer, const CountReport& report, QString* error)
+Result<void> printCount(QPrinter& printer, const CountReport& report)
 {
     const std::unique_ptr<print::PagedDocument> document = makeCountDocument(report);
-    return print::printDocument(printer, *document, error);
+    if (Result<print::Finished> printed = print::printDocument(printer, *document); !printed)
+        return printed.error();
+    return {};
 }
 
 } // namespace tallivo

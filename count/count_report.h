@@ -8,6 +8,7 @@
 
 #include "batch/count_history.h"
 #include "core/cash_count.h"
+#include "core/result.h"
 #include "print/paged_document.h"
 
 #include <QDateTime>
@@ -36,18 +37,17 @@ struct StoreReport {
 };
 
 std::unique_ptr<print::PagedDocument> makeStoreDocument(const StoreReport& report);
-bool writeStorePdf(const QString& path, const StoreReport& report, QString* error);
-bool printStore(QPrinter& printer, const StoreReport& report, QString* error);
+Result<void> writeStorePdf(const QString& path, const StoreReport& report);
+Result<void> printStore(QPrinter& printer, const StoreReport& report);
 
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report);
 
 // The name a saved page is offered under: "現金計数表_20261225_1152.pdf".
 QString countPdfName(const CountReport& report);
 
-// Writes the page as a PDF file, atomically (temporary file, then rename);
-// false with the reason.
-bool writeCountPdf(const QString& path, const CountReport& report, QString* error);
+// Writes the page as a PDF file, atomically (temporary file, then rename).
+Result<void> writeCountPdf(const QString& path, const CountReport& report);
 // Prints it on a printer already set up.
-bool printCount(QPrinter& printer, const CountReport& report, QString* error);
+Result<void> printCount(QPrinter& printer, const CountReport& report);
 
 } // namespace tallivo

@@ -7,6 +7,7 @@
 #include "count/count_panels.h"
 #include "count/history_model.h"
 #include "print/print_report.h"
+#include "ui/data_folder.h"
 #include "ui/number_entry.h"
 #include "ui/paste.h"
 #include "ui/settings.h"
@@ -157,7 +158,11 @@ void SystemCountDesk::beep()
 CountStorage defaultCountStorage()
 {
     static QSettings settings = settingsFile(SettingsFile::Program);
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The log holds what was counted: a folder an earlier version left open
+    // to others is closed before the log is read (the log's writer makes it).
+    const QString folder = dataFolder();
+    if (QFileInfo::exists(folder))
+        (void)privateDataFolder();
     return CountStorage{QDir(folder).filePath(QStringLiteral("count-history.csv")), &settings};
 }
 
@@ -812,9 +817,11 @@ void CountWindow::saveRecord()
         record.kept = m_sheet.floatPlan->keptAmount();
         record.keptPieces = m_sheet.floatPlan->kept;
     }
-    if (const std::optional<std::string> error =
-            batch::appendRecord(toStdString(m_storage.historyPath), record)) {
-        m_desk.showError(this, QStringLiteral("記録できませんでした: ") + toQString(*error));
+    if (const Result<void> appended =
+            batch::appendRecord(toStdString(m_storage.historyPath), record);
+        !appended) {
+        m_desk.showError(this, QStringLiteral("記録できませんでした: ") +
+                                   toQString(appended.error().reason));
         return;
     }
     m_note->clear();
@@ -835,9 +842,8 @@ void CountWindow::saveRecord()
 
 void CountWindow::reloadHistory()
 {
-    batch::HistoryReading reading;
-    const std::optional<std::string> error =
-        batch::readHistoryFile(toStdString(m_storage.historyPath), reading);
+    Result<batch::HistoryReading> read = batch::readHistoryFile(toStdString(m_storage.historyPath));
+    const batch::HistoryReading reading = read ? std::move(*read) : batch::HistoryReading{};
     m_history = reading.records;
     m_historyModel->setRecords(reading.records);
     m_historyView->resizeColumnsToContents();
@@ -847,8 +853,8 @@ void CountWindow::reloadHistory()
         HistoryModel::Note,
         std::max(m_historyView->columnWidth(HistoryModel::Note),
                  m_historyView->fontMetrics().horizontalAdvance(QString(16, QChar(0x5F53))) + 8));
-    if (error) {
-        m_historyStatus->setText(toQString(*error));
+    if (!read) {
+        m_historyStatus->setText(toQString(read.error().reason));
     } else if (!reading.problems.empty()) {
         const batch::ReadProblem& first = reading.problems.front();
         m_historyStatus->setText(QStringLiteral("履歴の %1 行が読めません (%2 行目: %3)")
@@ -883,10 +889,12 @@ void CountWindow::exportHistory()
                                    QStringLiteral("。UTF-8 なら書き出せます。"));
         return;
     }
-    QString error;
-    if (!writeWhole(path, QByteArray(csv.bytes.data(), qsizetype(csv.bytes.size())), error)) {
-        m_desk.showError(this, QStringLiteral("書き出せませんでした: %1: %2")
-                                   .arg(QDir::toNativeSeparators(path), error));
+    if (const Result<void> written =
+            writeWhole(path, QByteArray(csv.bytes.data(), qsizetype(csv.bytes.size())));
+        !written) {
+        m_desk.showError(
+            this, QStringLiteral("書き出せませんでした: %1: %2")
+                      .arg(QDir::toNativeSeparators(path), toQString(written.error().reason)));
         return;
     }
     m_historyStatus->setText(QStringLiteral("%1 件を %2 に書き出しました。")
@@ -910,7 +918,7 @@ CountReport CountWindow::report() const
 }
 
 void CountWindow::openPreview(const QString& name, const QString& title,
-                              std::function<bool(QPrinter&, QString*)> paint)
+                              std::function<Result<void>(QPrinter&)> paint)
 {
     // The preview shows what was handed to it now; it is modal to this window.
     if (!m_printer) {
@@ -923,15 +931,14 @@ void CountWindow::openPreview(const QString& name, const QString& title,
     preview->setAttribute(Qt::WA_DeleteOnClose);
     connect(preview, &QPrintPreviewDialog::paintRequested, this,
             [this, paint = std::move(paint)](QPrinter* printer) {
-                QString error;
-                if (!paint(*printer, &error))
-                    m_desk.showError(this, error);
+                if (const Result<void> printed = paint(*printer); !printed)
+                    m_desk.showError(this, toQString(printed.error().reason));
             });
     preview->open();
 }
 
 void CountWindow::savePdfAs(const QString& fileName,
-                            const std::function<bool(const QString&, QString*)>& write)
+                            const std::function<Result<void>(const QString&)>& write)
 {
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -939,44 +946,38 @@ void CountWindow::savePdfAs(const QString& fileName,
     const QString path = m_desk.pdfPath(this, suggested);
     if (path.isEmpty())
         return;
-    QString error;
-    if (!write(path, &error))
-        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") + error);
+    if (const Result<void> written = write(path); !written)
+        m_desk.showError(this, QStringLiteral("PDF に保存できませんでした: ") +
+                                   toQString(written.error().reason));
 }
 
 void CountWindow::previewPrint()
 {
     m_printed = report();
     openPreview(QStringLiteral("countPrintPreview"), QStringLiteral("現金計数表"),
-                [this](QPrinter& printer, QString* error) {
-                    return printCount(printer, m_printed, error);
-                });
+                [this](QPrinter& printer) { return printCount(printer, m_printed); });
 }
 
 void CountWindow::savePdf()
 {
     const CountReport page = report();
-    savePdfAs(countPdfName(page), [&page](const QString& path, QString* error) {
-        return writeCountPdf(path, page, error);
-    });
+    savePdfAs(countPdfName(page),
+              [&page](const QString& path) { return writeCountPdf(path, page); });
 }
 
 void CountWindow::previewStorePrint()
 {
     m_storePrinted = StoreReport{m_storeTotal, m_desk.now()};
     openPreview(QStringLiteral("storePrintPreview"), QStringLiteral("店舗合計"),
-                [this](QPrinter& printer, QString* error) {
-                    return printStore(printer, m_storePrinted, error);
-                });
+                [this](QPrinter& printer) { return printStore(printer, m_storePrinted); });
 }
 
 void CountWindow::saveStorePdf()
 {
     const StoreReport page{m_storeTotal, m_desk.now()};
-    savePdfAs(
-        QStringLiteral("店舗合計_") + page.printedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) +
-            QStringLiteral(".pdf"),
-        [&page](const QString& path, QString* error) { return writeStorePdf(path, page, error); });
+    savePdfAs(QStringLiteral("店舗合計_") +
+                  page.printedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf"),
+              [&page](const QString& path) { return writeStorePdf(path, page); });
 }
 
 void CountWindow::clearCount()

@@ -129,9 +129,9 @@ private:
     void showChangeOrder();
     void chooseFeeProfile();
     void openPreview(const QString& name, const QString& title,
-                     std::function<bool(QPrinter&, QString*)> paint);
+                     std::function<Result<void>(QPrinter&)> paint);
     void savePdfAs(const QString& fileName,
-                   const std::function<bool(const QString&, QString*)>& write);
+                   const std::function<Result<void>(const QString&)>& write);
     void previewStorePrint();
     void saveStorePdf();
     void exportHistory();

@@ -1,4 +1,5 @@
 #include "batch/count_history.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #ifndef _WIN32
 #include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -20,30 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::random_device random;
-        m_path = fs::temp_directory_path() / ("tallivo-history-" + std::to_string(random()));
-        fs::create_directories(m_path);
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    std::string file(const char* name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
-
-std::string bytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::bytesOf;
+using test::TempFolder;
 
 CountRecord evening()
 {
@@ -84,7 +64,7 @@ TEST(CountHistory, RecordsReadBackAsTheyWereSaved)
     TempFolder folder;
     const std::string path = folder.file("sub/history.csv"); // the folder is made too
     for (const CountRecord& record : {evening(), plain, widest})
-        ASSERT_EQ(appendRecord(path, record), std::nullopt);
+        ASSERT_TRUE(appendRecord(path, record).ok());
     const std::string bytes = bytesOf(path);
     EXPECT_EQ(bytes.size(), 4 * kRecordBytes);
     EXPECT_EQ(bytes.substr(0, 6), "日時"); // the header first
@@ -129,9 +109,10 @@ TEST(CountHistory, RefusesRecordsItCouldNotReadBack)
     for (const Case& c : cases) {
         CountRecord record = evening();
         c.spoil(record);
-        const std::optional<std::string> error = appendRecord(path, record);
-        ASSERT_TRUE(error) << c.name;
-        EXPECT_NE(error->find(c.reason), std::string::npos) << c.name << ": " << *error;
+        const Result<void> appended = appendRecord(path, record);
+        ASSERT_FALSE(appended) << c.name;
+        const std::string& why = appended.error().reason;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
     }
     EXPECT_FALSE(fs::exists(path)); // nothing was begun
 }
@@ -163,8 +144,8 @@ TEST(CountHistory, AnEditedLogIsRealignedBeforeTheNextRecord)
 {
     TempFolder folder;
     const std::string path = folder.file("history.csv");
-    ASSERT_EQ(appendRecord(path, evening()), std::nullopt);
-    ASSERT_EQ(appendRecord(path, evening()), std::nullopt);
+    ASSERT_TRUE(appendRecord(path, evening()).ok());
+    ASSERT_TRUE(appendRecord(path, evening()).ok());
     // An editor that trims trailing spaces, and drops the last line end.
     const HistoryReading before = readHistory(bytesOf(path));
     std::ofstream(path, std::ios::binary | std::ios::trunc) << historyHeader() << "\n"
@@ -172,12 +153,43 @@ TEST(CountHistory, AnEditedLogIsRealignedBeforeTheNextRecord)
                                                             << formatRecord(evening());
     ASSERT_NE(fs::file_size(path) % kRecordBytes, 0u);
 
-    ASSERT_EQ(appendRecord(path, evening()), std::nullopt);
+    ASSERT_TRUE(appendRecord(path, evening()).ok());
     EXPECT_EQ(fs::file_size(path) % kRecordBytes, 0u);
     const HistoryReading after = readHistory(bytesOf(path));
     EXPECT_TRUE(after.problems.empty());
     EXPECT_EQ(after.records.size(), before.records.size() + 1);
 }
+
+#ifndef _WIN32
+// The log holds what was counted: whatever the umask, and whatever an earlier
+// version left, its folder is the user's alone and so is the log.
+TEST(CountHistory, TheLogAndItsFolderAreTheUsersAlone)
+{
+    struct stat status {};
+    auto mode = [&](const std::string& path) {
+        return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 0777 : 07777u;
+    };
+    const mode_t umaskBefore = ::umask(022);
+    TempFolder folder;
+    const std::string fresh = folder.file("new/Tallivo/count-history.csv");
+    const bool appended = appendRecord(fresh, evening()).ok();
+
+    fs::create_directory(folder.file("old"));
+    ::chmod(folder.file("old").c_str(), 0755);
+    const std::string earlier = folder.file("old/count-history.csv");
+    std::ofstream(earlier, std::ios::binary) << std::string(kRecordBytes - 1, ' ') << "\n";
+    ::chmod(earlier.c_str(), 0644);
+    const bool appendedToEarlier = appendRecord(earlier, evening()).ok();
+    ::umask(umaskBefore);
+
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(mode(folder.file("new/Tallivo")), 0700u);
+    EXPECT_EQ(mode(fresh), 0600u);
+    ASSERT_TRUE(appendedToEarlier);
+    EXPECT_EQ(mode(folder.file("old")), 0700u);
+    EXPECT_EQ(mode(earlier), 0600u);
+}
+#endif
 
 TEST(CountHistory, ExportIsPlainCsvForASpreadsheet)
 {
@@ -231,7 +243,7 @@ TEST(CountHistory, ALogOfTheEarlierVersionReadsAndGrows)
     // Four 512-byte lines end on a 1,024-byte boundary; one more would not.
     std::ofstream(path, std::ios::binary | std::ios::app)
         << before.substr(before.size() - 512); // the last record twice
-    ASSERT_EQ(appendRecord(path, evening()), std::nullopt);
+    ASSERT_TRUE(appendRecord(path, evening()).ok());
     const std::string after = bytesOf(path);
     EXPECT_EQ(after.substr(0, before.size()), before); // untouched
     EXPECT_EQ(after.size() % kRecordBytes, 0u);
