@@ -11,21 +11,22 @@ namespace tallivo::batch {
 namespace {
 
 constexpr std::array<std::string_view, 22> kPaymentTitles{
-    "支払区分", "支給区分",  "支払方法", "支給方法",      "支払種別",      "支給種別",
-    "支払形態", "支給形態",  "振込区分", "現金振込区分",  "受取方法",      "受取区分",
-    "支払手段", "現金/振込", "振込/現金", "現金・振込",   "振込・現金",    "現金振込",
+    "支払区分", "支給区分",  "支払方法",      "支給方法",     "支払種別",   "支給種別",
+    "支払形態", "支給形態",  "振込区分",      "現金振込区分", "受取方法",   "受取区分",
+    "支払手段", "現金/振込", "振込/現金",     "現金・振込",   "振込・現金", "現金振込",
     "payment",  "paymethod", "paymentmethod", "paymenttype"};
 
 constexpr std::array<std::string_view, 10> kCashWords{
-    "現金", "現金支給", "現金払", "現金払い", "現金支払", "現金支払い", "現金手渡し", "手渡し",
-    "手渡", "cash"};
+    "現金",       "現金支給",   "現金払", "現金払い", "現金支払",
+    "現金支払い", "現金手渡し", "手渡し", "手渡",     "cash"};
 constexpr std::array<std::string_view, 19> kTransferWords{
-    "振込",         "振込み",       "振り込み", "振替",     "口座振込", "口座振込み", "口座振り込み",
-    "銀行振込",     "銀行振込み",   "口座振替", "口座",     "銀行",     "振込支給",   "振込払い",
-    "口座払い",     "transfer",     "bank",     "banktransfer", "振込支払"};
+    "振込",     "振込み",     "振り込み", "振替",         "口座振込", "口座振込み", "口座振り込み",
+    "銀行振込", "銀行振込み", "口座振替", "口座",         "銀行",     "振込支給",   "振込払い",
+    "口座払い", "transfer",   "bank",     "banktransfer", "振込支払"};
 constexpr std::array<std::string_view, 14> kBothWords{
-    "併用",        "現金振込併用", "振込現金併用", "現金+振込", "振込+現金", "現金・振込", "振込・現金",
-    "現金/振込",   "振込/現金",    "一部現金",     "端数現金",  "一部振込",  "both",       "split"};
+    "併用",       "現金振込併用", "振込現金併用", "現金+振込", "振込+現金",
+    "現金・振込", "振込・現金",   "現金/振込",    "振込/現金", "一部現金",
+    "端数現金",   "一部振込",     "both",         "split"};
 
 // The transfer beside the export's cash column, or beside the net pay.
 constexpr std::array<std::string_view, 7> kTransferTitles{
@@ -361,16 +362,14 @@ bool PaymentSplitter::shape(const InputShape& shape, std::string& refusal)
         return 0;
     };
 
-    m_paymentColumn = m_options.paymentColumn > 0 ? m_options.paymentColumn
-                                                  : titled([](const std::string& cell) {
-                                                        return isPaymentTitle(cell);
-                                                    });
-    if (m_options.paymentColumn > 0 &&
-        (outside(m_paymentColumn) || m_paymentColumn == amount)) {
+    m_paymentColumn = m_options.paymentColumn > 0
+                          ? m_options.paymentColumn
+                          : titled([](const std::string& cell) { return isPaymentTitle(cell); });
+    if (m_options.paymentColumn > 0 && (outside(m_paymentColumn) || m_paymentColumn == amount)) {
         refusal = "--payment-column=" + std::to_string(m_paymentColumn) +
-                  (m_paymentColumn == amount ? ": その列は支給額の列です"
-                                             : ": ファイルは " + std::to_string(shape.fieldCount) +
-                                                   " 列です");
+                  (m_paymentColumn == amount
+                       ? ": その列は支給額の列です"
+                       : ": ファイルは " + std::to_string(shape.fieldCount) + " 列です");
         return false;
     }
     if (m_paymentColumn > 0 && std::size_t(m_paymentColumn) <= header.size())
@@ -397,11 +396,10 @@ bool PaymentSplitter::shape(const InputShape& shape, std::string& refusal)
         if (outside(m_transferColumn) || m_transferColumn == amount ||
             m_transferColumn == m_paymentColumn) {
             refusal = "--cash-part=" + cashPartRuleText(rule) + ": " +
-                      (m_transferColumn == amount            ? "その列は支給額の列です"
-                       : m_transferColumn == m_paymentColumn ? "その列は支払区分の列です"
-                                                             : "ファイルは " +
-                                                                   std::to_string(shape.fieldCount) +
-                                                                   " 列です");
+                      (m_transferColumn == amount ? "その列は支給額の列です"
+                       : m_transferColumn == m_paymentColumn
+                           ? "その列は支払区分の列です"
+                           : "ファイルは " + std::to_string(shape.fieldCount) + " 列です");
             return false;
         }
     } else if (!rule.any()) {
@@ -471,8 +469,8 @@ std::string PaymentSplitter::describe() const
         text += (m_paymentColumn > 0 ? "振込の行は " : "") + columnName(m_transferColumn, m_shape) +
                 (m_transferByTitle ? "" : " (--cash-part)") + " が振込額、残りを現金";
     } else if (m_options.cashPart.any()) {
-        text += (m_paymentColumn > 0 ? "振込の行は " : "") +
-                describeCashPartRule(m_options.cashPart);
+        text +=
+            (m_paymentColumn > 0 ? "振込の行は " : "") + describeCashPartRule(m_options.cashPart);
     } else {
         text += "振込の行は全額を振込 (端数を現金にするには --cash-part=below:1000)";
     }
@@ -490,11 +488,11 @@ std::optional<PaySplit> PaymentSplitter::split(const PayrollRow& row, std::strin
         if (!way) {
             column = m_paymentColumn;
             const std::string key = columnTitleKey(cell);
-            problem = key.empty() ? "支払区分が空の行 (" + columnName(m_paymentColumn, m_shape) + ")"
-                                  : "支払区分「" + std::string(cell) +
-                                        "」を現金とも振込とも読めません (" +
-                                        columnName(m_paymentColumn, m_shape) +
-                                        "。--cash-values や --transfer-values で指定できます)";
+            problem = key.empty()
+                          ? "支払区分が空の行 (" + columnName(m_paymentColumn, m_shape) + ")"
+                          : "支払区分「" + std::string(cell) + "」を現金とも振込とも読めません (" +
+                                columnName(m_paymentColumn, m_shape) +
+                                "。--cash-values や --transfer-values で指定できます)";
             return std::nullopt;
         }
         out.way = *way;
@@ -526,8 +524,8 @@ std::optional<PaySplit> PaymentSplitter::split(const PayrollRow& row, std::strin
                 return std::nullopt;
             if (*net < pay) {
                 column = m_netColumn;
-                problem = "現金支給額が差引支給額より多い行 (" + columnName(m_netColumn, m_shape) +
-                          ")";
+                problem =
+                    "現金支給額が差引支給額より多い行 (" + columnName(m_netColumn, m_shape) + ")";
                 return std::nullopt;
             }
             out.transfer = *net - pay;

@@ -101,16 +101,16 @@ struct PaymentLegend {
 
 // The counts a run or a sheet shows of who is paid how.
 struct PaymentTally {
-    std::int64_t people = 0;        // every row split
-    std::int64_t envelopes = 0;     // with a cash part
-    std::int64_t cash = 0;          // the cash parts
-    std::int64_t byTransfer = 0;    // with a transfer
-    std::int64_t transfer = 0;      // the transfers
-    std::int64_t split = 0;         // with both
-    std::int64_t noEnvelope = 0;    // no cash part: no envelope, no receipt line
-    std::int64_t wayCash = 0;       // whose 支払区分 says cash
-    std::int64_t wayTransfer = 0;   // says transfer (or both)
-    std::int64_t splitByRule = 0;   // the cash part by the rule
+    std::int64_t people = 0;      // every row split
+    std::int64_t envelopes = 0;   // with a cash part
+    std::int64_t cash = 0;        // the cash parts
+    std::int64_t byTransfer = 0;  // with a transfer
+    std::int64_t transfer = 0;    // the transfers
+    std::int64_t split = 0;       // with both
+    std::int64_t noEnvelope = 0;  // no cash part: no envelope, no receipt line
+    std::int64_t wayCash = 0;     // whose 支払区分 says cash
+    std::int64_t wayTransfer = 0; // says transfer (or both)
+    std::int64_t splitByRule = 0; // the cash part by the rule
 
     void add(const PaySplit& split);
     void take(const PaySplit& split); // the same, taken out again

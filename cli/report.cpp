@@ -315,12 +315,12 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 if (row.envelope)
                     continue;
                 const std::string name = row.names.empty() ? std::string() : row.names[0];
-                std::string text = std::string(first ? "\n" : ",\n") +
-                                   "    {\"name\": " + jsonString(name);
+                std::string text =
+                    std::string(first ? "\n" : ",\n") + "    {\"name\": " + jsonString(name);
                 if (!row.id.empty())
                     text += ", \"id\": " + jsonString(row.id);
-                text += ", \"line\": " + plain(row.line) + ", \"transfer\": " +
-                        plain(row.transfer) + "}";
+                text += ", \"line\": " + plain(row.line) +
+                        ", \"transfer\": " + plain(row.transfer) + "}";
                 if (!out.write(text, &row))
                     return false;
                 first = false;
@@ -343,8 +343,7 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 ", \"envelopes\": " + plain(p.envelopes) + ", \"cash\": " + plain(p.cash) +
                 ", \"byTransfer\": " + plain(p.byTransfer) +
                 ", \"transfer\": " + plain(p.transfer) + ", \"split\": " + plain(p.split) +
-                ", \"noEnvelope\": " + plain(p.noEnvelope) +
-                ", \"wayCash\": " + plain(p.wayCash) +
+                ", \"noEnvelope\": " + plain(p.noEnvelope) + ", \"wayCash\": " + plain(p.wayCash) +
                 ", \"wayTransfer\": " + plain(p.wayTransfer) + "}";
     }
     if (data.withStock)

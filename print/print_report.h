@@ -22,7 +22,7 @@ struct ReportRow {
     std::vector<std::string> names; // one or more name cells (UTF-8)
     std::string id;                 // 社員番号; may be empty
     std::string group;              // 所属; may be empty
-    Amount amount = 0; // what the envelope holds: the cash part of a split
+    Amount amount = 0;              // what the envelope holds: the cash part of a split
     AmountBreakdown breakdown;
     Amount transfer = 0; // the part paid by transfer, shown on the slip
 };

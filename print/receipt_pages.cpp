@@ -27,8 +27,9 @@ private:
         identityColumns(columns, canvas, 10, figures);
         if (m_places.group != SIZE_MAX)
             columns[m_places.group].style = {Face::PGothic, 10};
-        columns.push_back({m_report.payments ? QStringLiteral("現金支給額") : QStringLiteral("支給額"),
-                           28, Qt::AlignRight, figures});
+        columns.push_back(
+            {m_report.payments ? QStringLiteral("現金支給額") : QStringLiteral("支給額"), 28,
+             Qt::AlignRight, figures});
         columns.push_back({QStringLiteral("受領日"), 22, Qt::AlignRight, {Face::PGothic, 9}});
         // The cell is the box: the column's rules and the row's close it.
         columns.push_back({QStringLiteral("受領印"), kStampBoxMm, Qt::AlignHCenter, figures});

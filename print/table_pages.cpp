@@ -66,8 +66,9 @@ private:
             columns[m_places.group].style.points = scale.points;
         m_firstFigure = columns.size();
         // With payments by transfer beside, the figure is the envelope's part.
-        columns.push_back({m_report.payments ? QStringLiteral("現金支給額") : QStringLiteral("支給額"),
-                           kAmountMm * scale.widths, Qt::AlignRight, m_figures});
+        columns.push_back(
+            {m_report.payments ? QStringLiteral("現金支給額") : QStringLiteral("支給額"),
+             kAmountMm * scale.widths, Qt::AlignRight, m_figures});
         for (int slot = 0; slot < kSlotCount; ++slot) {
             columns.push_back({toQString(std::string(kDenominations[slot].name)),
                                kCountMm * scale.widths, Qt::AlignRight, m_figures, nisenOff(slot)});

@@ -234,8 +234,8 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
         }
     }
 
-    Reading reading = readOnWorker(parent, input, options, false, label, request.progressDelay,
-                                   request.cashPart);
+    Reading reading =
+        readOnWorker(parent, input, options, false, label, request.progressDelay, request.cashPart);
     // A table of several columns without a header that names them: the
     // columns read by default may be the wrong ones, so the user says; and
     // the same where several columns could be the amount.

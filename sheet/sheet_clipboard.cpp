@@ -20,8 +20,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <utility>
 #include <map>
+#include <utility>
 
 namespace tallivo {
 namespace {

@@ -17,8 +17,8 @@ enum class ColumnKind {
     Amount,   // what goes into the envelope: the cash part where the pay is split
     Transfer, // the part paid by transfer, shown while any row has one
     Rule,     // the row's own 金種指定, in the rule's text form
-    Count,  // one denomination's pieces in the row
-    Pieces, // all pieces of the row
+    Count,    // one denomination's pieces in the row
+    Pieces,   // all pieces of the row
 };
 
 struct SheetColumn {

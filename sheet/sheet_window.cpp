@@ -18,11 +18,11 @@
 #include "ui/window_place.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QActionGroup>
 #include <QItemSelection>
 #include <QLabel>
 #include <QMenu>
@@ -575,8 +575,8 @@ void SheetWindow::setCashPart(const batch::CashPartRule& rule)
     if (after.cashPart == rule)
         return;
     after.cashPart = rule;
-    const QString what = QStringLiteral("振込の人の現金: ") +
-                         toQString(batch::describeCashPartRule(rule));
+    const QString what =
+        QStringLiteral("振込の人の現金: ") + toQString(batch::describeCashPartRule(rule));
     std::vector<RowChange> changes = m_model.cashPartChanges(rule);
     const std::size_t changed = changes.size();
     auto* command = new QUndoCommand(what);

@@ -12,8 +12,8 @@
 #include <QPointer>
 #include <QUndoStack>
 
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <memory>
 
 class QAction;

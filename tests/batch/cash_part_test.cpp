@@ -114,229 +114,228 @@ PaymentOptions ruleWithValues(std::string_view rule, std::vector<std::string> ca
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PaymentExports,
-    testing::Values(
-        ExportCase{"Words",
-                   "社員番号,氏名,支払区分,差引支給額\n"
-                   "1001,山田 太郎,現金,214907\n"
-                   "1002,佐藤 花子,振込,191628\n"
-                   "1003,鈴木 一郎,口座振込,166628\n"
-                   "1004,高橋 次郎,現金支給,150000\n"
-                   "1005,田中 三郎,手渡し,99999\n"
-                   "1006,伊藤 四郎,銀行振込,180000\n",
-                   {},
-                   3,
-                   214907 + 150000 + 99999,
-                   3,
-                   191628 + 166628 + 180000,
-                   0,
-                   3,
-                   {}},
-        ExportCase{"WordsOfEitherWidthAndSpaced",
-                   "氏名,支給方法,手取額\n"
-                   "山田,現　金,1000\n"
-                   "佐藤, 振込 ,2000\n"
-                   "鈴木,ＣＡＳＨ,3000\n",
-                   {},
-                   2,
-                   4000,
-                   1,
-                   2000,
-                   0,
-                   1,
-                   {}},
-        ExportCase{"CodesWithTheirLegend",
-                   "氏名,\"支払区分(0:現金,1:振込)\",差引支給額\n"
-                   "山田,0,214907\n"
-                   "佐藤,1,191628\n"
-                   "鈴木,1,166628\n",
-                   {},
-                   1,
-                   214907,
-                   2,
-                   191628 + 166628,
-                   0,
-                   2,
-                   {}},
-        ExportCase{"FullWidthLegendAndCodes",
-                   "氏名,支給方法（１：振込／２：現金）,差引支給額\n"
-                   "山田,２,5000\n"
-                   "佐藤,1,7000\n",
-                   {},
-                   1,
-                   5000,
-                   1,
-                   7000,
-                   0,
-                   1,
-                   {}},
-        ExportCase{"LegendWithoutBrackets",
-                   "氏名,支払区分 1=現金 2=振込,差引支給額\n"
-                   "山田,1,5000\n"
-                   "佐藤,2,7000\n",
-                   {},
-                   1,
-                   5000,
-                   1,
-                   7000,
-                   0,
-                   1,
-                   {}},
-        ExportCase{"CodesWithoutALegendAreBadLinesNamingTheirCell",
-                   "氏名,支払区分,差引支給額\n"
-                   "山田,0,5000\n"
-                   "佐藤,振込,7000\n"
-                   "鈴木,1,9000\n",
-                   {},
-                   0,
-                   0,
-                   1,
-                   7000,
-                   0,
-                   1,
-                   {{2, 2}, {4, 2}}},
-        ExportCase{"CodesGivenOnTheCommandLine",
-                   "氏名,支払区分,差引支給額\n"
-                   "山田,0,5000\n"
-                   "佐藤,1,7000\n"
-                   "鈴木,現金,9000\n",
-                   withValues({"0"}, {"1"}),
-                   1,
-                   5000,
-                   1,
-                   7000,
-                   0,
-                   1,
-                   // The given words replace the usual ones.
-                   {{4, 2}}},
-        ExportCase{"ValuesNeitherCashNorTransferOrEmpty",
-                   "氏名,支払区分,差引支給額\n"
-                   "山田,小切手,5000\n"
-                   "佐藤,,7000\n"
-                   "鈴木,現金,9000\n",
-                   {},
-                   1,
-                   9000,
-                   0,
-                   0,
-                   0,
-                   0,
-                   {{2, 2}, {3, 2}}},
-        ExportCase{"SplitInColumns",
-                   "社員番号,氏名,部署,差引支給額,振込支給額,現金支給額\n"
-                   "1001,山田 太郎,総務,214907,200000,14907\n"
-                   "1002,佐藤 花子,経理,191628,191628,0\n"
-                   "1003,鈴木 一郎,営業,166628,0,166628\n",
-                   {},
-                   2,
-                   14907 + 166628,
-                   2,
-                   391628,
-                   1,
-                   1,
-                   {}},
-        ExportCase{"CashColumnBesideTheNetPayOnly",
-                   "氏名,差引支給額,現金支給額\n"
-                   "山田,214907,14907\n"
-                   "佐藤,191628,0\n"
-                   "鈴木,1000,2000\n",
-                   {},
-                   1,
-                   14907,
-                   2,
-                   200000 + 191628,
-                   1,
-                   1,
-                   {{4, 2}}},
-        ExportCase{"TransferColumnBesideTheNetPay",
-                   "氏名,差引支給額,振込額\n"
-                   "山田,214907,214000\n"
-                   "佐藤,191628,\n"
-                   "鈴木,1000,\"1,001\"\n",
-                   {},
-                   2,
-                   907 + 191628,
-                   1,
-                   214000,
-                   1,
-                   0,
-                   {{4, 3}}},
-        ExportCase{"BelowAThousandForEveryoneWithoutAColumn",
-                   "氏名,差引支給額\n"
-                   "山田,214907\n"
-                   "佐藤,191000\n"
-                   "鈴木,999\n",
-                   withRule("below:1000"),
-                   2,
-                   907 + 999,
-                   2,
-                   214000 + 191000,
-                   1,
-                   1,
-                   {}},
-        ExportCase{"BelowTenThousand",
-                   "氏名,差引支給額\n"
-                   "山田,214907\n",
-                   withRule("below:10000"),
-                   1,
-                   4907,
-                   1,
-                   210000,
-                   1,
-                   0,
-                   {}},
-        ExportCase{"MixedColumnAndRule",
-                   "氏名,支払区分,差引支給額\n"
-                   "山田,現金,214907\n"
-                   "佐藤,振込,191628\n"
-                   "鈴木,併用,166628\n"
-                   "高橋,振込,150000\n",
-                   withRule("below:1000"),
-                   3,
-                   214907 + 628 + 628,
-                   3,
-                   191000 + 166000 + 150000,
-                   2,
-                   1,
-                   {}},
-        ExportCase{"BothWithoutARuleIsABadLine",
-                   "氏名,支払区分,差引支給額\n"
-                   "山田,併用,214907\n"
-                   "佐藤,振込,191628\n",
-                   {},
-                   0,
-                   0,
-                   1,
-                   191628,
-                   0,
-                   1,
-                   {{2, 2}}},
-        ExportCase{"FixedTransferColumn",
-                   "氏名,支払区分,差引支給額,送金\n"
-                   "山田,振込,214907,210000\n"
-                   "佐藤,現金,191628,\n"
-                   "鈴木,振込,1000,2000\n"
-                   "高橋,現金,5000,5000\n"
-                   "伊藤,振込,5000,\n",
-                   withRule("fixed-transfer-column=4"),
-                   2,
-                   4907 + 191628,
-                   1,
-                   210000,
-                   1,
-                   0,
-                   {{4, 4}, {5, 4}, {6, 4}}},
-        ExportCase{"OwnWordsAndARule",
-                   "氏名,受取方法,差引支給額\n"
-                   "山田,手元,214907\n"
-                   "佐藤,送金,191628\n",
-                   ruleWithValues("below:1000", {"手元"}, {"送金"}),
-                   2,
-                   214907 + 628,
-                   1,
-                   191000,
-                   1,
-                   0,
-                   {}}),
+    testing::Values(ExportCase{"Words",
+                               "社員番号,氏名,支払区分,差引支給額\n"
+                               "1001,山田 太郎,現金,214907\n"
+                               "1002,佐藤 花子,振込,191628\n"
+                               "1003,鈴木 一郎,口座振込,166628\n"
+                               "1004,高橋 次郎,現金支給,150000\n"
+                               "1005,田中 三郎,手渡し,99999\n"
+                               "1006,伊藤 四郎,銀行振込,180000\n",
+                               {},
+                               3,
+                               214907 + 150000 + 99999,
+                               3,
+                               191628 + 166628 + 180000,
+                               0,
+                               3,
+                               {}},
+                    ExportCase{"WordsOfEitherWidthAndSpaced",
+                               "氏名,支給方法,手取額\n"
+                               "山田,現　金,1000\n"
+                               "佐藤, 振込 ,2000\n"
+                               "鈴木,ＣＡＳＨ,3000\n",
+                               {},
+                               2,
+                               4000,
+                               1,
+                               2000,
+                               0,
+                               1,
+                               {}},
+                    ExportCase{"CodesWithTheirLegend",
+                               "氏名,\"支払区分(0:現金,1:振込)\",差引支給額\n"
+                               "山田,0,214907\n"
+                               "佐藤,1,191628\n"
+                               "鈴木,1,166628\n",
+                               {},
+                               1,
+                               214907,
+                               2,
+                               191628 + 166628,
+                               0,
+                               2,
+                               {}},
+                    ExportCase{"FullWidthLegendAndCodes",
+                               "氏名,支給方法（１：振込／２：現金）,差引支給額\n"
+                               "山田,２,5000\n"
+                               "佐藤,1,7000\n",
+                               {},
+                               1,
+                               5000,
+                               1,
+                               7000,
+                               0,
+                               1,
+                               {}},
+                    ExportCase{"LegendWithoutBrackets",
+                               "氏名,支払区分 1=現金 2=振込,差引支給額\n"
+                               "山田,1,5000\n"
+                               "佐藤,2,7000\n",
+                               {},
+                               1,
+                               5000,
+                               1,
+                               7000,
+                               0,
+                               1,
+                               {}},
+                    ExportCase{"CodesWithoutALegendAreBadLinesNamingTheirCell",
+                               "氏名,支払区分,差引支給額\n"
+                               "山田,0,5000\n"
+                               "佐藤,振込,7000\n"
+                               "鈴木,1,9000\n",
+                               {},
+                               0,
+                               0,
+                               1,
+                               7000,
+                               0,
+                               1,
+                               {{2, 2}, {4, 2}}},
+                    ExportCase{"CodesGivenOnTheCommandLine",
+                               "氏名,支払区分,差引支給額\n"
+                               "山田,0,5000\n"
+                               "佐藤,1,7000\n"
+                               "鈴木,現金,9000\n",
+                               withValues({"0"}, {"1"}),
+                               1,
+                               5000,
+                               1,
+                               7000,
+                               0,
+                               1,
+                               // The given words replace the usual ones.
+                               {{4, 2}}},
+                    ExportCase{"ValuesNeitherCashNorTransferOrEmpty",
+                               "氏名,支払区分,差引支給額\n"
+                               "山田,小切手,5000\n"
+                               "佐藤,,7000\n"
+                               "鈴木,現金,9000\n",
+                               {},
+                               1,
+                               9000,
+                               0,
+                               0,
+                               0,
+                               0,
+                               {{2, 2}, {3, 2}}},
+                    ExportCase{"SplitInColumns",
+                               "社員番号,氏名,部署,差引支給額,振込支給額,現金支給額\n"
+                               "1001,山田 太郎,総務,214907,200000,14907\n"
+                               "1002,佐藤 花子,経理,191628,191628,0\n"
+                               "1003,鈴木 一郎,営業,166628,0,166628\n",
+                               {},
+                               2,
+                               14907 + 166628,
+                               2,
+                               391628,
+                               1,
+                               1,
+                               {}},
+                    ExportCase{"CashColumnBesideTheNetPayOnly",
+                               "氏名,差引支給額,現金支給額\n"
+                               "山田,214907,14907\n"
+                               "佐藤,191628,0\n"
+                               "鈴木,1000,2000\n",
+                               {},
+                               1,
+                               14907,
+                               2,
+                               200000 + 191628,
+                               1,
+                               1,
+                               {{4, 2}}},
+                    ExportCase{"TransferColumnBesideTheNetPay",
+                               "氏名,差引支給額,振込額\n"
+                               "山田,214907,214000\n"
+                               "佐藤,191628,\n"
+                               "鈴木,1000,\"1,001\"\n",
+                               {},
+                               2,
+                               907 + 191628,
+                               1,
+                               214000,
+                               1,
+                               0,
+                               {{4, 3}}},
+                    ExportCase{"BelowAThousandForEveryoneWithoutAColumn",
+                               "氏名,差引支給額\n"
+                               "山田,214907\n"
+                               "佐藤,191000\n"
+                               "鈴木,999\n",
+                               withRule("below:1000"),
+                               2,
+                               907 + 999,
+                               2,
+                               214000 + 191000,
+                               1,
+                               1,
+                               {}},
+                    ExportCase{"BelowTenThousand",
+                               "氏名,差引支給額\n"
+                               "山田,214907\n",
+                               withRule("below:10000"),
+                               1,
+                               4907,
+                               1,
+                               210000,
+                               1,
+                               0,
+                               {}},
+                    ExportCase{"MixedColumnAndRule",
+                               "氏名,支払区分,差引支給額\n"
+                               "山田,現金,214907\n"
+                               "佐藤,振込,191628\n"
+                               "鈴木,併用,166628\n"
+                               "高橋,振込,150000\n",
+                               withRule("below:1000"),
+                               3,
+                               214907 + 628 + 628,
+                               3,
+                               191000 + 166000 + 150000,
+                               2,
+                               1,
+                               {}},
+                    ExportCase{"BothWithoutARuleIsABadLine",
+                               "氏名,支払区分,差引支給額\n"
+                               "山田,併用,214907\n"
+                               "佐藤,振込,191628\n",
+                               {},
+                               0,
+                               0,
+                               1,
+                               191628,
+                               0,
+                               1,
+                               {{2, 2}}},
+                    ExportCase{"FixedTransferColumn",
+                               "氏名,支払区分,差引支給額,送金\n"
+                               "山田,振込,214907,210000\n"
+                               "佐藤,現金,191628,\n"
+                               "鈴木,振込,1000,2000\n"
+                               "高橋,現金,5000,5000\n"
+                               "伊藤,振込,5000,\n",
+                               withRule("fixed-transfer-column=4"),
+                               2,
+                               4907 + 191628,
+                               1,
+                               210000,
+                               1,
+                               0,
+                               {{4, 4}, {5, 4}, {6, 4}}},
+                    ExportCase{"OwnWordsAndARule",
+                               "氏名,受取方法,差引支給額\n"
+                               "山田,手元,214907\n"
+                               "佐藤,送金,191628\n",
+                               ruleWithValues("below:1000", {"手元"}, {"送金"}),
+                               2,
+                               214907 + 628,
+                               1,
+                               191000,
+                               1,
+                               0,
+                               {}}),
     [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 TEST(PaymentExports, OptionsThatDoNotFitTheFileAreRefused)
@@ -417,7 +416,8 @@ TEST(CashPartRule, SplitsWithoutLosingAYen)
          })
         EXPECT_EQ(splitByRule(c.pay, c.way, thousands), c.split) << c.pay;
     // No rule: a transfer is all of the pay, a list without a 支払区分 all cash.
-    EXPECT_EQ(splitByRule(5000, PaymentWay::Transfer, {}), (PaySplit{0, 5000, PaymentWay::Transfer}));
+    EXPECT_EQ(splitByRule(5000, PaymentWay::Transfer, {}),
+              (PaySplit{0, 5000, PaymentWay::Transfer}));
     EXPECT_EQ(splitByRule(5000, PaymentWay::Unsaid, {}), (PaySplit{5000, 0, PaymentWay::Unsaid}));
 }
 

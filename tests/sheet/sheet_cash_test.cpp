@@ -1,8 +1,8 @@
 #include "sheet/sheet_printing.h"
 #include "tests/sheet/sheet_fixture.h"
-#include "ui/settings.h"
 #include "tests/support/gui_test_main.h"
 #include "tests/support/modal_guard.h"
+#include "ui/settings.h"
 
 #include <QAction>
 #include <QFile>
@@ -108,10 +108,7 @@ class SheetCashTest : public QObject {
                                                    QString::fromLatin1(rule));
     }
     int column(ColumnKind kind) const { return columnOf(kind); }
-    QString total(ColumnKind kind) const
-    {
-        return m_sheet->totalRow()[qsizetype(column(kind))];
-    }
+    QString total(ColumnKind kind) const { return m_sheet->totalRow()[qsizetype(column(kind))]; }
     void verifyTotals(const Expected& expected)
     {
         QCOMPARE(total(ColumnKind::Amount), groupedFigure(expected.cash));
@@ -125,8 +122,9 @@ class SheetCashTest : public QObject {
         QCOMPARE(payments.noEnvelope, expected.noEnvelope);
         auto* summary = window().findChild<QLabel*>(QStringLiteral("paymentSummary"));
         QVERIFY(summary && summary->isVisible());
-        QVERIFY2(summary->text().contains(
-                     QStringLiteral("現金 %1 人 %2 円").arg(expected.envelopes).arg(groupedFigure(expected.cash))),
+        QVERIFY2(summary->text().contains(QStringLiteral("現金 %1 人 %2 円")
+                                              .arg(expected.envelopes)
+                                              .arg(groupedFigure(expected.cash))),
                  qPrintable(summary->text()));
     }
 
