@@ -191,7 +191,9 @@ std::string yen(std::int64_t value)
     return KinshuTable::grouped(value) + " 円";
 }
 
-const char* wayWord(PaymentWay way)
+} // namespace
+
+const char* paymentWayWord(PaymentWay way)
 {
     switch (way) {
     case PaymentWay::Cash:
@@ -205,8 +207,6 @@ const char* wayWord(PaymentWay way)
     }
     return "";
 }
-
-} // namespace
 
 std::optional<CashPartRule> readCashPartRule(std::string_view text)
 {
@@ -453,7 +453,7 @@ std::string PaymentSplitter::describe() const
             text += "、見出しの凡例 ";
             for (std::size_t i = 0; i < m_legend.codes.size(); ++i)
                 text += (i > 0 ? " " : "") + m_legend.codes[i].first + "=" +
-                        wayWord(m_legend.codes[i].second);
+                        paymentWayWord(m_legend.codes[i].second);
         }
     } else {
         text = "支払区分の列なし";
@@ -559,8 +559,8 @@ std::optional<PaySplit> PaymentSplitter::split(const PayrollRow& row, std::strin
         }
         if (*transfer == 0 && out.way != PaymentWay::Unsaid && pay > 0) {
             column = m_transferColumn;
-            problem = std::string("支払区分が") + wayWord(out.way) + "の行に振込額がありません (" +
-                      columnName(m_transferColumn, m_shape) + ")";
+            problem = std::string("支払区分が") + paymentWayWord(out.way) +
+                      "の行に振込額がありません (" + columnName(m_transferColumn, m_shape) + ")";
             return std::nullopt;
         }
         out.transfer = *transfer;

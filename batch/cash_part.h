@@ -44,6 +44,9 @@ enum class PaymentWay : std::uint8_t {
     Both,     // 併用: by transfer with a part in cash
 };
 
+// 現金, 振込, 併用; empty for Unsaid.
+const char* paymentWayWord(PaymentWay way);
+
 // How much of a payment by transfer stays in cash, when the file gives only
 // the net pay.
 struct CashPartRule {

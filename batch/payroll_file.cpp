@@ -49,16 +49,8 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     // it, so that it reads back the same.
     const bool payments = list.hasPayments();
     auto wayText = [](const PayrollListRow& row) -> std::string {
-        switch (row.way) {
-        case PaymentWay::Cash:
-            return "現金";
-        case PaymentWay::Transfer:
-            return "振込";
-        case PaymentWay::Both:
-            return "併用";
-        case PaymentWay::Unsaid:
-            break;
-        }
+        if (row.way != PaymentWay::Unsaid)
+            return paymentWayWord(row.way);
         return row.transfer > 0 ? (row.amount > 0 ? "併用" : "振込") : "現金";
     };
 
