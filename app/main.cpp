@@ -57,6 +57,7 @@ int main(int argc, char* argv[])
     fontconfigWarmUp.join();
 #endif
     tallivo::installFontSubstitutions();
+    tallivo::installProgramStyle();
     // Menus and messages in the Japanese face too, so no Latin face is loaded.
     QApplication::setFont(tallivo::japaneseFont(tallivo::FontFace::PGothic, 9));
 
