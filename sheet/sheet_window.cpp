@@ -108,7 +108,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(m_table, &SheetView::rowWanted, this, &SheetWindow::appendRow);
     connect(m_table, &SheetView::ruleEditWanted, this, &SheetWindow::editRules);
     connect(&m_model, &SheetModel::settingsChanged, this, &SheetWindow::showSettings);
-    connect(&m_pane->stock()->stockModel(), &StockModel::editRefused, this, &SheetWindow::refuse);
+    connect(m_pane, &PayPane::stockEditRefused, this, &SheetWindow::refuse);
     connect(m_pane, &PayPane::stockWanted, this, &SheetWindow::useStock);
     connect(m_pane, &PayPane::defaultRuleWanted, this, &SheetWindow::editDefaultRule);
     connect(m_pane, &PayPane::feeProfileWanted, this, &SheetWindow::chooseFeeProfile);
