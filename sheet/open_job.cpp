@@ -22,6 +22,16 @@ constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
 // The most rows whose room is taken before reading; a longer list grows.
 constexpr std::int64_t kReservedRows = 2'000'000;
+// A file this long (some 300,000 rows) takes a while to read on any machine:
+// its progress shows at once, with the window, before the first bytes are
+// read. A shorter one shows it only if its read outlasts the delay.
+constexpr std::int64_t kLongInput = std::int64_t(8) << 20;
+
+bool isLong(std::FILE* input)
+{
+    struct stat status {};
+    return fstat(fileno(input), &status) == 0 && status.st_size >= kLongInput;
+}
 
 // What one read on the worker thread gives back.
 struct Reading {
@@ -96,6 +106,8 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions optio
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
+    if (isLong(input))
+        progress.show();
 
     QEventLoop loop;
     QTimer poll;
