@@ -49,8 +49,10 @@ public:
         const bool down = icon == SP_ToolBarVerticalExtensionButton;
         const bool rightToLeft =
             option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-        const QColor ink =
+        // The text's colour, faded, as the toolkit's own picture draws them.
+        QColor ink =
             (option ? option->palette : QGuiApplication::palette()).color(QPalette::ButtonText);
+        ink.setAlphaF(0.6);
         QIcon chevrons;
         for (const qreal scale : {1.0, 2.0})
             chevrons.addPixmap(drawChevrons(down, rightToLeft, ink, scale));
@@ -88,7 +90,7 @@ private:
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (down) {
             painter.translate(16, 0);
             painter.rotate(90);
