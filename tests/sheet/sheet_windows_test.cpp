@@ -119,17 +119,9 @@ private slots:
 
     void aLongFileShowsItsSheetAndProgressAtOnceAndCanBeCancelled()
     {
-        // Two million rows, as a file named on the command line: long enough
-        // to be seen being read.
+        // As a file named on the command line.
         const QString big = m_folders.path(QStringLiteral("big.csv"));
-        {
-            QByteArray bytes("氏名,支給額\n");
-            const QByteArray row("名前,123456\n");
-            bytes.reserve(row.size() * 2'000'000 + 32);
-            for (int i = 0; i < 2'000'000; ++i)
-                bytes += row;
-            QVERIFY(test::writeBytes(big, bytes));
-        }
+        QVERIFY(test::writeLongPayrollFile(big));
         SheetWindows sheets(m_prompts);
         PaintCounter painted;
         qApp->installEventFilter(&painted);
