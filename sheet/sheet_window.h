@@ -95,9 +95,9 @@ protected:
 private:
     static QAction* makeAction(SheetWindow* window, const QString& text, const char* name,
                                const QList<QKeySequence>& keys = {}, const char* icon = nullptr);
-    // Finding a theme's icon searches the icon theme's folders, which takes
-    // longer than building the rest of the window: the icons are looked up
-    // when a menu first shows them.
+    // Finding a theme's icon searches the icon theme's folders: for the
+    // twenty, nearly as long as building the rest of the window. The icons
+    // are looked up when a menu first shows them.
     void loadIcons();
     void buildActions();
     void connectActions();
