@@ -115,8 +115,8 @@ PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(
 
 StockPanel* PayPane::stock()
 {
-    // Its table, with the fonts only it uses, would take a tenth of the
-    // sheet's start before the first paint, for a part most sheets never show.
+    // A table view with its headers and model: some 8 M instructions of the
+    // sheet's start, before the first paint, for a part most sheets never show.
     if (!m_stock) {
         m_stock = new StockPanel(m_sheet, this);
         m_stock->hide();                    // until the sheet has a stock (refresh)
