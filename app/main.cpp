@@ -1,5 +1,6 @@
 #include "about/about_box.h"
 #include "about/platform.h"
+#include "app/command_output.h"
 #include "core/version.h"
 #include "count/count_launcher.h"
 #include "print/main_window_printing.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLibraryInfo>
-#include <QScreen>
 #include <QTranslator>
 
 #ifndef _WIN32
@@ -61,28 +61,66 @@ int main(int argc, char* argv[])
     // Menus and messages in the Japanese face too, so no Latin face is loaded.
     QApplication::setFont(tallivo::japaneseFont(tallivo::FontFace::PGothic, 9));
 
-    // The program speaks Japanese, and so do Qt's own menus in it.
+    // The program speaks Japanese, and so do Qt's own menus in it; for the
+    // command line's messages only when the user does.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
-                            QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    const bool haveQtJapanese = qtTranslations.load(
+        QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+
+    // The command line's help in the user's language, every line of it ours.
+    const QStringList languages = QLocale::system().uiLanguages();
+    const bool japanese = !languages.isEmpty() && languages.front().startsWith(QLatin1String("ja"));
+    auto say = [japanese](const char* ja, const char* en) {
+        return QString::fromUtf8(japanese ? ja : en);
+    };
+    if (haveQtJapanese && japanese)
+        QApplication::installTranslator(&qtTranslations);
+    QCommandLineParser parser;
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(
+        QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"));
+    const QCommandLineOption countOption(QStringLiteral("count"));
+    parser.addOptions({helpOption, versionOption, sheetOption, countOption});
+    if (!parser.parse(QApplication::arguments())) {
+        tallivo::showCommandText(
+            QStringLiteral("tallivo: %1\n%2\n")
+                .arg(parser.errorText(),
+                     say("「tallivo --help」で使い方を表示します。", "Try 'tallivo --help'.")),
+            true);
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        tallivo::showCommandText(
+            say("使い方: tallivo [オプション] [ファイル...]\n"
+                "金額の一覧から必要な紙幣と硬貨の枚数を計算します。\n"
+                "ファイル (CSV/TSV の給与一覧) は一括計算の表で開きます。\n"
+                "\n"
+                "オプション:\n"
+                "  -h, --help     この説明を表示して終了します\n"
+                "  -v, --version  バージョンを表示して終了します\n"
+                "      --sheet    一括計算の表を開きます\n"
+                "      --count    現金を数えるウィンドウだけを開きます\n",
+                "Usage: tallivo [OPTION]... [FILE]...\n"
+                "Works out which yen notes and coins make up a list of amounts.\n"
+                "Each FILE (a payroll list in CSV/TSV) opens in a payroll sheet.\n"
+                "\n"
+                "Options:\n"
+                "  -h, --help     show this help and exit\n"
+                "  -v, --version  show the version and exit\n"
+                "      --sheet    open a payroll sheet\n"
+                "      --count    open the count window alone\n"),
+            false);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        tallivo::showCommandText(QStringLiteral("tallivo " TALLIVO_VERSION "\n"), false);
+        return 0;
+    }
+    if (haveQtJapanese && !japanese)
         QApplication::installTranslator(&qtTranslations);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("金額の一覧から必要な紙幣と硬貨の枚数を計算します"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption sheetOption(QStringLiteral("sheet"),
-                                         QStringLiteral("一括計算の表を開きます"));
-    parser.addOption(sheetOption);
-    const QCommandLineOption countOption(QStringLiteral("count"),
-                                         QStringLiteral("現金を数えるウィンドウだけを開きます"));
-    parser.addOption(countOption);
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("一括計算の表で開く給与一覧 (CSV/TSV)"),
-                                 QStringLiteral("[FILE...]"));
-    parser.process(app);
     const QStringList files = parser.positionalArguments();
 
     tallivo::SystemPrompts prompts;
@@ -114,12 +152,6 @@ int main(int argc, char* argv[])
     sheets.attach(window);
     count.attach(window.countAction());
 
-    // Centred on the screen that shows it.
-    if (const QScreen* screen = window.screen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
     window.show();
     sheets.offerRecovery(&window);
     return app.exec();

@@ -4,6 +4,8 @@
 
 #include "batch/payroll_reader.h"
 #include "cli/report.h"
+#include "cli/user_language.h"
+#include "core/cash_rule.h"
 #include "print/print_report.h"
 
 #include <cstdint>
@@ -29,16 +31,28 @@ struct PdfOptions {
     print::Layout layout = print::Layout::Table;
     std::optional<std::chrono::year_month_day> payDate; // today when not given
     print::PageSetup pageSetup;
-    bool pageOptionsGiven = false; // --layout or --paper
+    bool paperGiven = false;
+    // What every page says: the company, the title, the period (empty: the
+    // month of the pay date), the stamp boxes' labels.
+    std::string company;
+    std::string title;
+    std::string period;
+    std::vector<std::string> stamps = print::defaultStamps();
+    // The columns of 社員番号 and 所属 (0: none), and how the rows are arranged.
+    int idColumn = 0;
+    int groupColumn = 0;
+    bool byGroup = false;
+    bool pagePerGroup = false;
+    bool carriedTotals = false;
+    bool pageOptionsGiven = false; // any of the above, or --layout
     bool dateGiven = false;        // --date, which -f xlsx takes too
 };
 
 struct CommandLine {
     batch::ReadOptions reading;
-    bool includeNisen = true;
     // The rule every row is paid by (金種指定) unless its rule column says
-    // otherwise, in the rule's text form; and that column (0: none).
-    std::string ruleText;
+    // otherwise (--exclude, --min, --max, --no-nisen); and that column (0: none).
+    CashRule rule;
     int ruleColumn = 0;
     std::string stockPath;      // the safe's counts; rows are paid from it in list order
     std::string feeProfilePath; // the bank's fee tiers for the bank order
@@ -63,9 +77,12 @@ struct ParsedCommandLine {
 
 // `arguments` leaves out the program's name. Options and inputs may come in
 // any order; "--" ends the options. Long options may be shortened to any
-// unambiguous prefix.
+// unambiguous prefix. --help speaks the user's language (user_language.h),
+// or the one given.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                                   HelpLanguage language);
 
-std::string usageText();
+std::string usageText(HelpLanguage language);
 
 } // namespace tallivo::cli

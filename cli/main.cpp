@@ -1,12 +1,15 @@
 // tallivo-cli: the 金種表 of a list of amounts, for payroll and cash orders.
 
 #include "batch/batch.h"
+#include "batch/byte_source.h"
+#include "batch/count_list.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_table.h"
 #include "batch/payroll_reader.h"
 #include "batch/text_encoding.h"
+#include "batch/text_records.h"
 #include "cli/command_line.h"
 #include "cli/count_command.h"
-#include "cli/output_file.h"
 #include "cli/pdf_output.h"
 #include "cli/report.h"
 #include "cli/row_spool.h"
@@ -46,10 +49,17 @@ std::string shown(const std::string& text)
     return terminalText(cut, true);
 }
 
-void tell(const std::string& input, long line, const std::string& what, const std::string& text)
+// `where`: the input's name and the place in it (":12").
+void tell(const std::string& where, const std::string& what, const std::string& text)
 {
-    std::fprintf(stderr, "tallivo-cli: %s:%ld: %s: %s\n", input.c_str(), line, what.c_str(),
+    std::fprintf(stderr, "tallivo-cli: %s: %s: %s\n", where.c_str(), what.c_str(),
                  shown(text).c_str());
+}
+
+// "tallivo-cli: NAME: REASON", the name as the user gave it.
+void tell(const TextError& error)
+{
+    std::fprintf(stderr, "tallivo-cli: %s: %s\n", error.token.c_str(), error.reason.c_str());
 }
 
 const char* skipMessage(batch::SkipReason reason)
@@ -109,7 +119,7 @@ struct Run {
 
     const CommandLine& commandLine;
     batch::Batch batch;
-    std::unique_ptr<RowSpool> rows;
+    std::optional<RowSpool> rows;
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
@@ -117,29 +127,21 @@ struct Run {
     bool overflowed = false;
 
     CashRule rule; // the rule of every row without its own
-    // With a stock: rows are paid from what remains of it, in list order; the
-    // planner fetches what it lacks.
-    std::optional<StockLedger> ledger;
-    std::optional<BankOrderPlanner> planner;
+    // With a stock: rows are paid from what remains of it, in list order,
+    // and what it lacks is fetched; the rows that take from the bank counted.
+    Payout payout;
     std::int64_t rowsShortOfStock = 0;
+    std::int64_t rowsKeptToTheCoinLimit = 0;
     std::optional<FeeProfile> feeProfile;
+    // Where the 社員番号 and the 所属 are among a row's further cells.
+    std::size_t idCell = SIZE_MAX;
+    std::size_t groupCell = SIZE_MAX;
 };
 
-// The whole of a small text file given to an option, or nothing with `error` set.
-std::optional<std::string> readOptionFile(const std::string& path, std::string& error)
+const std::string& otherCell(const batch::PayrollRow& row, std::size_t cell)
 {
-    std::FILE* file = openForReading(path, error);
-    if (!file)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    const bool failed = std::ferror(file);
-    if (failed)
-        error = std::strerror(errno);
-    std::fclose(file);
-    return failed ? std::nullopt : std::optional<std::string>(std::move(text));
+    static const std::string none;
+    return cell < row.others.size() ? row.others[cell] : none;
 }
 
 // Loads the rule, the stock and the fee profile the options name; an exit
@@ -147,27 +149,35 @@ std::optional<std::string> readOptionFile(const std::string& path, std::string& 
 int prepare(Run& run)
 {
     const CommandLine& c = run.commandLine;
-    run.rule = readRuleText(c.ruleText).rule; // checked with the command line
-    std::string error;
+    run.rule = c.rule;
+    // The rule's cell comes first, then the 社員番号's, then the 所属's.
+    std::size_t cell = c.ruleColumn > 0 ? 1 : 0;
+    if (c.pdf.idColumn > 0)
+        run.idCell = cell++;
+    if (c.pdf.groupColumn > 0)
+        run.groupCell = cell++;
     if (!c.stockPath.empty()) {
-        const std::optional<std::string> text = readOptionFile(c.stockPath, error);
+        const Result<std::string> text = batch::readSmallFile(c.stockPath, batch::kOptionFileLimit);
         if (!text) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(), error.c_str());
+            tell(text.error());
             return kUnreadableInput;
         }
-        const StockReading stock = readStockText(*text);
-        if (!stock.ok()) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(),
-                         stock.error->message().c_str());
+        // As a drawer's count reads: a counted safe is the stock.
+        const batch::StockListReading stock = batch::readStockList(*text);
+        if (stock.header)
+            tell(c.stockPath + ":" + std::to_string(stock.header->line), stock.header->reason,
+                 stock.header->text);
+        for (const batch::ReadProblem& problem : stock.problems)
+            tell(c.stockPath + ":" + std::to_string(problem.line), problem.reason, problem.text);
+        if (!stock.ok())
             return kUsage;
-        }
-        run.ledger.emplace(stock.stock);
-        run.planner.emplace(stock.stock);
+        run.payout = Payout(stock.stock);
     }
     if (!c.feeProfilePath.empty()) {
-        const std::optional<std::string> text = readOptionFile(c.feeProfilePath, error);
+        const Result<std::string> text =
+            batch::readSmallFile(c.feeProfilePath, batch::kOptionFileLimit);
         if (!text) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.feeProfilePath.c_str(), error.c_str());
+            tell(text.error());
             return kUnreadableInput;
         }
         const FeeProfileReading profile = readFeeProfile(*text);
@@ -182,9 +192,14 @@ int prepare(Run& run)
 }
 
 // The pieces a row is paid with, by its rule and from the stock, into
-// `payment`; false when its rule cannot pay it (told as a bad line).
-bool payRow(Run& run, const std::string& input, const batch::PayrollRow& row, Payment& payment)
+// `paid`; false when its rule cannot pay it (told as a bad line). `input`
+// and `source` name the row's place in the messages.
+bool payRow(Run& run, const std::string& input, const batch::RecordSource& source,
+            const batch::PayrollRow& row, PaidRow& paid)
 {
+    auto tell = [&](const std::string& what, const std::string& text) {
+        ::tell(input + source.placeOf(row.line, 0), what, text);
+    };
     CashRule own;
     const CashRule* rule = &run.rule;
     if (run.commandLine.ruleColumn > 0 && !row.others.empty() &&
@@ -192,99 +207,104 @@ bool payRow(Run& run, const std::string& input, const batch::PayrollRow& row, Pa
         const RuleReading reading = readRuleText(row.others[0]);
         if (!reading.ok()) {
             ++run.badLines;
-            tell(input, row.line, "金種指定として読めない行 (" + reading.error->message() + ")",
+            tell("金種指定として読めない行 (" + reading.error->message() + ")",
                  std::string(row.record));
             return false;
         }
         own = reading.rule;
         rule = &own;
     }
-    if (run.ledger) {
-        const Payment fromStock = run.ledger->serve(row.amount, *rule);
-        payment = run.planner->serve(row.amount, *rule);
-        if (fromStock.failure == PaymentFailure::ShortOfStock) {
-            ++run.rowsShortOfStock;
-            tell(input, row.line, "残りの在庫では払えません: " + describeFailure(fromStock),
-                 std::string(row.record));
-        }
-    } else {
-        payment = solvePayment(row.amount, *rule);
-    }
+    paid = run.payout.pay(row.amount, *rule);
+    const Payment& payment = paid.payment;
     if (!payment.paid()) {
         ++run.badLines;
-        tell(input, row.line, "金種指定では払えない行: " + describeFailure(payment),
-             std::string(row.record));
+        tell("金種指定では払えない行: " + describeFailure(payment), std::string(row.record));
         return false;
     }
+    // Every row that takes a piece from the bank is told, with why.
+    if (paid.bank == BankReason::ShortOfStock) {
+        ++run.rowsShortOfStock;
+        tell("残りの在庫では払えません: " + describeFailure(paid.shortfall),
+             std::string(row.record));
+    } else if (paid.bank == BankReason::CoinLimit) {
+        ++run.rowsShortOfStock;
+        ++run.rowsKeptToTheCoinLimit;
+        tell(describeBankReason(paid.bank) +
+                 "、銀行から取り寄せます (残りの在庫で払うと同じ硬貨が " +
+                 std::to_string(kLegalTenderCoinLimit) +
+                 " 枚を超えます): " + describePieces(payment.fromBank),
+             std::string(row.record));
+    }
     for (const LegalTenderWarning& warning : legalTenderWarnings(payment.pieces))
-        tell(input, row.line, "注意: " + describeLegalTender(warning), std::string(row.record));
+        tell("注意: " + describeLegalTender(warning), std::string(row.record));
     return true;
 }
 
-// A seekable stream over an input: itself when it is a file, else (a pipe,
-// standard input from another program) a temporary copy, since the reader
-// looks at all of an input before its rows. Closes `input` when it copies it.
-std::FILE* seekable(std::FILE* input, std::string& error)
+// An input the reader can go over twice, as it looks at all of an input
+// before its rows: the stream itself when it is a file, else (a pipe,
+// standard input from another program) a private temporary copy of it.
+struct Input {
+    std::FILE* stream = nullptr;
+    batch::File owned; // the file, or the copy, unless it is standard input
+};
+
+Result<Input> seekable(std::FILE* stream, batch::File owned, const std::string& shownName)
 {
-    if (isSeekableFile(input)) {
-        std::rewind(input);
-        return input;
+    if (isSeekableFile(stream)) {
+        std::rewind(stream);
+        return Input{stream, std::move(owned)};
     }
-    std::FILE* copy = temporaryFile();
-    if (!copy) {
-        error = std::string("a temporary file for the input: ") + std::strerror(errno);
-        if (input != stdin)
-            std::fclose(input);
-        return nullptr;
-    }
+    Result<batch::File> copy = batch::temporaryFile();
+    if (!copy)
+        return batch::fileError("a temporary file for the input", copy.error().reason);
     std::vector<char> buffer(1 << 20);
-    bool ok = true;
-    for (std::size_t got; ok && (got = std::fread(buffer.data(), 1, buffer.size(), input)) > 0;) {
-        if (std::fwrite(buffer.data(), 1, got, copy) != got) {
-            error = std::string("the temporary copy of the input: ") + std::strerror(errno);
-            ok = false;
-        }
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0;) {
+        if (std::fwrite(buffer.data(), 1, got, copy->get()) != got)
+            return batch::fileError("the temporary copy of the input", std::strerror(errno));
     }
-    if (ok && std::ferror(input)) {
-        error = std::strerror(errno);
-        ok = false;
-    }
-    if (input != stdin)
-        std::fclose(input);
-    if (!ok) {
-        std::fclose(copy);
-        return nullptr;
-    }
-    std::rewind(copy);
-    return copy;
+    if (std::ferror(stream))
+        return batch::fileError(shownName, std::strerror(errno));
+    std::rewind(copy->get());
+    std::FILE* copied = copy->get();
+    return Input{copied, std::move(*copy)};
+}
+
+Result<Input> openInput(const std::string& name, const std::string& shownName)
+{
+    if (name == "-")
+        return seekable(stdin, nullptr, shownName);
+    Result<batch::File> file = batch::openForReading(name);
+    if (!file)
+        return batch::fileError(shownName, file.error().reason);
+    std::FILE* stream = file->get();
+    return seekable(stream, std::move(*file), shownName);
 }
 
 // Reads one input into the run; an exit status other than kOk when it fails.
 int readOne(Run& run, std::size_t index, const std::string& name)
 {
-    const bool standardInput = name == "-";
     const std::string& shownName = run.inputNames[index];
-    std::string error;
-    std::FILE* input = standardInput ? stdin : openForReading(name, error);
-    if (input)
-        input = seekable(input, error);
+    Result<Input> input = openInput(name, shownName);
     if (!input) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
+        tell(input.error());
         return kUnreadableInput;
     }
     // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
-    if (const WorkbookInput workbook = workbookInput(input, run.commandLine.worksheet);
+    if (WorkbookInput workbook = workbookInput(input->stream, run.commandLine.worksheet);
         workbook.csv || workbook.status != kOk) {
-        if (input != stdin)
-            std::fclose(input);
         if (!workbook.csv) {
             std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
                          workbook.error.c_str());
             return workbook.status;
         }
-        input = workbook.csv;
+        input->stream = workbook.csv.get();
+        input->owned = std::move(workbook.csv); // and the workbook itself is closed
         run.inputNames[index] += " [" + workbook.sheetName + "]";
     }
+
+    batch::FileBytes bytes(input->stream);
+    batch::TextRecords source(bytes, run.commandLine.reading.encoding);
+    auto placed = [&](long line) { return shownName + source.placeOf(line, 0); };
 
     // Without a stock or a rule per row, and with a rule that leaves every
     // denomination free, every row breaks down greedily: straight from the
@@ -292,13 +312,13 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     // coin) and nothing from the bank. The common case, and the one a long
     // list must not pay the solver's way for.
     bool includeNisen = true;
-    const bool greedy =
-        !run.ledger && run.commandLine.ruleColumn == 0 && run.rule.isGreedy(includeNisen);
-    Payment payment; // reused from row to row
+    const bool greedy = !run.payout.hasStock() && run.commandLine.ruleColumn == 0 &&
+                        run.rule.isGreedy(includeNisen);
+    PaidRow paid; // reused from row to row
 
     // Counts a row paid with these pieces.
     auto count = [&](const batch::PayrollRow& row, const AmountBreakdown& pieces,
-                     const AmountBreakdown& fromBank) {
+                     const AmountBreakdown& fromBank, BankReason bank) {
         // Names the output encoding cannot hold are found before anything is
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
@@ -307,40 +327,44 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                 encoded.clear();
                 if (batch::encodeCp932(name, encoded)) {
                     ++run.unwritableNames;
-                    tell(shownName, row.line, "CP932 で書けない文字を含む名前", name);
+                    tell(placed(row.line), "CP932 で書けない文字を含む名前", name);
                     break;
                 }
             }
         }
         if (!run.batch.add(row.amount, pieces)) {
             run.overflowed = true;
-            tell(shownName, row.line, "ここで合計が 64 ビットで数えられる大きさを超えます",
+            tell(placed(row.line), "ここで合計が 64 ビットで数えられる大きさを超えます",
                  std::string(row.amountText));
             return;
         }
-        if (run.rows &&
-            !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces, fromBank}))
-            run.overflowed = true; // told below, from the spool's error
+        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces,
+                                                    fromBank, otherCell(row, run.idCell),
+                                                    otherCell(row, run.groupCell), bank}))
+            run.overflowed = true; // told below, from the spool's status
     };
     batch::ReadEvents events;
+    events.shaped = [&](const batch::InputShape& shape) {
+        std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", shownName.c_str(),
+                     batch::describeAmountColumn(shape).c_str());
+    };
     events.row = [&](const batch::PayrollRow& row) {
         if (run.overflowed)
             return;
         if (greedy)
-            count(row, breakDownAmount(row.amount, includeNisen), AmountBreakdown{});
-        else if (payRow(run, shownName, row, payment))
-            count(row, payment.pieces, payment.fromBank);
+            count(row, breakDownAmount(row.amount, includeNisen), AmountBreakdown{},
+                  BankReason::None);
+        else if (payRow(run, shownName, source, row, paid))
+            count(row, paid.payment.pieces, paid.payment.fromBank, paid.bank);
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
         ++run.badLines;
-        tell(shownName, bad.line, bad.reason, bad.text);
+        tell(shownName + bad.place, bad.reason, bad.text);
     };
     events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
-        tell(shownName, line.line, skipMessage(reason), line.text);
+        tell(shownName + line.place, skipMessage(reason), line.text);
     };
-    const batch::ReadResult result = batch::readPayroll(input, run.commandLine.reading, events);
-    if (input != stdin)
-        std::fclose(input);
+    const batch::ReadResult result = batch::readTable(source, run.commandLine.reading, events);
 
     switch (result.status) {
     case batch::ReadStatus::Done:
@@ -350,12 +374,27 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
         return kUnreadableInput;
     case batch::ReadStatus::Refused:
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        std::fprintf(stderr, "tallivo-cli: %s: %s%s\n", shownName.c_str(), result.error.c_str(),
+                     result.shape.amountBasis == batch::AmountBasis::Unclear
+                         ? "。--amount-column=N で列を指定してください"
+                         : "");
         return kUsage;
     }
-    if (run.rows && !run.rows->error().empty()) {
-        std::fprintf(stderr, "tallivo-cli: %s\n", run.rows->error().c_str());
-        return kOutputFailed;
+    if (run.rows) {
+        if (const Result<void> spooled = run.rows->status(); !spooled) {
+            tell(spooled.error());
+            return kOutputFailed;
+        }
+    }
+    // A column the file does not have would print as empty cells.
+    const PdfOptions& pdf = run.commandLine.pdf;
+    for (const auto& [option, column] :
+         {std::pair{"--id-column", pdf.idColumn}, std::pair{"--group-column", pdf.groupColumn}}) {
+        if (column > result.shape.fieldCount) {
+            std::fprintf(stderr, "tallivo-cli: %s: %s=%d: the file has %d columns\n",
+                         shownName.c_str(), option, column, result.shape.fieldCount);
+            return kUsage;
+        }
     }
     // The report names its name columns as the first input's header does.
     if (index == 0) {
@@ -406,22 +445,39 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
     print::Report report;
     report.nisenColumn = nisenColumn;
     report.payDate = c.pdf.payDate ? *c.pdf.payDate : print::today();
-    if (run.planner)
+    report.company = c.pdf.company;
+    report.title = c.pdf.title;
+    report.period = c.pdf.period;
+    report.stamps = c.pdf.stamps;
+    report.byDepartment = c.pdf.byGroup;
+    report.pagePerDepartment = c.pdf.pagePerGroup;
+    report.carriedTotals = c.pdf.carriedTotals;
+    if (run.payout.hasStock())
         report.bankOrder = order; // what the stock lacks, not all the pieces
     ReportRow row;
     long number = 0;
     bool paidInFull = run.rows->rewind();
-    while (paidInFull && run.rows->next(row))
-        paidInFull = report.addRow(++number, row.names, row.amount, row.pieces);
-    if (!paidInFull || !run.rows->error().empty()) {
+    while (paidInFull && run.rows->next(row)) {
+        print::ReportRow printed;
+        printed.number = ++number;
+        printed.names = std::move(row.names);
+        printed.id = std::move(row.id);
+        printed.group = std::move(row.group);
+        printed.amount = row.amount;
+        printed.breakdown = row.pieces;
+        paidInFull = report.addRow(std::move(printed));
+    }
+    const Result<void> spooled = run.rows->status();
+    if (!paidInFull || !spooled) {
         std::fprintf(stderr, "tallivo-cli: the rows could not be read back for the PDF: %s\n",
-                     run.rows->error().empty() ? "a row's pieces do not make its amount"
-                                               : run.rows->error().c_str());
+                     spooled ? "a row's pieces do not make its amount"
+                             : spooled.error().reason.c_str());
         return kOutputFailed;
     }
-    std::string error;
-    if (!writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup}, error)) {
-        std::fprintf(stderr, "tallivo-cli: %s\n", error.c_str());
+    if (const Result<void> written =
+            writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup});
+        !written) {
+        std::fprintf(stderr, "tallivo-cli: %s\n", written.error().reason.c_str());
         return kOutputFailed;
     }
     return kOk;
@@ -431,16 +487,18 @@ int writeOut(Run& run)
 {
     const CommandLine& c = run.commandLine;
     ReportData data;
-    data.rows = run.rows.get();
+    data.rows = run.rows ? &*run.rows : nullptr;
     data.totals = &run.batch;
     data.nameTitles = run.nameTitles;
     if (c.skipBad)
         data.skippedLines = run.badLines;
     data.nisenColumn = c.ruleColumn > 0 || run.rule.allows(kNisenSlot);
-    const BankOrder order = run.planner ? run.planner->order() : BankOrder(run.batch.tally());
+    const BankOrder order =
+        run.payout.hasStock() ? run.payout.order() : BankOrder(run.batch.tally());
     data.bankOrder = &order;
-    data.withStock = run.ledger.has_value();
+    data.withStock = run.payout.hasStock();
     data.rowsShortOfStock = run.rowsShortOfStock;
+    data.rowsKeptToTheCoinLimit = run.rowsKeptToTheCoinLimit;
     if (run.feeProfile) {
         data.fee = run.feeProfile->feeFor(order);
         data.feeProfileName = run.feeProfile->name();
@@ -452,18 +510,22 @@ int writeOut(Run& run)
     if (c.pdf.wanted)
         return writePdfReport(run, order, data.nisenColumn);
 
-    OutputFile file;
-    std::string error;
-    std::FILE* out = c.outputPath.empty() ? stdout : file.open(c.outputPath, error);
-    if (!out) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
-        return kOutputFailed;
+    std::optional<batch::AtomicFile> file;
+    if (!c.outputPath.empty()) {
+        Result<batch::AtomicFile> opened = batch::AtomicFile::open(c.outputPath);
+        if (!opened) {
+            tell(opened.error());
+            return kOutputFailed;
+        }
+        file.emplace(std::move(*opened));
     }
-    Sink sink(out, c.report.encoding, run.inputNames);
+    Sink sink(file ? file->stream() : stdout, c.report.encoding, run.inputNames);
     const bool written = writeReport(sink, data, c.report);
-    const std::string& failure = !sink.error().empty() ? sink.error()
-                                 : run.rows            ? run.rows->error()
-                                                       : sink.error();
+    std::string failure = sink.error();
+    if (run.rows && failure.empty()) {
+        if (const Result<void> spooled = run.rows->status(); !spooled)
+            failure = spooled.error().token + ": " + spooled.error().reason;
+    }
     if (!written || !failure.empty()) {
         std::fprintf(stderr, "tallivo-cli: %s: %s\n",
                      c.outputPath.empty() ? "standard output" : c.outputPath.c_str(),
@@ -475,8 +537,8 @@ int writeOut(Run& run)
             std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
             return kOutputFailed;
         }
-    } else if (!file.commit(error)) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
+    } else if (const Result<void> committed = file->commit(); !committed) {
+        tell(committed.error());
         return kOutputFailed;
     }
     return kOk;
@@ -487,6 +549,8 @@ int writeOut(Run& run)
 int main(int argc, char* argv[])
 {
     prepareStandardStreams();
+    // Ctrl+C, or a kill, while -o is written leaves no temporary file behind.
+    batch::removeTemporaryFilesOnInterrupt();
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (!arguments.empty() && arguments.front() == "count")
         return runCountCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
@@ -502,8 +566,14 @@ int main(int argc, char* argv[])
     Run run(commandLine);
     if (const int status = prepare(run); status != kOk)
         return status;
-    if (!commandLine.report.totalsOnly)
-        run.rows = std::make_unique<RowSpool>();
+    if (!commandLine.report.totalsOnly) {
+        Result<RowSpool> spool = RowSpool::open();
+        if (!spool) {
+            tell(spool.error());
+            return kOutputFailed;
+        }
+        run.rows.emplace(std::move(*spool));
+    }
     for (const std::string& name : commandLine.inputs)
         run.inputNames.push_back(name == "-" ? "(stdin)" : name);
     for (std::size_t i = 0; i < commandLine.inputs.size(); ++i) {

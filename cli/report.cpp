@@ -16,6 +16,8 @@ using batch::KinshuTable;
 
 enum class RowKind { Header, Amount, Totals, Footer };
 
+constexpr const char* kBankColumnTitle = "銀行から";
+
 // Hands the table to `visit` a row at a time: the header, a row per amount
 // (unless totals only), the totals, the bank order and the footer. Nothing is
 // kept, so a long table needs no more memory than a row. False when reading
@@ -25,14 +27,26 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
                 bool footer, Visit visit)
 {
     KinshuTable table(data.nameTitles, data.nisenColumn, number);
-    if (!visit(table.header(), RowKind::Header, nullptr))
+    // With a stock, a last column says why a row takes pieces from the bank.
+    KinshuTable::Cells withBank;
+    auto withReason = [&](const KinshuTable::Cells& cells,
+                          const std::string& reason) -> const KinshuTable::Cells& {
+        if (!data.withStock)
+            return cells;
+        withBank = cells;
+        withBank.push_back(reason);
+        return withBank;
+    };
+    if (!visit(withReason(table.header(), kBankColumnTitle), RowKind::Header, nullptr))
         return false;
     if (!options.totalsOnly && data.rows) {
         if (!data.rows->rewind())
             return false;
         ReportRow row;
         while (data.rows->next(row)) {
-            if (!visit(table.row(row.names, row.amount, row.pieces), RowKind::Amount, &row))
+            if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
+                                  describeBankReason(row.bank)),
+                       RowKind::Amount, &row))
                 return false;
         }
     }
@@ -61,6 +75,9 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
         return false;
     if (data.withStock && !line("在庫で払えない行", data.rowsShortOfStock))
         return false;
+    if (data.withStock && data.rowsKeptToTheCoinLimit > 0 &&
+        !line("うち硬貨 20 枚の上限を守るため", data.rowsKeptToTheCoinLimit))
+        return false;
     if (options.bankOrder && data.fee && !line("手数料", *data.fee))
         return false;
     return true;
@@ -69,6 +86,11 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
 bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& options)
 {
     const std::size_t names = std::max<std::size_t>(1, data.nameTitles.size());
+    // Names and the bank column to the left, figures to the right.
+    const std::size_t bankColumn = names + kSlotCount + 2;
+    auto leftAligned = [&](std::size_t c) {
+        return c < names || (data.withStock && c == bankColumn);
+    };
     // Two passes: the column widths first, then the lines.
     std::vector<int> widths;
     const bool measured =
@@ -103,8 +125,7 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 const std::string pad(std::size_t(widths[c] - batch::displayWidth(cell)), ' ');
                 if (c > 0)
                     line += "  ";
-                // Names to the left, figures to the right.
-                line += c < names ? cell + pad : pad + cell;
+                line += leftAligned(c) ? cell + pad : pad + cell;
             }
             while (!line.empty() && line.back() == ' ')
                 line.pop_back();
@@ -166,10 +187,10 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
         book.totals({"読み飛ばした行", std::to_string(*data.skippedLines)});
     const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(data.totals->tally());
     book.summary(data.totals->tally(), order, data.nisenColumn);
-    std::string error;
-    const std::optional<std::string> bytes = book.finish(error);
+    const Result<std::string> bytes = book.finish();
     if (!bytes) {
-        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n", error.c_str());
+        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n",
+                     bytes.error().reason.c_str());
         return false;
     }
     return out.write(*bytes, nullptr);
@@ -246,6 +267,10 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 if (row.fromBank != AmountBreakdown{})
                     text += ", \"fromBank\": " +
                             jsonArray([&](int slot) { return plain(row.fromBank.count(slot)); });
+                if (row.bank != BankReason::None)
+                    text +=
+                        std::string(", \"bankReason\": ") +
+                        (row.bank == BankReason::CoinLimit ? "\"coinLimit\"" : "\"shortOfStock\"");
                 text += "}";
                 if (!out.write(text, &row))
                     return false;
@@ -264,7 +289,8 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
     if (data.skippedLines)
         text += ", \"skippedLines\": " + plain(*data.skippedLines);
     if (data.withStock)
-        text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock);
+        text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock) +
+                ", \"rowsKeptToTheCoinLimit\": " + plain(data.rowsKeptToTheCoinLimit);
     text += "}";
     if (options.bankOrder) {
         const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(tally);

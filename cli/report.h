@@ -6,6 +6,7 @@
 #include "batch/batch.h"
 #include "batch/payroll_reader.h"
 #include "core/bank_order.h"
+#include "core/stock_plan.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,8 +31,11 @@ struct ReportRow {
     long line = 0;
     std::vector<std::string> names;
     Amount amount = 0;
-    AmountBreakdown pieces;   // as the row is paid
-    AmountBreakdown fromBank; // the part of them fetched for it (with a stock)
+    AmountBreakdown pieces;             // as the row is paid
+    AmountBreakdown fromBank;           // the part of them fetched for it (with a stock)
+    std::string id;                     // 社員番号, for the pages; may be empty
+    std::string group;                  // 所属, for the pages; may be empty
+    BankReason bank = BankReason::None; // why it takes from the bank (with a stock)
 };
 
 // The rows of a report, read from the start once per pass.
@@ -52,7 +56,10 @@ struct ReportData {
     // The fee of the bank order, and the profile it comes from.
     std::optional<std::int64_t> fee;
     std::string feeProfileName;
-    std::int64_t rowsShortOfStock = 0; // told when a stock was given
+    // Told when a stock was given: the rows that take pieces from the bank,
+    // and those among them the stock could pay only beyond 20 coins of a kind.
+    std::int64_t rowsShortOfStock = 0;
+    std::int64_t rowsKeptToTheCoinLimit = 0;
     bool withStock = false;
     std::vector<std::string> nameTitles;
     // How many lines were left out on request (--skip-bad); nothing when none

@@ -7,9 +7,13 @@ function(tallivo_windows_resources target description)
     set(TALLIVO_RC_NAME ${target})
     set(TALLIVO_RC_DESCRIPTION ${description})
     set(rc ${PROJECT_BINARY_DIR}/windows/${target}.rc)
+    set(TALLIVO_MANIFEST ${PROJECT_BINARY_DIR}/windows/${target}.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/tallivo.manifest.in ${TALLIVO_MANIFEST}
+        @ONLY)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/tallivo.rc.in ${rc} @ONLY)
     target_sources(${target} PRIVATE ${rc})
-    set_property(SOURCE ${rc} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${TALLIVO_ICON})
+    set_property(SOURCE ${rc} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS
+        ${TALLIVO_ICON} ${TALLIVO_MANIFEST})
 endfunction()
 
 tallivo_windows_resources(tallivo-cli "Tallivo command line")

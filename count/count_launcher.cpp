@@ -1,5 +1,7 @@
 #include "count/count_launcher.h"
 
+#include "ui/window_place.h"
+
 #include <QAction>
 
 namespace tallivo {
@@ -19,6 +21,7 @@ CountWindow* CountLauncher::open()
     if (!m_window) {
         m_window = new CountWindow(m_desk, m_storage);
         m_window->setAttribute(Qt::WA_DeleteOnClose);
+        keepOnScreen(m_window, QStringLiteral("count"));
     }
     m_window->show();
     m_window->raise();

@@ -65,19 +65,24 @@ FittedText PageCanvas::fit(const QString& text, const TextStyle& style, qreal wi
     FittedText fitted;
     fitted.font = font(style);
     const qreal full = this->widthMm(text, fitted.font);
+    fitted.widthMm = full;
     const qreal smallest =
         style.minPoints > 0 ? std::min(style.minPoints, style.points) : style.points;
     if (full > widthMm && full > 0) {
         // Advances grow with the size, so one measurement gives the size that
         // fits; rounding and hinting may need a step or two more.
         qreal points = std::floor(style.points * widthMm / full * 10) / 10;
+        fitted.widthMm = -1;
         while (points >= smallest) {
             fitted.font.setPointSizeF(points);
-            if (this->widthMm(text, fitted.font) <= widthMm)
+            if (const qreal width = this->widthMm(text, fitted.font); width <= widthMm) {
+                fitted.widthMm = width;
                 break;
+            }
             points -= 0.1;
         }
         if (points < smallest) {
+            fitted.widthMm = -1;
             fitted.font.setPointSizeF(smallest);
             QTextLayout layout(text, fitted.font, m_painter.device());
             QTextOption option;
@@ -119,17 +124,24 @@ void PageCanvas::translate(QPointF byMm, const std::function<void()>& draw)
 void PageCanvas::text(const QRectF& boxMm, const QString& text, const QFont& font,
                       Qt::Alignment alignment)
 {
+    placeText(boxMm, text, font, alignment, -1);
+}
+
+void PageCanvas::placeText(const QRectF& boxMm, const QString& text, const QFont& font,
+                           Qt::Alignment alignment, qreal advanceDots)
+{
     if (text.isEmpty())
         return;
     // Placed by the baseline rather than drawText(rect, flags): a table draws
     // thousands of cells and the rectangle form lays each one out again.
     const QFontMetricsF& m = metrics(font);
     const QRectF box = toDots(boxMm);
+    auto advance = [&] { return advanceDots >= 0 ? advanceDots : m.horizontalAdvance(text); };
     qreal x = box.left();
     if (alignment & Qt::AlignRight)
-        x = box.right() - m.horizontalAdvance(text);
+        x = box.right() - advance();
     else if (alignment & Qt::AlignHCenter)
-        x = box.center().x() - m.horizontalAdvance(text) / 2;
+        x = box.center().x() - advance() / 2;
     const qreal baseline = box.center().y() + (m.ascent() - m.descent()) / 2;
     m_painter.setFont(font);
     m_painter.setPen(Qt::black);
@@ -142,7 +154,11 @@ void PageCanvas::fittedLine(const QRectF& boxMm, const QString& text, const Text
     TextStyle shrinkOnly = style;
     shrinkOnly.minPoints = 0.5; // a figure is never wrapped: it shrinks as far as it must
     const FittedText fitted = fit(text, shrinkOnly, boxMm.width());
-    this->text(boxMm, fitted.lines.join(QString()), fitted.font, alignment);
+    if (fitted.lines.size() == 1)
+        placeText(boxMm, fitted.lines.front(), fitted.font, alignment,
+                  fitted.widthMm >= 0 ? fitted.widthMm * m_dotsPerMm : -1);
+    else
+        this->text(boxMm, fitted.lines.join(QString()), fitted.font, alignment);
 }
 
 void PageCanvas::fitted(const QRectF& boxMm, const FittedText& text, Qt::Alignment alignment)

@@ -37,6 +37,7 @@ struct FittedText {
     QFont font;
     QStringList lines;
     qreal lineHeightMm = 0;
+    qreal widthMm = -1; // of the one line at the font, when it was measured
     qreal heightMm() const { return lineHeightMm * lines.size(); }
 };
 
@@ -73,6 +74,11 @@ public:
     static constexpr qreal kFooterMm = 6;
 
 private:
+    // The text's advance, when the caller has measured it: a figure is
+    // measured to fit and then placed by its width, and a long table has
+    // many.
+    void placeText(const QRectF& boxMm, const QString& text, const QFont& font,
+                   Qt::Alignment alignment, qreal advanceDots);
     QRectF toDots(const QRectF& mm) const;
     QPointF toDots(QPointF mm) const;
     const QFontMetricsF& metrics(const QFont& font) const;

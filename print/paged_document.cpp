@@ -19,13 +19,28 @@ std::unique_ptr<PagedDocument> makeDocument(const Report& report, Layout layout)
         return makeReceiptDocument(report);
     case Layout::Slips:
         return makeSlipDocument(report);
+    case Layout::Envelope:
+        return makeEnvelopeDocument(report);
     }
     return makeTableDocument(report);
 }
 
 QPageLayout pageLayoutFor(const PageSetup& setup)
 {
-    // B5 is the Japanese B5 (182 x 257 mm), the one sold in Japan.
+    // B5 is the Japanese B5 (182 x 257 mm), the one sold in Japan. The
+    // envelopes are fed flap first and upright: their face keeps clear of
+    // the flap's fold at the top.
+    const PaperName& paper = paperInfo(setup.paper);
+    if (isEnvelope(setup.paper)) {
+        QPageSize size(QSizeF(paper.widthMm, paper.heightMm), QPageSize::Millimeter,
+                       toQString(std::string(paper.title)), QPageSize::ExactMatch);
+        if (setup.paper == Paper::Naga3)
+            size = QPageSize(QPageSize::EnvelopeChou3);
+        else if (setup.paper == Paper::Naga4)
+            size = QPageSize(QPageSize::EnvelopeChou4);
+        return QPageLayout(size, QPageLayout::Portrait, QMarginsF(9, 14, 9, 9),
+                           QPageLayout::Millimeter);
+    }
     QPageSize::PageSizeId size = QPageSize::A4;
     if (setup.paper == Paper::B5)
         size = QPageSize::JisB5;
@@ -34,7 +49,7 @@ QPageLayout pageLayoutFor(const PageSetup& setup)
     return QPageLayout(QPageSize(size),
                        setup.orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                    : QPageLayout::Portrait,
-                       QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+                       QMarginsF(12, 10, 12, 10), QPageLayout::Millimeter);
 }
 
 int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& painter,
@@ -55,42 +70,97 @@ int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& p
 qreal drawPageHeading(PageCanvas& canvas, const QString& heading, const Report& report,
                       const QString& detail)
 {
+    // The stamp boxes at the top right of every page, so that no page of a
+    // list goes round unseen; the lines of text beside them.
     const qreal width = canvas.sizeMm().width();
-    const QFont headingFont = canvas.font({Face::PGothic, 16, true});
-    const qreal headingWidth = canvas.widthMm(heading, headingFont);
-    canvas.text(QRectF(0, 0, headingWidth, 8), heading, headingFont, Qt::AlignLeft);
+    const QStringList stamps = stampLabels(report);
+    const QSizeF stampSize = stampBoxesSize(stamps.size());
+    drawStampBoxes(canvas, QPointF(width - stampSize.width(), 0), stamps);
+    const qreal textWidth = std::max(width - stampSize.width() - 4, 40.0);
+
+    const TextStyle headingStyle{Face::PGothic, 16, true};
+    const qreal headingWidth =
+        std::min(canvas.widthMm(heading, canvas.font(headingStyle)), textWidth / 2);
+    canvas.fittedLine(QRectF(0, 0, headingWidth, 7.5), heading, headingStyle, Qt::AlignLeft);
+    if (const std::string headline = report.headline(); !headline.empty())
+        canvas.fittedLine(QRectF(headingWidth + 5, 0, textWidth - headingWidth - 5, 7.5),
+                          toQString(headline), {Face::PGothic, 12}, Qt::AlignLeft);
 
     const QString date = QStringLiteral("支給日　") + toQString(japaneseDate(report.payDate));
     const TextStyle dateStyle{Face::PGothic, 10};
-    const qreal dateWidth = std::min(canvas.widthMm(date, canvas.font(dateStyle)), width / 3);
-    canvas.fittedLine(QRectF(width - dateWidth, 0, dateWidth, 8), date, dateStyle, Qt::AlignRight);
-
-    if (!report.title.empty()) {
-        const qreal left = headingWidth + 5;
-        canvas.fittedLine(QRectF(left, 0, std::max(width - dateWidth - left - 5, 10.0), 8),
-                          toQString(report.title), {Face::PGothic, 11}, Qt::AlignLeft);
-    }
+    const qreal dateWidth = std::min(canvas.widthMm(date, canvas.font(dateStyle)), textWidth / 2);
+    canvas.fittedLine(QRectF(textWidth - dateWidth, 8.5, dateWidth, 5.5), date, dateStyle,
+                      Qt::AlignRight);
+    if (!report.company.empty())
+        canvas.fittedLine(QRectF(0, 8.5, textWidth - dateWidth - 4, 5.5), toQString(report.company),
+                          {Face::PGothic, 11, true}, Qt::AlignLeft);
     if (!detail.isEmpty())
-        canvas.fittedLine(QRectF(0, 8.5, width, 5), detail, {Face::PGothic, 9}, Qt::AlignLeft);
-    canvas.line(QPointF(0, 14), QPointF(width, 14), 0.3);
-    return 16;
+        canvas.fittedLine(QRectF(0, 15, textWidth, 5), detail, {Face::PGothic, 9}, Qt::AlignLeft);
+    canvas.line(QPointF(0, 20.5), QPointF(textWidth, 20.5), 0.3);
+    return kPageHeadingMm;
 }
 
-void drawSignatureBoxes(PageCanvas& canvas, const QRectF& areaMm, const QStringList& labels)
+QSizeF stampBoxesSize(qsizetype count)
 {
-    if (labels.isEmpty())
-        return;
-    const qreal width = areaMm.width() / labels.size();
-    constexpr qreal kLabelMm = 5;
+    return QSizeF(kStampBoxWidthMm * qreal(count), kStampBoxHeightMm);
+}
+
+void drawStampBoxes(PageCanvas& canvas, QPointF topLeftMm, const QStringList& labels)
+{
+    constexpr qreal kLabelMm = 4.5;
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        const QRectF box(areaMm.left() + i * width, areaMm.top(), width, areaMm.height());
-        canvas.fill(QRectF(box.left(), box.top(), width, kLabelMm), QColor(230, 230, 230));
-        canvas.fittedLine(QRectF(box.left(), box.top(), width, kLabelMm), labels[i],
-                          {Face::PGothic, 8, true}, Qt::AlignHCenter);
-        canvas.line(QPointF(box.left(), box.top() + kLabelMm),
-                    QPointF(box.right(), box.top() + kLabelMm), 0.1);
+        const QRectF box(topLeftMm.x() + qreal(i) * kStampBoxWidthMm, topLeftMm.y(),
+                         kStampBoxWidthMm, kStampBoxHeightMm);
+        const QRectF label(box.left(), box.top(), box.width(), kLabelMm);
+        canvas.fill(label, QColor(230, 230, 230));
+        canvas.fittedLine(label.adjusted(0.8, 0, -0.8, 0), labels[i], {Face::PGothic, 8, true},
+                          Qt::AlignHCenter);
+        canvas.line(QPointF(box.left(), label.bottom()), QPointF(box.right(), label.bottom()), 0.1);
         canvas.frame(box, 0.3);
     }
+}
+
+QStringList stampLabels(const Report& report)
+{
+    QStringList labels;
+    for (const std::string& label : report.stamps)
+        labels << toQString(label);
+    return labels;
+}
+
+std::vector<std::size_t> paginateFlow(const std::vector<FlowPiece>& pieces, const FlowRoom& room)
+{
+    // Heights are sums of tenths of millimetres: allow for their rounding.
+    constexpr qreal kSlackMm = 1e-6;
+    std::vector<std::size_t> starts{0};
+    qreal used = 0;
+    std::size_t i = 0;
+    while (i < pieces.size()) {
+        const std::size_t first = starts.back();
+        const FlowPiece& piece = pieces[i];
+        if (i > first && piece.startsPage) {
+            starts.push_back(i);
+            used = 0;
+            continue;
+        }
+        // A page takes at least one piece, however tall.
+        if (i == first || used + piece.heightMm <= room(starts.size() - 1, first, i) + kSlackMm) {
+            used += piece.heightMm;
+            ++i;
+            continue;
+        }
+        // What must stay with the one before goes over with it, unless that
+        // would take the whole page.
+        std::size_t from = i;
+        while (from > first && pieces[from].keepWithPrevious)
+            --from;
+        if (from == first)
+            from = i;
+        starts.push_back(from);
+        used = 0;
+        i = from;
+    }
+    return starts;
 }
 
 void RowTable::setColumns(std::vector<Column> columns, qreal tableWidthMm)
@@ -116,31 +186,10 @@ void RowTable::setColumns(std::vector<Column> columns, qreal tableWidthMm)
 
 QRectF RowTable::cellBox(std::size_t column, qreal top, qreal height) const
 {
-    return QRectF(m_lefts[column] + kPaddingMm, top, m_columns[column].widthMm - 2 * kPaddingMm,
+    const qreal right =
+        (m_columns[column].alignment & Qt::AlignRight) ? kFigureMarginMm : kPaddingMm;
+    return QRectF(m_lefts[column] + kPaddingMm, top, m_columns[column].widthMm - kPaddingMm - right,
                   height);
-}
-
-void RowTable::paginate(const std::vector<qreal>& rowHeights, qreal bodyMm, qreal subtotalMm,
-                        qreal endMm)
-{
-    m_pages.clear();
-    Span page;
-    qreal used = 0;
-    const qreal rowRoom = bodyMm - subtotalMm;
-    for (std::size_t i = 0; i < rowHeights.size(); ++i) {
-        if (used + rowHeights[i] > rowRoom && page.last > page.first) {
-            m_pages.push_back(page);
-            page = Span{i, i};
-            used = 0;
-        }
-        used += rowHeights[i];
-        page.last = i + 1;
-    }
-    m_pages.push_back(page);
-    // The end rows go below the last rows if they fit, else on a page of their own.
-    const qreal needed = used + (m_pages.size() > 1 ? subtotalMm : 0) + endMm;
-    if (needed > bodyMm && page.last > page.first)
-        m_pages.push_back(Span{page.last, page.last});
 }
 
 qreal RowTable::drawHeader(PageCanvas& canvas, qreal top, qreal heightMm) const

@@ -44,18 +44,25 @@ using PageProgress = std::function<bool(int pagesDone, int pageCount)>;
 int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& painter,
                  const PageProgress& progress = {});
 
-// Heading, title and pay date at the top of a page; `detail` on a second line.
-// Returns the height it took.
+// The head of every page of a list: its heading and the pay period and
+// title, the company and 支給日, `detail` on a third line, and the report's
+// stamp boxes at the right. Returns the height it took (kPageHeadingMm).
 qreal drawPageHeading(PageCanvas& canvas, const QString& heading, const Report& report,
                       const QString& detail);
 
-// Boxes side by side for stamps or signatures, each with its label on top.
-void drawSignatureBoxes(PageCanvas& canvas, const QRectF& areaMm, const QStringList& labels);
+// The boxes people stamp their seal into (作成, 確認, 承認, ...), side by
+// side with the label on top of each: the same size on every form, room for
+// a 13.5 mm seal.
+inline constexpr qreal kStampBoxWidthMm = 16;
+inline constexpr qreal kStampBoxHeightMm = 20;
+inline constexpr qreal kPageHeadingMm = kStampBoxHeightMm + 2;
+QSizeF stampBoxesSize(qsizetype count);
+void drawStampBoxes(PageCanvas& canvas, QPointF topLeftMm, const QStringList& labels);
+QStringList stampLabels(const Report& report);
 
-// A table of rows that runs over pages: the column header on every page, a
-// subtotal at the foot of each page when there is more than one, and rows
-// at the end of the last page (the totals). The columns are data; the widths
-// of those given as 0 share what the others leave.
+// A table of rows: a shaded column header, rows of cells, the column rules.
+// The columns are data; the widths of those given as 0 share what the others
+// leave.
 struct Column {
     QString title;
     qreal widthMm = 0;
@@ -66,21 +73,12 @@ struct Column {
 
 class RowTable {
 public:
-    struct Span {
-        std::size_t first = 0; // rows [first, last)
-        std::size_t last = 0;
-    };
-
     void setColumns(std::vector<Column> columns, qreal tableWidthMm);
     const std::vector<Column>& columns() const { return m_columns; }
+    qreal widthMm() const { return m_width; }
+    // Inside the rules by the padding; a right-aligned figure keeps a wider
+    // margin from the rule on its right, so it never seems to touch it.
     QRectF cellBox(std::size_t column, qreal top, qreal height) const;
-
-    // Splits rows of the given heights into pages of `bodyMm` each, leaving
-    // room for a subtotal row on each page and the end rows on the last.
-    void paginate(const std::vector<qreal>& rowHeights, qreal bodyMm, qreal subtotalMm,
-                  qreal endMm);
-    const std::vector<Span>& pages() const { return m_pages; }
-    bool subtotals() const { return m_pages.size() > 1; }
 
     void setHeaderPoints(qreal points) { m_headerPoints = points; }
     qreal drawHeader(PageCanvas& canvas, qreal top, qreal heightMm) const;
@@ -93,13 +91,28 @@ public:
     void drawRules(PageCanvas& canvas, qreal top, qreal bottom) const;
 
     static constexpr qreal kPaddingMm = 0.8;
+    static constexpr qreal kFigureMarginMm = 1.2;
 
 private:
     std::vector<Column> m_columns;
     std::vector<qreal> m_lefts;
     qreal m_width = 0;
     qreal m_headerPoints = 7.5;
-    std::vector<Span> m_pages;
 };
+
+// Splits a flow of pieces into pages. Each piece has its height and may have
+// to stay on the page of the one before it (a subtotal with the last of its
+// rows, the totals with both); `room(page, piece)` is the height a page has
+// for the pieces up to and including that one, the rest of the page being
+// kept for what its head and foot need. A piece that must start a page does.
+// Returns each page's first piece; a page holds the pieces up to the next
+// page's first.
+struct FlowPiece {
+    qreal heightMm = 0;
+    bool keepWithPrevious = false;
+    bool startsPage = false;
+};
+using FlowRoom = std::function<qreal(std::size_t page, std::size_t firstPiece, std::size_t piece)>;
+std::vector<std::size_t> paginateFlow(const std::vector<FlowPiece>& pieces, const FlowRoom& room);
 
 } // namespace tallivo::print

@@ -16,7 +16,8 @@ namespace {
 void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "tallivo-cli: %s\n", message.toLocal8Bit().constData());
+        // The command writes UTF-8 everywhere, whatever the ANSI code page.
+        std::fprintf(stderr, "tallivo-cli: %s\n", message.toUtf8().constData());
 }
 
 } // namespace
@@ -27,7 +28,7 @@ void toStandardError(QtMsgType type, const QMessageLogContext&, const QString& m
 #define TALLIVO_PDF_EXPORT __attribute__((visibility("default")))
 #endif
 
-extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v1(const tallivo::print::PdfJob& job,
+extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v2(const tallivo::print::PdfJob& job,
                                                         std::string& error)
 {
     using namespace tallivo;
@@ -44,11 +45,10 @@ extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v1(const tallivo::print::Pd
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     installFontSubstitutions();
-    QString reason;
-    const bool written = print::writePdf(QString::fromStdString(job.path), *job.report, job.layout,
-                                         job.pageSetup, &reason);
+    const Result<print::Finished> written =
+        print::writePdf(QString::fromStdString(job.path), *job.report, job.layout, job.pageSetup);
     if (!written)
-        error = reason.toStdString();
+        error = written.error().reason;
     qInstallMessageHandler(previous);
-    return written;
+    return written.ok();
 }

@@ -21,7 +21,7 @@ struct PdfJob {
 // Writes the job's PDF (atomically, see writePdf); false with `error` set.
 using PdfEntry = bool (*)(const PdfJob& job, std::string& error);
 
-inline constexpr const char* kPdfEntryName = "tallivo_write_pdf_v1";
+inline constexpr const char* kPdfEntryName = "tallivo_write_pdf_v2";
 #ifdef _WIN32
 inline constexpr const char* kPdfModuleName = "tallivo-pdf.dll";
 #else

@@ -2,9 +2,12 @@
 
 #include "print/paged_document.h"
 #include "print/print_pdf.h"
+#include "ui/number_entry.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -19,10 +23,12 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,7 +82,32 @@ constexpr Choice<Orientation> kOrientations[] = {
     {"横", Orientation::Landscape},
 };
 
+constexpr const char* kCompanyKey = "print/company";
+constexpr const char* kStampsKey = "print/stamps";
+
 } // namespace
+
+void applyRememberedHeader(Report& report, QSettings* settings)
+{
+    if (!settings)
+        return;
+    if (report.company.empty())
+        report.company = toStdString(settings->value(QString::fromLatin1(kCompanyKey)).toString());
+    if (report.stamps == defaultStamps()) {
+        const QString kept = settings->value(QString::fromLatin1(kStampsKey)).toString();
+        if (std::optional<std::vector<std::string>> stamps = parseStamps(toStdString(kept));
+            stamps && !kept.isEmpty())
+            report.stamps = std::move(*stamps);
+    }
+}
+
+void rememberHeader(const Report& report, QSettings* settings)
+{
+    if (!settings)
+        return;
+    settings->setValue(QString::fromLatin1(kCompanyKey), toQString(report.company));
+    settings->setValue(QString::fromLatin1(kStampsKey), toQString(joinStamps(report.stamps)));
+}
 
 QString SystemPrintDesk::pdfPath(QWidget* parent, const QString& suggestedPath)
 {
@@ -95,6 +126,13 @@ void SystemPrintDesk::showError(QWidget* parent, const QString& message)
     QMessageBox::warning(parent, QStringLiteral("印刷"), message);
 }
 
+QSettings* SystemPrintDesk::settings()
+{
+    // The program names no organisation: the settings go under its own name.
+    static QSettings settings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"));
+    return &settings;
+}
+
 PreviewDialog::PreviewDialog(Report report, PrintDesk& desk, Layout layout, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_desk(desk),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
@@ -103,6 +141,7 @@ PreviewDialog::PreviewDialog(Report report, PrintDesk& desk, Layout layout, QWid
     setWindowTitle(QStringLiteral("印刷プレビュー"));
     if (!m_report.payDate.ok())
         m_report.payDate = today();
+    applyRememberedHeader(m_report, m_desk.settings());
 
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     m_preview->setObjectName(QStringLiteral("preview"));
@@ -110,19 +149,23 @@ PreviewDialog::PreviewDialog(Report report, PrintDesk& desk, Layout layout, QWid
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &PreviewDialog::showPageNumber);
 
     buildToolBar();
+    QWidget* headerBar = buildHeaderBar();
     for (int i = 0; i < m_layout->count(); ++i) {
         if (Layout(m_layout->itemData(i).toInt()) == layout)
             m_layout->setCurrentIndex(i);
     }
+    fillPapers();
     auto* column = new QVBoxLayout(this);
     if (auto* bar = findChild<QWidget*>(QStringLiteral("toolBar")))
         column->addWidget(bar);
+    column->addWidget(headerBar);
     column->addWidget(m_preview, 1);
     column->addWidget(buildCommands());
 
     m_printer->setPageLayout(pageLayoutFor(pageSetup()));
     m_preview->fitInView();
     resize(960, 760);
+    keepOnScreen(this, QStringLiteral("preview"));
 }
 
 PreviewDialog::~PreviewDialog() = default;
@@ -149,8 +192,7 @@ void PreviewDialog::buildToolBar()
 
     m_paper = new QComboBox(bar);
     m_paper->setObjectName(QStringLiteral("paper"));
-    for (const PaperName& name : kPaperNames)
-        m_paper->addItem(toQString(std::string(name.name)), int(name.paper));
+    m_paper->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     addLabelled(QStringLiteral("用紙(&S)"), m_paper);
 
     m_orientation = new QComboBox(bar);
@@ -177,10 +219,16 @@ void PreviewDialog::buildToolBar()
     }
     addLabelled(QStringLiteral("支給日(&D)"), m_date);
 
-    for (QComboBox* box : {m_layout, m_paper, m_orientation})
+    connect(m_layout, &QComboBox::currentIndexChanged, this, [this] {
+        fillPapers();
+        relayOut();
+    });
+    for (QComboBox* box : {m_paper, m_orientation})
         connect(box, &QComboBox::currentIndexChanged, this, &PreviewDialog::relayOut);
     connect(m_date, &QDateEdit::dateChanged, this, [this](QDate date) {
         m_report.payDate = fromQDate(date);
+        if (m_period)
+            m_period->setPlaceholderText(toQString(monthPeriod(m_report.payDate)));
         m_preview->updatePreview();
     });
     row->addSpacing(12);
@@ -212,7 +260,7 @@ void PreviewDialog::buildToolBar()
     row->addSpacing(12);
     addTool("previousPage", QStringLiteral("前へ"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
             [this] { goToPage(m_preview->currentPage() - 1); });
-    m_page = new QSpinBox(bar);
+    m_page = new NumberBox(bar);
     m_page->setObjectName(QStringLiteral("page"));
     m_page->setRange(1, 1);
     m_page->setAccessibleName(QStringLiteral("ページ"));
@@ -224,6 +272,134 @@ void PreviewDialog::buildToolBar()
     addTool("nextPage", QStringLiteral("次へ"), QKeySequence(Qt::CTRL | Qt::Key_PageDown),
             [this] { goToPage(m_preview->currentPage() + 1); });
     row->addStretch(1);
+}
+
+QWidget* PreviewDialog::buildHeaderBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("headerBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto addField = [&](const char* name, const QString& caption, const std::string& text,
+                        int minimumChars) {
+        auto* field = new QLineEdit(toQString(text), bar);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QChar(0x3000)) *
+                               minimumChars);
+        auto* label = new QLabel(caption, bar);
+        label->setBuddy(field);
+        row->addWidget(label);
+        row->addWidget(field, minimumChars);
+        connect(field, &QLineEdit::textEdited, this, &PreviewDialog::headerEdited);
+        connect(field, &QLineEdit::editingFinished, this, &PreviewDialog::applyHeader);
+        return field;
+    };
+    m_company = addField("company", QStringLiteral("会社名(&C)"), m_report.company, 10);
+    m_title = addField("title", QStringLiteral("表題(&T)"), m_report.title, 4);
+    m_title->setPlaceholderText(QStringLiteral("給与"));
+    m_period = addField("period", QStringLiteral("対象期間(&P)"), m_report.period, 6);
+    m_period->setPlaceholderText(toQString(monthPeriod(m_report.payDate)));
+    m_period->setToolTip(
+        QStringLiteral("空のときは支給日の月（%1）").arg(m_period->placeholderText()));
+    m_stamps = addField("stamps", QStringLiteral("押印欄(&K)"), joinStamps(m_report.stamps), 7);
+    m_stamps->setToolTip(QStringLiteral("1〜4 個の欄の名前を「,」で区切って（作成,確認,承認）"));
+
+    auto addCheck = [&](const char* name, const QString& text, bool checked) {
+        auto* box = new QCheckBox(text, bar);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(checked);
+        row->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, &PreviewDialog::applyHeader);
+        return box;
+    };
+    m_byDepartment =
+        addCheck("byDepartment", QStringLiteral("所属でまとめる(&G)"), m_report.byDepartment);
+    m_byDepartment->setEnabled(m_report.hasGroups());
+    m_pagePerDepartment = addCheck("pagePerDepartment", QStringLiteral("所属ごとに改ページ(&B)"),
+                                   m_report.pagePerDepartment);
+    m_carriedTotals = addCheck("carriedTotals", QStringLiteral("繰越(&R)"), m_report.carriedTotals);
+    m_carriedTotals->setToolTip(QStringLiteral("金種表の各ページに前頁より繰越と次頁へ繰越"));
+
+    m_headerTimer = new QTimer(this);
+    m_headerTimer->setSingleShot(true);
+    m_headerTimer->setInterval(400);
+    connect(m_headerTimer, &QTimer::timeout, this, &PreviewDialog::applyHeader);
+    return bar;
+}
+
+void PreviewDialog::fillPapers()
+{
+    // Envelopes for the envelope layout, sheets for the others.
+    const bool envelope = layout() == Layout::Envelope;
+    const QVariant current = m_paper->currentData();
+    {
+        const QSignalBlocker blocker(m_paper);
+        m_paper->clear();
+        for (const PaperName& name : kPaperNames) {
+            if (isEnvelope(name.paper) == envelope)
+                m_paper->addItem(toQString(std::string(name.title)), int(name.paper));
+        }
+        const int kept = m_paper->findData(current);
+        m_paper->setCurrentIndex(
+            kept >= 0 ? kept : m_paper->findData(int(envelope ? kDefaultEnvelope : Paper::A4)));
+    }
+    enableChoices();
+}
+
+void PreviewDialog::enableChoices()
+{
+    // What a layout has no use for is greyed, not hidden.
+    const Layout chosen = layout();
+    m_orientation->setEnabled(chosen != Layout::Envelope);
+    m_carriedTotals->setEnabled(chosen == Layout::Table);
+    m_pagePerDepartment->setEnabled(m_byDepartment->isChecked() &&
+                                    (chosen == Layout::Table || chosen == Layout::Receipt));
+}
+
+void PreviewDialog::headerEdited()
+{
+    m_headerTimer->start();
+}
+
+void PreviewDialog::applyHeader()
+{
+    m_headerTimer->stop();
+    Report& r = m_report;
+    const std::string company = toStdString(m_company->text().trimmed());
+    const std::string title = toStdString(m_title->text().trimmed());
+    const std::string period = periodFromOption(toStdString(m_period->text().trimmed()));
+    std::vector<std::string> stamps = r.stamps;
+    const std::optional<std::vector<std::string>> typed =
+        parseStamps(toStdString(m_stamps->text()));
+    if (typed) {
+        stamps = *typed;
+        m_stamps->setStyleSheet(QString());
+    } else {
+        // The pages keep the boxes they had until the field holds one to four.
+        m_stamps->setStyleSheet(QStringLiteral("QLineEdit { color: #c00000; }"));
+        m_status->setText(
+            QStringLiteral("押印欄は 1〜4 個の名前を「,」で区切って書いてください。"));
+    }
+    enableChoices();
+    const bool changed = company != r.company || title != r.title || period != r.period ||
+                         stamps != r.stamps || m_byDepartment->isChecked() != r.byDepartment ||
+                         m_pagePerDepartment->isChecked() != r.pagePerDepartment ||
+                         m_carriedTotals->isChecked() != r.carriedTotals;
+    if (!changed)
+        return;
+    const bool remembered = company != r.company || stamps != r.stamps;
+    r.company = company;
+    r.title = title;
+    r.period = period;
+    r.stamps = std::move(stamps);
+    r.byDepartment = m_byDepartment->isChecked();
+    r.pagePerDepartment = m_pagePerDepartment->isChecked();
+    r.carriedTotals = m_carriedTotals->isChecked();
+    if (remembered)
+        rememberHeader(r, m_desk.settings());
+    if (typed)
+        m_status->clear();
+    m_preview->updatePreview();
 }
 
 QWidget* PreviewDialog::buildCommands()
@@ -260,8 +436,10 @@ Layout PreviewDialog::layout() const
 
 PageSetup PreviewDialog::pageSetup() const
 {
+    // An envelope goes through the printer upright.
     return {Paper(m_paper->currentData().toInt()),
-            Orientation(m_orientation->currentData().toInt())};
+            layout() == Layout::Envelope ? Orientation::Portrait
+                                         : Orientation(m_orientation->currentData().toInt())};
 }
 
 int PreviewDialog::pageCount() const
@@ -317,35 +495,41 @@ QString PreviewDialog::suggestedFileName() const
 
 void PreviewDialog::savePdf()
 {
+    applyHeader();
     QString path = m_desk.pdfPath(this, suggestedFileName());
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
     DrawingProgress progress(this, QStringLiteral("PDF を書いています…"));
-    QString error;
-    if (!writePdf(path, m_report, layout(), pageSetup(), &error, progress.callback())) {
-        if (!error.isEmpty())
-            m_desk.showError(this, QStringLiteral("PDF を保存できませんでした。\n%1").arg(error));
+    const Result<Finished> written =
+        writePdf(path, m_report, layout(), pageSetup(), progress.callback());
+    if (!written) {
+        m_desk.showError(this, QStringLiteral("PDF を保存できませんでした。\n%1")
+                                   .arg(toQString(written.error().reason)));
         return;
     }
+    if (*written == Finished::Stopped)
+        return;
     m_status->setText(QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
     emit pdfSaved(path);
 }
 
 void PreviewDialog::printPages()
 {
+    applyHeader();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(pageLayoutFor(pageSetup()));
     if (!m_desk.choosePrinter(this, printer))
         return;
     DrawingProgress progress(this, QStringLiteral("印刷しています…"));
-    QString error;
-    if (!printReport(printer, m_report, layout(), &error, progress.callback())) {
-        if (!error.isEmpty())
-            m_desk.showError(this, error);
+    const Result<Finished> sent = printReport(printer, m_report, layout(), progress.callback());
+    if (!sent) {
+        m_desk.showError(this, toQString(sent.error().reason));
         return;
     }
+    if (*sent == Finished::Stopped)
+        return;
     m_status->setText(QStringLiteral("印刷に送りました: %1").arg(printer.printerName()));
     emit printed();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The print preview: the pages as they will come out, zoom and paging, the
-// paper, the layout and the pay date, then 「PDF に保存…」 or 印刷….
+// paper, the layout and the pay date, what every page says (the company, the
+// title and period, the stamp boxes) and how the rows are arranged, then
+// 「PDF に保存…」 or 印刷….
 
 #include "print/print_report.h"
 
@@ -9,13 +11,17 @@
 
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPrintPreviewWidget;
 class QPrinter;
 class QPushButton;
+class QSettings;
 class QSpinBox;
+class QTimer;
 
 namespace tallivo::print {
 
@@ -28,6 +34,9 @@ public:
     // The printer and its options as the user sets them; false on cancel.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
+    // Where the company and the stamp boxes' labels are kept from one
+    // printing to the next; nothing: they are not kept.
+    virtual QSettings* settings() { return nullptr; }
 };
 
 class SystemPrintDesk final : public PrintDesk {
@@ -35,7 +44,13 @@ public:
     QString pdfPath(QWidget* parent, const QString& suggestedPath) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     void showError(QWidget* parent, const QString& message) override;
+    QSettings* settings() override;
 };
+
+// The company and the stamps last printed with, into a report that has
+// none of its own.
+void applyRememberedHeader(Report& report, QSettings* settings);
+void rememberHeader(const Report& report, QSettings* settings);
 
 class PreviewDialog : public QDialog {
     Q_OBJECT
@@ -57,7 +72,14 @@ signals:
 
 private:
     void buildToolBar();
+    QWidget* buildHeaderBar();
     QWidget* buildCommands();
+    void fillPapers();
+    void enableChoices();
+    // What is typed into the header's fields goes on the pages a moment
+    // after the last key, or at once on Enter, a save or a print.
+    void headerEdited();
+    void applyHeader();
     void paintPages(QPrinter* printer);
     void relayOut();
     void showPageNumber();
@@ -74,6 +96,14 @@ private:
     QComboBox* m_paper = nullptr;
     QComboBox* m_orientation = nullptr;
     QDateEdit* m_date = nullptr;
+    QLineEdit* m_company = nullptr;
+    QLineEdit* m_title = nullptr;
+    QLineEdit* m_period = nullptr;
+    QLineEdit* m_stamps = nullptr;
+    QCheckBox* m_byDepartment = nullptr;
+    QCheckBox* m_pagePerDepartment = nullptr;
+    QCheckBox* m_carriedTotals = nullptr;
+    QTimer* m_headerTimer = nullptr;
     QSpinBox* m_page = nullptr;
     QLabel* m_pageCount = nullptr;
     QPushButton* m_save = nullptr;

@@ -6,28 +6,167 @@
 #include <cctype>
 #include <charconv>
 #include <ctime>
+#include <unordered_map>
 
 namespace tallivo::print {
 
 bool Report::addRow(long number, std::vector<std::string> names, Amount amount,
                     const AmountBreakdown& pieces)
 {
-    std::int64_t value = 0;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (pieces.count(slot) < 0)
-            return false;
-        value += std::int64_t(pieces.count(slot)) * kDenominations[slot].faceValue;
-    }
-    if (value != std::max<std::int64_t>(amount, 0))
-        return false;
     ReportRow row;
     row.number = number;
     row.names = std::move(names);
     row.amount = amount;
     row.breakdown = pieces;
+    return addRow(std::move(row));
+}
+
+bool Report::addRow(ReportRow row)
+{
+    std::int64_t value = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (row.breakdown.count(slot) < 0)
+            return false;
+        value += std::int64_t(row.breakdown.count(slot)) * kDenominations[slot].faceValue;
+    }
+    if (value != std::max<std::int64_t>(row.amount, 0))
+        return false;
+    m_hasIds = m_hasIds || !row.id.empty();
+    m_hasGroups = m_hasGroups || !row.group.empty();
     m_totals.add(row.breakdown);
     m_rows.push_back(std::move(row));
     return true;
+}
+
+std::vector<Department> Report::departments() const
+{
+    std::vector<Department> departments;
+    std::unordered_map<std::string_view, std::size_t> index;
+    std::optional<std::size_t> unnamed;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const ReportRow& row = m_rows[i];
+        std::size_t at = 0;
+        if (row.group.empty()) {
+            if (!unnamed) {
+                unnamed = departments.size();
+                departments.emplace_back();
+            }
+            at = *unnamed;
+        } else if (const auto found = index.find(row.group); found != index.end()) {
+            at = found->second;
+        } else {
+            at = departments.size();
+            index.emplace(row.group, at);
+            departments.push_back(Department{row.group, {}, 0, {}});
+        }
+        Department& department = departments[at];
+        department.rows.push_back(i);
+        department.amount += row.amount;
+        department.tally.add(row.breakdown);
+    }
+    // The rows nobody put in a department come after the departments.
+    if (unnamed)
+        std::rotate(departments.begin() + std::ptrdiff_t(*unnamed),
+                    departments.begin() + std::ptrdiff_t(*unnamed) + 1, departments.end());
+    return departments;
+}
+
+std::vector<std::size_t> Report::printOrder() const
+{
+    std::vector<std::size_t> order;
+    order.reserve(m_rows.size());
+    if (grouped()) {
+        for (const Department& department : departments())
+            order.insert(order.end(), department.rows.begin(), department.rows.end());
+    } else {
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            order.push_back(i);
+    }
+    return order;
+}
+
+std::string Report::periodText() const
+{
+    if (!period.empty())
+        return period;
+    return payDate.ok() ? monthPeriod(payDate) : std::string();
+}
+
+std::string Report::headline() const
+{
+    const std::string when = periodText();
+    if (when.empty() || title.empty())
+        return when + title;
+    return when + " " + title;
+}
+
+std::vector<std::string> defaultStamps()
+{
+    return {std::begin(kDefaultStamps), std::end(kDefaultStamps)};
+}
+
+std::optional<std::vector<std::string>> parseStamps(std::string_view text)
+{
+    // Commas as typed on a Japanese keyboard too: "，" and "、".
+    static constexpr std::string_view kSeparators[] = {",", "，", "、"};
+    std::vector<std::string> labels;
+    std::string label;
+    auto finish = [&] {
+        const std::size_t first = label.find_first_not_of(" \t");
+        const std::size_t last = label.find_last_not_of(" \t");
+        labels.push_back(first == std::string::npos ? std::string()
+                                                    : label.substr(first, last - first + 1));
+        label.clear();
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        bool separated = false;
+        for (std::string_view separator : kSeparators) {
+            if (text.substr(at, separator.size()) == separator) {
+                finish();
+                at += separator.size();
+                separated = true;
+                break;
+            }
+        }
+        if (!separated)
+            label.push_back(text[at++]);
+    }
+    finish();
+    // An ideographic space around a label is a space too.
+    for (std::string& l : labels) {
+        static constexpr std::string_view kWide = "　";
+        while (l.size() >= kWide.size() && l.compare(0, kWide.size(), kWide) == 0)
+            l.erase(0, kWide.size());
+        while (l.size() >= kWide.size() &&
+               l.compare(l.size() - kWide.size(), kWide.size(), kWide) == 0)
+            l.erase(l.size() - kWide.size());
+    }
+    if (labels.size() > kMaxStamps ||
+        std::any_of(labels.begin(), labels.end(), [](const std::string& l) { return l.empty(); }))
+        return std::nullopt;
+    return labels;
+}
+
+std::string joinStamps(const std::vector<std::string>& stamps)
+{
+    std::string text;
+    for (const std::string& label : stamps)
+        text += (text.empty() ? "" : ",") + label;
+    return text;
+}
+
+bool isEnvelope(Paper paper)
+{
+    return paper == Paper::Kaku8 || paper == Paper::Naga3 || paper == Paper::Naga4;
+}
+
+const PaperName& paperInfo(Paper paper)
+{
+    for (const PaperName& name : kPaperNames) {
+        if (name.paper == paper)
+            return name;
+    }
+    return kPaperNames[0];
 }
 
 Report reportFromEntries(const EntryTexts& entries, bool includeNisen,
@@ -123,6 +262,23 @@ std::chrono::year_month_day today()
     return std::chrono::year_month_day{std::chrono::year(local.tm_year + 1900),
                                        std::chrono::month(unsigned(local.tm_mon + 1)),
                                        std::chrono::day(unsigned(local.tm_mday))};
+}
+
+std::string monthPeriod(std::chrono::year_month_day date)
+{
+    return std::to_string(int(date.year())) + "年" + std::to_string(unsigned(date.month())) +
+           "月分";
+}
+
+std::string periodFromOption(std::string_view text)
+{
+    // YYYY-MM: a month, written as the pages write one.
+    if (text.size() == 7 && text[4] == '-') {
+        if (const std::optional<std::chrono::year_month_day> date =
+                parseIsoDate(std::string(text) + "-01"))
+            return monthPeriod(*date);
+    }
+    return std::string(text);
 }
 
 std::string groupedNumber(std::int64_t value)

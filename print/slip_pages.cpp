@@ -1,5 +1,6 @@
-// 封筒用明細: a slip per person, several to a page, to cut apart and put in
-// or on each pay envelope.
+// The slips of a person's pay: 封筒用明細, several to a page, to cut apart
+// and put in or on each pay envelope; and 封筒, the slip printed straight on
+// the envelope's face, one a page.
 
 #include "print/layouts.h"
 #include "ui/toolkit.h"
@@ -17,11 +18,57 @@ constexpr qreal kMinSlipWidthMm = 75;
 constexpr qreal kMinSlipHeightMm = 64;
 constexpr qreal kInsetMm = 5;      // contents stay this far inside the cut lines
 constexpr qreal kCutMarkMm = 3;    // each arm of a cut mark
-constexpr qreal kListLineMm = 4.4; // one denomination per line
+constexpr qreal kListLineMm = 4.0; // one denomination per line
 
 QString figure(std::int64_t value)
 {
-    return toQString(groupedNumber(value));
+    return figureText(value);
+}
+
+// "社員番号 1024　所属 営業部", as much of it as the row has.
+QString identityLine(const ReportRow& row)
+{
+    QString text;
+    if (!row.id.empty())
+        text += QStringLiteral("社員番号 ") + toQString(row.id);
+    if (!row.group.empty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("　")) + QStringLiteral("所属 ") +
+                toQString(row.group);
+    return text;
+}
+
+// One denomination's line of a slip: its name, count and value; blank
+// figures for one the envelope does not hold.
+void drawListLine(PageCanvas& canvas, const QRectF& box, const Denomination& d, Amount count,
+                  qreal points)
+{
+    const qreal w = box.width();
+    canvas.fittedLine(QRectF(box.left(), box.top(), w * 0.3, box.height()),
+                      toQString(std::string(d.name)), {Face::PGothic, points}, Qt::AlignLeft);
+    if (count > 0) {
+        canvas.fittedLine(QRectF(box.left() + w * 0.3, box.top(), w * 0.28, box.height()),
+                          QStringLiteral("%1枚").arg(figure(count)), {Face::Gothic, points},
+                          Qt::AlignRight);
+        canvas.fittedLine(QRectF(box.left() + w * 0.6, box.top(), w * 0.4, box.height()),
+                          figure(std::int64_t(count) * d.faceValue), {Face::Gothic, points},
+                          Qt::AlignRight);
+    }
+    canvas.line(QPointF(box.left(), box.bottom()), QPointF(box.right(), box.bottom()), 0.05,
+                Qt::SolidLine, QColor(180, 180, 180));
+}
+
+// A name made to fit its box: shrunk, wrapped, and shrunk again until it does.
+FittedText fitName(const PageCanvas& canvas, const QString& name, qreal points, qreal widthMm,
+                   qreal heightMm)
+{
+    FittedText fitted;
+    for (qreal smallest = points / 2; smallest >= 3; smallest -= 1) {
+        fitted = canvas.fit(name.isEmpty() ? QStringLiteral("　") : name,
+                            {Face::PGothic, points, true, smallest}, widthMm);
+        if (fitted.heightMm() <= heightMm)
+            break;
+    }
+    return fitted;
 }
 
 class SlipDocument final : public PagedDocument {
@@ -32,6 +79,7 @@ public:
 
     int layOut(const PageCanvas& canvas) override
     {
+        m_order = m_report.printOrder();
         // The page number keeps clear of the cut marks along the foot.
         const QSizeF area(canvas.sizeMm().width(),
                           canvas.sizeMm().height() - PageCanvas::kFooterMm - kCutMarkMm);
@@ -51,7 +99,7 @@ public:
             const int place = int(i - first);
             const QPointF origin((place % m_columns) * m_slip.width(),
                                  (place / m_columns) * m_slip.height());
-            drawSlip(canvas, QRectF(origin, m_slip), m_report.rows()[i]);
+            drawSlip(canvas, QRectF(origin, m_slip), m_report.rows()[m_order[i]]);
         }
         drawCutMarks(canvas, (int(last - first) + m_columns - 1) / m_columns);
         const int pageCount = std::max(1, int((m_report.rows().size() + perPage - 1) / perPage));
@@ -92,8 +140,8 @@ private:
         const qreal width = inner.width();
         qreal y = inner.top();
 
-        const QString heading =
-            m_report.title.empty() ? QStringLiteral("支給明細") : toQString(m_report.title);
+        const std::string headline = m_report.headline();
+        const QString heading = headline.empty() ? QStringLiteral("支給明細") : toQString(headline);
         canvas.fittedLine(QRectF(left, y, width * 0.6, 4.5), heading, {Face::PGothic, 8},
                           Qt::AlignLeft);
         canvas.fittedLine(QRectF(left + width * 0.6, y, width * 0.4, 4.5),
@@ -103,23 +151,28 @@ private:
 
         canvas.fittedLine(QRectF(left, y, 14, 8), QStringLiteral("No.%1").arg(row.number),
                           {Face::Gothic, 8}, Qt::AlignLeft);
-        const QString name = joinedNames(row);
         const qreal nameWidth = width - 14 - 6;
-        // The name's box keeps the slip's other lines in place: a long name
-        // shrinks, wraps, and shrinks again until it fits the box.
+        // The name's box keeps the slip's other lines in place.
         constexpr qreal kNameMm = 8;
-        FittedText fitted;
-        for (qreal smallest = 7; smallest >= 3; smallest -= 1) {
-            fitted = canvas.fit(name.isEmpty() ? QStringLiteral("　") : name,
-                                {Face::PGothic, 13, true, smallest}, nameWidth);
-            if (fitted.heightMm() <= kNameMm)
-                break;
-        }
+        const FittedText fitted = fitName(canvas, joinedNames(row), 13, nameWidth, kNameMm);
         const qreal nameHeight = std::max(kNameMm, fitted.heightMm());
         canvas.fitted(QRectF(left + 14, y, nameWidth, nameHeight), fitted, Qt::AlignLeft);
         canvas.text(QRectF(left + width - 6, y, 6, nameHeight), QStringLiteral("様"),
                     canvas.font({Face::PGothic, 10}), Qt::AlignRight);
         y += nameHeight + 0.5;
+        // Who the slip is for as the office knows them, and whose it is.
+        const QString identity = identityLine(row);
+        if (!identity.isEmpty() || !m_report.company.empty()) {
+            const qreal companyWidth = identity.isEmpty() ? width : width * 0.45;
+            if (!identity.isEmpty())
+                canvas.fittedLine(QRectF(left, y, width - companyWidth - 1, 4), identity,
+                                  {Face::PGothic, 7.5}, Qt::AlignLeft);
+            if (!m_report.company.empty())
+                canvas.fittedLine(QRectF(left + width - companyWidth, y, companyWidth, 4),
+                                  toQString(m_report.company), {Face::PGothic, 7.5},
+                                  Qt::AlignRight);
+            y += 4.5;
+        }
         canvas.line(QPointF(left, y), QPointF(left + width, y), 0.2);
         y += 0.5;
 
@@ -149,7 +202,7 @@ private:
             const qreal x = note ? left : left + half + 2;
             const qreal lineTop = listTop + (note ? notes++ : coins++) * kListLineMm;
             drawListLine(canvas, QRectF(x, lineTop, half - 2, kListLineMm), d,
-                         row.breakdown.count(slot));
+                         row.breakdown.count(slot), 8);
             pieces += row.breakdown.count(slot);
         }
         // The pieces in all, on the last line of the notes' side, which has
@@ -160,29 +213,130 @@ private:
                           Qt::AlignRight);
     }
 
-    void drawListLine(PageCanvas& canvas, const QRectF& box, const Denomination& d,
-                      Amount count) const
-    {
-        const qreal w = box.width();
-        canvas.fittedLine(QRectF(box.left(), box.top(), w * 0.3, box.height()),
-                          toQString(std::string(d.name)), {Face::PGothic, 8}, Qt::AlignLeft);
-        // A denomination the envelope does not hold keeps its line, blank.
-        if (count > 0) {
-            canvas.fittedLine(QRectF(box.left() + w * 0.3, box.top(), w * 0.28, box.height()),
-                              QStringLiteral("%1枚").arg(figure(count)), {Face::Gothic, 8},
-                              Qt::AlignRight);
-            canvas.fittedLine(QRectF(box.left() + w * 0.6, box.top(), w * 0.4, box.height()),
-                              figure(std::int64_t(count) * d.faceValue), {Face::Gothic, 8},
-                              Qt::AlignRight);
-        }
-        canvas.line(QPointF(box.left(), box.bottom()), QPointF(box.right(), box.bottom()), 0.05,
-                    Qt::SolidLine, QColor(180, 180, 180));
-    }
-
     const Report& m_report;
+    std::vector<std::size_t> m_order;
     int m_columns = 1;
     int m_rows = 1;
     QSizeF m_slip;
+};
+
+// 封筒: the slip on the envelope's face, one envelope a page: whose pay it is
+// and for which period, who it is for, the amount and what it is made of,
+// and the company it comes from, with a box for the receiving seal.
+class EnvelopeDocument final : public PagedDocument {
+public:
+    explicit EnvelopeDocument(const Report& report) : m_report(report) {}
+
+    QString title() const override { return documentTitle(Layout::Envelope, m_report); }
+
+    int layOut(const PageCanvas&) override
+    {
+        m_order = m_report.printOrder();
+        return std::max(1, int(m_order.size()));
+    }
+
+    void drawPage(PageCanvas& canvas, int index) const override
+    {
+        if (std::size_t(index) < m_order.size())
+            drawFace(canvas, m_report.rows()[m_order[std::size_t(index)]]);
+        canvas.pageNumber(index, std::max(1, int(m_order.size())));
+    }
+
+private:
+    static constexpr qreal kSealBoxMm = 14;
+    static constexpr qreal kLineMm = 5;
+
+    void drawFace(PageCanvas& canvas, const ReportRow& row) const
+    {
+        const qreal width = canvas.sizeMm().width();
+        const qreal bottom = canvas.sizeMm().height() - PageCanvas::kFooterMm;
+        qreal y = 0;
+
+        const std::string headline = m_report.headline();
+        canvas.fittedLine(QRectF(0, y, width, 8),
+                          headline.empty() ? QStringLiteral("支給明細") : toQString(headline),
+                          {Face::PGothic, 14, true}, Qt::AlignHCenter);
+        y += 8.5;
+        canvas.fittedLine(QRectF(0, y, width, 5),
+                          QStringLiteral("支給日　") + toQString(japaneseDate(m_report.payDate)),
+                          {Face::PGothic, 10}, Qt::AlignHCenter);
+        y += 6.5;
+        canvas.line(QPointF(0, y), QPointF(width, y), 0.3);
+        y += 3;
+
+        auto labelled = [&](const QString& label, const QString& value) {
+            canvas.fittedLine(QRectF(0, y, 18, 6), label, {Face::PGothic, 9}, Qt::AlignLeft);
+            canvas.fittedLine(QRectF(18, y, width - 18, 6), value, {Face::PGothic, 11},
+                              Qt::AlignLeft);
+            canvas.line(QPointF(0, y + 6), QPointF(width, y + 6), 0.1, Qt::SolidLine,
+                        QColor(150, 150, 150));
+            y += 7;
+        };
+        if (!row.group.empty())
+            labelled(QStringLiteral("所属"), toQString(row.group));
+        if (!row.id.empty())
+            labelled(QStringLiteral("社員番号"), toQString(row.id));
+
+        // The name, large, as it is read from across a desk, and 様 after it.
+        constexpr qreal kNameMm = 14;
+        const QFont honorific = canvas.font({Face::PGothic, 12});
+        const qreal honorificWidth = canvas.widthMm(QStringLiteral("様"), honorific) + 2;
+        const qreal nameWidth = width - 2 * honorificWidth;
+        const FittedText name = fitName(canvas, joinedNames(row), 18, nameWidth, kNameMm);
+        const qreal nameHeight = std::max(kNameMm, name.heightMm());
+        qreal drawn = 0;
+        for (const QString& line : name.lines)
+            drawn = std::max(drawn, canvas.widthMm(line, name.font));
+        const qreal nameLeft = (width - std::min(drawn, nameWidth)) / 2;
+        canvas.fitted(QRectF(honorificWidth, y + 2, nameWidth, nameHeight), name, Qt::AlignHCenter);
+        canvas.text(
+            QRectF(nameLeft + std::min(drawn, nameWidth) + 2, y + 2, honorificWidth, nameHeight),
+            QStringLiteral("様"), honorific, Qt::AlignLeft);
+        y += nameHeight + 3;
+        canvas.line(QPointF(0, y), QPointF(width, y), 0.3);
+        y += 3;
+
+        const QRectF amountBox(0, y, width, 13);
+        canvas.frame(amountBox, 0.4);
+        canvas.text(QRectF(2, y, 20, 13), QStringLiteral("支給額"),
+                    canvas.font({Face::PGothic, 10, true}), Qt::AlignLeft);
+        canvas.fittedLine(QRectF(20, y, width - 22, 13), QStringLiteral("￥") + figure(row.amount),
+                          {Face::Gothic, 18, true}, Qt::AlignRight);
+        y += 13 + 4;
+
+        canvas.fittedLine(QRectF(0, y, width, kLineMm), QStringLiteral("金種の内訳"),
+                          {Face::PGothic, 8, true}, Qt::AlignLeft);
+        y += kLineMm;
+        std::int64_t pieces = 0;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const Denomination& d = kDenominations[slot];
+            if (d.optional && !m_report.nisenColumn)
+                continue;
+            drawListLine(canvas, QRectF(0, y, width, kLineMm), d, row.breakdown.count(slot), 9);
+            pieces += row.breakdown.count(slot);
+            y += kLineMm;
+        }
+        canvas.fittedLine(QRectF(0, y, width, kLineMm),
+                          QStringLiteral("計 %1 枚").arg(figure(pieces)), {Face::PGothic, 9, true},
+                          Qt::AlignRight);
+
+        // At the foot: the box for the receiving seal and the sender.
+        const qreal sealTop = bottom - 2 - kSealBoxMm - 4;
+        canvas.fittedLine(QRectF(0, sealTop, kSealBoxMm, 4), QStringLiteral("受領印"),
+                          {Face::PGothic, 7}, Qt::AlignHCenter);
+        canvas.frame(QRectF(0, sealTop + 4, kSealBoxMm, kSealBoxMm), 0.2, QColor(120, 120, 120));
+        const qreal senderLeft = kSealBoxMm + 4;
+        canvas.fittedLine(QRectF(senderLeft, bottom - 12, width - senderLeft, 5),
+                          QStringLiteral("No.%1").arg(row.number), {Face::Gothic, 8},
+                          Qt::AlignRight);
+        if (!m_report.company.empty())
+            canvas.fittedLine(QRectF(senderLeft, bottom - 7, width - senderLeft, 6),
+                              toQString(m_report.company), {Face::PGothic, 11, true},
+                              Qt::AlignRight);
+    }
+
+    const Report& m_report;
+    std::vector<std::size_t> m_order;
 };
 
 } // namespace
@@ -190,6 +344,11 @@ private:
 std::unique_ptr<PagedDocument> makeSlipDocument(const Report& report)
 {
     return std::make_unique<SlipDocument>(report);
+}
+
+std::unique_ptr<PagedDocument> makeEnvelopeDocument(const Report& report)
+{
+    return std::make_unique<EnvelopeDocument>(report);
 }
 
 } // namespace tallivo::print

@@ -10,7 +10,7 @@
 #            into the cache the same way (skipped when cached)
 #   build    cross-build the window program, tallivo-cli and the tests
 #   test     run every test program under Wine (scripts/wine-test.sh)
-#   package  make the portable zip and the installer, and check the installer
+#   package  make the portable zip, the installer and the .msi, and check them
 #
 # Qt is built from Debian's own source package of the Qt the system has (with
 # Debian's patches), so the host's moc/rcc/uic match it exactly. It lands in
@@ -19,15 +19,17 @@
 #
 # Environment: TALLIVO_JOBS (parallel jobs, default all cores),
 # TALLIVO_CACHE (cache folder), TALLIVO_WINDOWS_BUILD (build folder,
-# default build-windows in the checkout).
+# default build-windows in the checkout), TALLIVO_HOMEPAGE (the project's
+# address for the About box and the packages; without it the placeholder is
+# used, and the package stage says so).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 source scripts/packages.sh
 
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine fonts-wine
-    libwine-dev nsis googletest libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3 poppler-utils)
+    libwine-dev nsis wixl msitools googletest libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools
+    qt6-translations-l10n fonts-ipafont-gothic xvfb zip unzip dpkg-dev python3 poppler-utils)
 
 jobs=${TALLIVO_JOBS:-$(build_jobs)}
 cache=${TALLIVO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tallivo}
@@ -150,10 +152,14 @@ stage_qt() {
     key=$(qt_key)
     prefix=$cache/$key
     mkdir -p "$cache"
+    # The lock keeps two builds of the cache apart; it is let go as soon as
+    # the cache is whole, so that no Wine process a later stage starts (they
+    # outlive the script) inherits it and holds up the next run.
     exec 9>"$cache/$key.lock"
     flock 9
     if [ -f "$prefix/.complete" ]; then
         log "Qt for MinGW: cached in $prefix"
+        exec 9>&-
         return 0
     fi
     # A folder without the marker is a build that was cut short.
@@ -187,6 +193,7 @@ stage_qt() {
         "$jobs" >"$prefix/.complete"
     log "Qt for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s in all"
     rm -rf "$work"
+    exec 9>&-
 }
 
 # The workbook libraries Debian has no MinGW build of, from Debian's source
@@ -230,6 +237,7 @@ stage_libs() {
     flock 8
     if [ -f "$prefix/.complete" ]; then
         log "Workbook libraries for MinGW: cached in $prefix"
+        exec 8>&-
         return 0
     fi
     # A folder without the marker is a build that was cut short.
@@ -265,6 +273,7 @@ stage_libs() {
             "$(seconds_since "$start")" "$jobs"; } >"$prefix/.complete"
     log "Workbook libraries for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s"
     rm -rf "$work"
+    exec 8>&-
 }
 
 libs_prefix() {
@@ -287,6 +296,8 @@ gtest_prefix() {
     version=$(dpkg-query -W -f='${Version}' googletest)
     prefix=$cache/googletest-$version-$({ cat "$toolchain"; dpkg-query -W -f='${Version}' \
         g++-mingw-w64-x86-64-posix; } | sha256sum | cut -c1-12)
+    exec 7>"$prefix.lock"
+    flock 7
     if [ ! -f "$prefix/.complete" ]; then
         rm -rf "$prefix" "$prefix.build"
         cmake -S /usr/src/googletest -B "$prefix.build" -G Ninja -Wno-dev \
@@ -299,6 +310,7 @@ gtest_prefix() {
         rm -rf "$prefix.build"
         echo "googletest $version" >"$prefix/.complete"
     fi
+    exec 7>&-
     echo "$prefix"
 }
 
@@ -320,6 +332,7 @@ stage_build() {
         -DCMAKE_PREFIX_PATH="$qt;$gtest;$libs" -DCMAKE_FIND_ROOT_PATH="$qt;$gtest;$libs" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_CROSSCOMPILING_EMULATOR="$(emulator "$qt")" \
+        ${TALLIVO_HOMEPAGE:+-DTALLIVO_HOMEPAGE="$TALLIVO_HOMEPAGE"} \
         -DTALLIVO_BUILD_BENCH=OFF >"$out/configure.log" 2>&1 ||
         { cat "$out/configure.log"; die "configure failed"; }
     # The build runs Windows programs (the image tool, the test listings):
@@ -342,6 +355,26 @@ stage_test() {
 
 project_version() {
     sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt"
+}
+
+# The address the About box and the packages name, as the build was set.
+project_homepage() {
+    sed -n 's/^TALLIVO_HOMEPAGE:STRING=//p' "$out/CMakeCache.txt"
+}
+
+# The package for Windows Installer: the portable copy's files, listed by
+# wixl-heat, in the product of packaging/windows/tallivo.wxs. wixl takes the
+# sources' paths relative to where it runs.
+make_msi() {
+    local dir=$1 version=$2 homepage=$3 msi=$4 work
+    work=$(dirname "$dir")
+    cp "$root/packaging/windows/tallivo.wxs" "$root/packaging/windows/tallivo.ico" "$work/"
+    (cd "$work" && find "$(basename "$dir")" -type f | sort |
+        wixl-heat --directory-ref INSTALLDIR --component-group Files --var var.SourceDir \
+            -p "$(basename "$dir")/" --win64 >files.wxs &&
+        wixl -a x64 -D Win64=yes -D Version="$version" -D SourceDir="$(basename "$dir")" \
+            -D Icon=tallivo.ico -D Homepage="$homepage" tallivo.wxs files.wxs -o "$msi") ||
+        die "wixl failed"
 }
 
 # The DLLs a program or library imports that are ours to ship: those found in
@@ -427,7 +460,7 @@ write_installer_lists() {
 }
 
 stage_package() {
-    local qt version t0 package zip installer
+    local qt version t0 package zip installer msi homepage
     qt=$(qt_prefix)
     version=$(project_version)
     [ -n "$version" ] || die "no build in $out: run the build stage first"
@@ -435,17 +468,27 @@ stage_package() {
     package=$out/package
     zip=$package/Tallivo-$version-windows-x64.zip
     installer=$package/Tallivo-$version-setup.exe
+    msi=$package/Tallivo-$version.msi
+    homepage=$(project_homepage)
     log "Packaging Tallivo $version"
+    # The placeholder is no address of the project's: never shipped unnoticed.
+    if [ "$homepage" = "$(sed -n 's/^TALLIVO_PLACEHOLDER_HOMEPAGE:INTERNAL=//p' "$out/CMakeCache.txt")" ]; then
+        printf 'windows-build: warning: the About box and the packages link to the placeholder %s;\n' \
+            "$homepage" >&2
+        printf 'windows-build: warning: set TALLIVO_HOMEPAGE to the project'"'"'s address and build again\n' >&2
+    fi
     make_portable_copy "$package/Tallivo" "$qt" "$version"
     rm -f "$zip"
     (cd "$package" && zip -q -X -9 -r "$zip" Tallivo)
     write_installer_lists "$package/Tallivo" "$package/install.nsh" "$package/uninstall.nsh"
-    makensis -V2 -DVERSION="$version" -DFILES="$package/install.nsh" \
+    makensis -V2 -DVERSION="$version" -DHOMEPAGE="$homepage" -DFILES="$package/install.nsh" \
         -DUNFILES="$package/uninstall.nsh" -DOUTFILE="$installer" \
         "$root/packaging/windows/tallivo.nsi" || die "makensis failed"
     log "  $(du -k "$zip" | cut -f1) KiB ${zip##*/}, $(unzip -Z1 "$zip" | grep -vc '/$') files"
+    make_msi "$package/Tallivo" "$version" "$homepage" "$msi"
     log "  $(du -k "$installer" | cut -f1) KiB ${installer##*/}"
-    "$root/tests/packaging/windows_packages_test.sh" "$zip" "$installer" "$version"
+    log "  $(du -k "$msi" | cut -f1) KiB ${msi##*/}"
+    "$root/tests/packaging/windows_packages_test.sh" "$zip" "$installer" "$version" "$msi"
     log "  packaged and checked in $(seconds_since "$t0") s"
 }
 

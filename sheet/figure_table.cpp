@@ -63,43 +63,77 @@ FigureTable::FigureTable(const QString& objectName, const QString& accessibleNam
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void FigureTable::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
-    if (!model || model->columnCount() == 0)
+    if (!model)
         return;
-    horizontalHeader()->setSectionResizeMode(model->columnCount() - 1, QHeaderView::Fixed);
-    m_headerWidth = horizontalHeader()->sectionSizeHint(model->columnCount() - 1);
-    connect(model, &QAbstractItemModel::modelReset, this, &FigureTable::fitTotals);
-    fitTotals();
+    connect(model, &QAbstractItemModel::modelReset, this, &FigureTable::measureColumns);
+    measureColumns();
 }
 
 void FigureTable::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                               const QList<int>& roles)
 {
     QTableView::dataChanged(topLeft, bottomRight, roles);
-    if (model() && bottomRight.column() == model()->columnCount() - 1)
-        fitTotals();
+    measureColumns();
 }
 
-void FigureTable::fitTotals()
+void FigureTable::resizeEvent(QResizeEvent* event)
 {
-    const int column = model()->columnCount() - 1;
+    QTableView::resizeEvent(event);
+    layOutColumns();
+}
+
+void FigureTable::measureColumns()
+{
+    const int columns = model()->columnCount();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    int width = m_headerWidth;
-    for (int row = 0; row < model()->rowCount(); ++row) {
-        const QModelIndex index = model()->index(row, column);
-        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    std::vector<int> needed(std::size_t(columns), 0);
+    for (int column = 0; column < columns; ++column) {
+        int& width = needed[std::size_t(column)];
+        width = horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < model()->rowCount(); ++row) {
+            const QModelIndex index = model()->index(row, column);
+            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
     }
-    if (width != columnWidth(column))
-        horizontalHeader()->resizeSection(column, width);
+    if (needed == m_needed)
+        return;
+    m_needed = std::move(needed);
+    // Never narrower than the figures: the pane's layout gives the table room.
+    int least = verticalHeader()->sizeHint().width() + 2 * frameWidth();
+    for (int width : m_needed)
+        least += width;
+    setMinimumWidth(least);
+    layOutColumns();
+}
+
+void FigureTable::layOutColumns()
+{
+    const int columns = int(m_needed.size());
+    if (columns == 0)
+        return;
+    int spare = viewport()->width();
+    for (int width : m_needed)
+        spare -= width;
+    // The totals' column keeps its own width; the denominations share the rest.
+    const int sharing = std::max(columns - 1, 1);
+    for (int column = 0; column < columns; ++column) {
+        int width = m_needed[std::size_t(column)];
+        if (spare > 0 && column < sharing)
+            width += spare / sharing + (column < spare % sharing ? 1 : 0);
+        if (columnWidth(column) != width)
+            horizontalHeader()->resizeSection(column, width);
+    }
 }
 
 QSize FigureTable::sizeHint() const

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QTableView>
 
+#include <vector>
+
 namespace tallivo {
 
 // The model of a table of figures: a column per denomination, 10,000 yen
@@ -36,7 +38,9 @@ private:
 
 // A small table of figures under the sheet (the stock, the bank order): a
 // fixed number of rows, as tall as they are whatever room the pane has,
-// stretched across, in the sheet's cell look.
+// stretched across, in the sheet's cell look. Every column is at least as wide
+// as the widest figure it holds, so no figure is ever cut or elided; the room
+// left over is shared by the denominations' columns.
 class FigureTable : public QTableView {
     Q_OBJECT
 
@@ -49,15 +53,16 @@ public:
 protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The last column holds the totals, the widest figures: it is as wide as
-    // they are, and the other columns share the rest. Measured when its
-    // figures change, and laid out again only when its width does.
-    void fitTotals();
+    // Measured when figures change; laid out again only when a column's
+    // width would change.
+    void measureColumns();
+    void layOutColumns();
 
     int m_rows;
-    int m_headerWidth = 0;
+    std::vector<int> m_needed; // per column: its header's and figures' widest
 };
 
 } // namespace tallivo

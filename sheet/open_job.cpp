@@ -1,5 +1,6 @@
 #include "sheet/open_job.h"
 
+#include "batch/byte_source.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_reader.h"
 #include "ui/toolkit.h"
@@ -13,8 +14,6 @@
 #include <atomic>
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace tallivo {
 namespace {
 
@@ -25,13 +24,7 @@ constexpr std::int64_t kReservedRows = 2'000'000;
 // A file this long (some 300,000 rows) takes a while to read on any machine:
 // its progress shows at once, with the window, before the first bytes are
 // read. A shorter one shows it only if its read outlasts the delay.
-constexpr std::int64_t kLongInput = std::int64_t(8) << 20;
-
-bool isLong(std::FILE* input)
-{
-    struct stat status {};
-    return fstat(fileno(input), &status) == 0 && status.st_size >= kLongInput;
-}
+constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
 
 // What one read on the worker thread gives back.
 struct Reading {
@@ -45,7 +38,7 @@ struct Reading {
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
-Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions options,
+Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptions options,
                      bool inspectOnly, const QString& label, std::chrono::milliseconds delay)
 {
     Reading reading;
@@ -84,13 +77,11 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions optio
     }
 
     if (!inspectOnly) {
-        // Room for the rows at once, judged by the file's size (a row takes a
-        // couple of dozen bytes): growing the list as it is read would move
+        // Room for the rows at once, judged by the input's size (a row takes
+        // a couple of dozen bytes): growing the list as it is read would move
         // every entry several times over.
-        struct stat status {};
-        if (fstat(fileno(input), &status) == 0 && status.st_size > 0)
-            reading.entries.reserve(
-                std::size_t(std::min<std::int64_t>(status.st_size / 24, kReservedRows)));
+        reading.entries.reserve(
+            std::size_t(std::min<std::uint64_t>(input.size() / 24, kReservedRows)));
     }
 
     std::unique_ptr<QThread> worker(QThread::create([&] {
@@ -106,7 +97,7 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions optio
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    if (isLong(input))
+    if (input.size() >= kLongInput)
         progress.show();
 
     QEventLoop loop;
@@ -142,7 +133,19 @@ ColumnQuestion questionFor(const batch::InputShape& shape, const OpenRequest& re
                                 std::ptrdiff_t(std::min(shape.preview.size(), kPreviewRows)));
     question.proposed.amountColumn = shape.amountColumn;
     question.proposed.nameColumns = shape.nameColumns;
-    if (request.lastChoice && request.lastChoice->amountColumn <= shape.fieldCount) {
+    // The columns chosen last time, unless this input says its amount is
+    // elsewhere (a 社員番号 is never proposed as the amount) or its names are
+    // among what could be the amount.
+    auto candidate = [&](int column) {
+        return std::find(shape.amountCandidates.begin(), shape.amountCandidates.end(), column) !=
+               shape.amountCandidates.end();
+    };
+    const bool lastFits =
+        request.lastChoice && request.lastChoice->amountColumn <= shape.fieldCount &&
+        (shape.amountCandidates.empty() || candidate(request.lastChoice->amountColumn)) &&
+        std::none_of(request.lastChoice->nameColumns.begin(), request.lastChoice->nameColumns.end(),
+                     candidate);
+    if (lastFits) {
         bool fits = true;
         for (int column : request.lastChoice->nameColumns)
             fits = fits && column <= shape.fieldCount;
@@ -174,12 +177,13 @@ std::string joinedName(const std::vector<std::string>& names)
     return joined;
 }
 
-OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenRequest& request,
+OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
                              SheetPrompts& prompts)
 {
     OpenOutcome outcome;
     const QString label = QStringLiteral("「%1」を読み込んでいます…").arg(request.name);
     batch::ReadOptions options;
+    options.ownList = request.ownList;
 
     auto ask = [&](const batch::InputShape& shape) {
         std::optional<ColumnChoice> chosen =
@@ -199,7 +203,9 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        if (first.result.status != batch::ReadStatus::Done) {
+        const bool unclear = first.result.status == batch::ReadStatus::Refused &&
+                             first.result.shape.amountBasis == batch::AmountBasis::Unclear;
+        if (first.result.status != batch::ReadStatus::Done && !unclear) {
             outcome.error = failureText(first.result, request.name);
             return outcome;
         }
@@ -211,10 +217,13 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
 
     Reading reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
     // A table of several columns without a header that names them: the
-    // columns read by default may be the wrong ones, so the user says.
+    // columns read by default may be the wrong ones, so the user says; and
+    // the same where several columns could be the amount.
     const batch::InputShape& shape = reading.result.shape;
-    if (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
-        !shape.columnsFromHeader && shape.fieldCount > 2) {
+    const bool unclear = reading.result.status == batch::ReadStatus::Refused &&
+                         shape.amountBasis == batch::AmountBasis::Unclear;
+    if (unclear || (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
+                    !shape.columnsFromHeader && shape.fieldCount > 2)) {
         if (!ask(shape)) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
@@ -250,6 +259,7 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
     outcome.skippedLines = reading.skipped;
     outcome.defaultRule = reading.defaultRule;
     outcome.stock = reading.stock;
+    outcome.shape = std::move(reading.result.shape);
     return outcome;
 }
 

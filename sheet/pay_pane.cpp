@@ -159,11 +159,15 @@ void PayPane::refresh()
         return; // the progress says how far it is
     QStringList told;
     if (stock)
-        told << (m_sheet.rowsShortOfStock() > 0
+        told << (m_sheet.rowsShortOfStock() == 0 ? QStringLiteral("どの行も在庫で払えます")
+                 : m_sheet.rowsKeptToTheCoinLimit() == 0
                      ? QStringLiteral(
                            "残りの在庫で払えない行: %1 行（赤。足りない分は銀行に頼みます）")
                            .arg(m_sheet.rowsShortOfStock())
-                     : QStringLiteral("どの行も在庫で払えます"));
+                     : QStringLiteral("残りの在庫で払えない行: %1 行（赤。うち %2 行は硬貨 20 "
+                                      "枚の上限を守るため。足りない分は銀行に頼みます）")
+                           .arg(m_sheet.rowsShortOfStock())
+                           .arg(m_sheet.rowsKeptToTheCoinLimit()));
     if (m_sheet.unpayableRows() > 0)
         told << QStringLiteral("金種指定で払えない行: %1 行（赤。合計に含めません）")
                     .arg(m_sheet.unpayableRows());

@@ -1,6 +1,8 @@
 #include "sheet/sheet_clipboard.h"
 
+#include "batch/byte_source.h"
 #include "batch/csv.h"
+#include "batch/file_io.h"
 #include "batch/payroll_paste.h"
 #include "sheet/bank_panel.h"
 #include "sheet/open_job.h"
@@ -12,10 +14,8 @@
 #include "ui/toolkit.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QItemSelection>
-#include <QRandomGenerator>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -24,21 +24,6 @@
 
 namespace tallivo {
 namespace {
-
-// A file that goes when it is closed. Windows' tmpfile() makes it in the root
-// of the drive, which only an administrator may write to: there it goes into
-// the user's temporary folder.
-std::FILE* temporaryFile()
-{
-#ifdef _WIN32
-    const QString name = QDir::temp().filePath(
-        QStringLiteral("tallivo-%1.tmp")
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-    return _wfopen(reinterpret_cast<const wchar_t*>(name.utf16()), L"w+bD");
-#else
-    return std::tmpfile();
-#endif
-}
 
 std::string stripped(QString text)
 {
@@ -219,19 +204,14 @@ void SheetClipboard::paste()
 
 void SheetClipboard::pasteSheet(const QString& text, int row)
 {
-    std::FILE* input = temporaryFile();
-    if (!input)
-        return;
     const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), input);
-    std::rewind(input);
+    batch::MemoryBytes input(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     OpenRequest request;
     request.name = QStringLiteral("貼り付けた表");
     request.quiet = true;
     m_busy = true;
     const OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
     m_busy = false;
-    std::fclose(input);
     if (!outcome.badLines.empty()) {
         const BadLine& bad = outcome.badLines.front();
         emit refused(

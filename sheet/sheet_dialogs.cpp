@@ -1,6 +1,7 @@
 #include "sheet/sheet_dialogs.h"
 
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -84,6 +85,7 @@ ColumnDialog::ColumnDialog(const ColumnQuestion& question, QWidget* parent)
     : QDialog(parent), m_fieldCount(question.fieldCount)
 {
     setObjectName(QStringLiteral("columnDialog"));
+    keepOnScreen(this, objectName());
     setWindowTitle(QStringLiteral("列の指定"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
@@ -215,6 +217,7 @@ BadLinesDialog::BadLinesDialog(const QString& fileName, const std::vector<BadLin
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("badLinesDialog"));
+    keepOnScreen(this, objectName());
     setWindowTitle(QStringLiteral("読めない行があります"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(

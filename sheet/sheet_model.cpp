@@ -149,8 +149,14 @@ QVariant SheetModel::toolTip(const QModelIndex& index) const
         } else {
             // What remained at this row's turn (the rows above it took theirs),
             // and what the bank order brings for it.
-            lines << QStringLiteral("この行の番に残っている在庫では払えません（%1）")
-                         .arg(toQString(reason));
+            if (row.problem->reason == BankReason::CoinLimit)
+                lines << QStringLiteral(
+                             "この行の番に残っている在庫で払うと同じ硬貨が 20 枚を超えます"
+                             "（%1）")
+                             .arg(toQString(describeBankReason(row.problem->reason)));
+            else
+                lines << QStringLiteral("この行の番に残っている在庫では払えません（%1）")
+                             .arg(toQString(reason));
             if (row.problem->fetched != AmountBreakdown{})
                 lines << QStringLiteral("銀行から届く分で払います: ") +
                              piecesText(row.problem->fetched) +
@@ -469,7 +475,7 @@ void SheetModel::finishServing()
 void SheetModel::settle()
 {
     m_settled = {m_list.tally(), m_list.rowsShortOfStock(), m_list.unpayableRows(),
-                 m_list.rowsOverLegalTender()};
+                 m_list.rowsOverLegalTender(), m_list.rowsKeptToTheCoinLimit()};
     emit servingProgress(rowCount(), rowCount());
     emit totalsChanged();
 }

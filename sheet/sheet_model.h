@@ -101,7 +101,10 @@ public:
     void setStepTime(std::chrono::milliseconds time) { m_stepTime = time; }
     // The totals as shown: the last whole payment's while rows are paid again.
     const WideTally& shownTally() const;
+    // Rows that take pieces from the bank, and those among them the stock
+    // could pay only with more than 20 coins of a kind.
     std::int64_t rowsShortOfStock() const { return m_settled.shortRows; }
+    std::int64_t rowsKeptToTheCoinLimit() const { return m_settled.coinLimitRows; }
     std::int64_t unpayableRows() const { return m_settled.unpayableRows; }
     std::int64_t rowsOverLegalTender() const { return m_settled.overLegalTenderRows; }
 
@@ -122,6 +125,7 @@ private:
         std::int64_t shortRows = 0;
         std::int64_t unpayableRows = 0;
         std::int64_t overLegalTenderRows = 0;
+        std::int64_t coinLimitRows = 0;
     };
 
     QVariant display(const QModelIndex& index) const;

@@ -257,9 +257,32 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     connect(m_totals->horizontalScrollBar(), &QAbstractSlider::valueChanged, horizontalScrollBar(),
             &QAbstractSlider::setValue);
 
+    connect(&totals, &QAbstractItemModel::dataChanged, this, &SheetView::fitFigureColumns);
+    connect(&totals, &QAbstractItemModel::modelReset, this, &SheetView::fitFigureColumns);
+    fitFigureColumns();
+
     m_totals->raise();
     m_frozen->raise();
     m_frozenTotals->raise();
+}
+
+void SheetView::fitFigureColumns()
+{
+    if (!m_totals)
+        return;
+    const QAbstractItemModel* totals = m_totals->model();
+    QStyleOptionViewItem option;
+    option.font = m_totals->font();
+    for (int c = 0; c < totals->columnCount(); ++c) {
+        const ColumnKind kind = sheetColumns()[std::size_t(c)].kind;
+        if (kind != ColumnKind::Amount && kind != ColumnKind::Count && kind != ColumnKind::Pieces)
+            continue;
+        const QModelIndex total = totals->index(0, c);
+        const int wanted = m_totals->itemDelegateForIndex(total)->sizeHint(option, total).width();
+        // Only wider: a column the user widened keeps its width.
+        if (wanted > columnWidth(c))
+            setColumnWidth(c, wanted);
+    }
 }
 
 void SheetView::setSelectionAnchor(const QModelIndex& index)

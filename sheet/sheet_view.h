@@ -138,6 +138,9 @@ private:
     friend class OverlayView;
 
     void matchColumnWidth(int column, int width);
+    // The figure columns widen to the total row's figures, which are the
+    // widest they hold (a total has at least the digits of any of its rows).
+    void fitFigureColumns();
     void placeOverlays();
     bool handleCommitKey(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
     void setUpOverlay(OverlayView* view, bool header);

@@ -15,6 +15,7 @@
 #include "ui/settings.h"
 #include "ui/status_notice.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,7 +124,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     const QRect screen =
         this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     resize(std::min(width, screen.width() * 9 / 10), std::min(px(13500), screen.height() * 9 / 10));
-    restoreGeometry(readSetting(settings::kSheetGeometry).toByteArray());
+    keepOnScreen(this, QStringLiteral("sheet"));
     fitPayPane();
     connect(m_pane, &PayPane::heightChanged, this, &SheetWindow::fitPayPane);
     m_table->setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Name)));
@@ -467,7 +468,6 @@ void SheetWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_autosave.discard();
-    writeSetting(settings::kSheetGeometry, saveGeometry());
     event->accept();
 }
 
@@ -701,25 +701,27 @@ bool SheetWindow::savePdf()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    const SheetReport made = sheetReport(m_model.list(), print::today());
+    SheetReport made = sheetReport(m_model.list(), print::today());
+    print::applyRememberedHeader(made.report, m_prompts.printDesk().settings());
     // A long list takes a while: the user may stop it.
     QProgressDialog progress(QStringLiteral("PDF を書いています…"), QStringLiteral("中止"), 0, 0,
                              this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
-    QString error;
-    const bool written = print::writePdf(path, made.report, print::Layout::Table,
-                                         print::PageSetup{}, &error, [&](int done, int pages) {
-                                             progress.setMaximum(pages);
-                                             progress.setValue(done);
-                                             return !progress.wasCanceled();
-                                         });
+    const Result<print::Finished> written = print::writePdf(
+        path, made.report, print::Layout::Table, print::PageSetup{}, [&](int done, int pages) {
+            progress.setMaximum(pages);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
     if (!written) {
-        if (!error.isEmpty())
-            m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1").arg(error));
+        m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1")
+                                      .arg(toQString(written.error().reason)));
         return false;
     }
+    if (*written == print::Finished::Stopped)
+        return false;
     QString message =
         QStringLiteral("金種表を「%1」に保存しました。").arg(QFileInfo(path).fileName());
     if (made.unpayableRows > 0)

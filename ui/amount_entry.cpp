@@ -21,6 +21,11 @@ namespace {
 constexpr int kBackspaceCharacter = 8;
 constexpr int kDeleteCharacter = 127;
 
+// QLineEdit keeps two pixels on either side of the text, and draws it in
+// full only while the text, a pixel after it and the caret's pixel fit;
+// wider, it scrolls the start of the amount out of view.
+constexpr int kLineEditOwnRoom = 2 * 2 + 1 + 1;
+
 // The character a key press types, as a Windows edit control would receive it
 // (0 when the key types nothing). Ctrl and Alt combinations type control
 // characters or nothing; both are refused like any non-digit.
@@ -44,7 +49,7 @@ int typedCharacter(const QKeyEvent* event)
 
 } // namespace
 
-AmountEntry::AmountEntry(QWidget* parent) : QLineEdit(parent)
+AmountEntry::AmountEntry(QWidget* parent) : QLineEdit(parent), m_face(font())
 {
     setMaxLength(kEntryMaxLength);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -57,6 +62,37 @@ AmountEntry::AmountEntry(QWidget* parent) : QLineEdit(parent)
     setTextMargins(2, 2, 2, 2);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &QLineEdit::textChanged, this, &AmountEntry::onTextChanged);
+}
+
+int AmountEntry::textRoom() const
+{
+    const QMargins margins = textMargins();
+    return width() - margins.left() - margins.right() - kLineEditOwnRoom;
+}
+
+void AmountEntry::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !m_fitting) {
+        m_face = font();
+        fitText();
+    }
+}
+
+void AmountEntry::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    fitText();
+}
+
+void AmountEntry::fitText()
+{
+    const QFont fitted = fittedFont(m_face, text(), textRoom());
+    if (fitted == font())
+        return;
+    m_fitting = true;
+    setFont(fitted);
+    m_fitting = false;
 }
 
 void AmountEntry::keyPressEvent(QKeyEvent* event)
@@ -176,6 +212,7 @@ void AmountEntry::onTextChanged(const QString& text)
     const QString grouped = toQString(formatAmount(current, kEntryPattern));
     m_lastGoodText = grouped.left(kEntryMaxLength);
     setText(grouped); // changes raise a nested call, which regroups the cut text
+    fitText();
 }
 
 } // namespace tallivo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QClipboard>
+#include <QFont>
 #include <QLineEdit>
 
 namespace tallivo {
@@ -17,6 +18,10 @@ class AmountEntry : public QLineEdit {
 public:
     explicit AmountEntry(QWidget* parent = nullptr);
 
+    // The width the text has: inside the margins, less the room Qt keeps
+    // for the caret.
+    int textRoom() const;
+
 signals:
     void pasteRequested(QClipboard::Mode mode);
     // Text arrived by a route the entry does not expect and could not read; it
@@ -25,6 +30,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -32,8 +39,12 @@ protected:
 
 private:
     void onTextChanged(const QString& text);
+    // The whole amount stays in view: the face shrinks where it is too wide.
+    void fitText();
 
     QString m_lastGoodText;
+    QFont m_face; // as set, before any fitting
+    bool m_fitting = false;
 };
 
 } // namespace tallivo

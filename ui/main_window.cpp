@@ -4,9 +4,11 @@
 #include "resources/images.h"
 #include "ui/amount_entry.h"
 #include "ui/colour_button.h"
+#include "ui/figure_label.h"
 #include "ui/main_window_layout.h"
 #include "ui/paste.h"
 #include "ui/toolkit.h"
+#include "ui/window_place.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -111,6 +113,8 @@ MainWindow::MainWindow(Desktop& desktop, QWidget* parent)
     m_entries[0]->setFocus();
     adjustSize();
     setFixedSize(sizeHint());
+    // Centred on the screen at first, then where the user left it.
+    keepOnScreen(this, QStringLiteral("main"));
 }
 
 void MainWindow::buildPanels()
@@ -181,7 +185,7 @@ void MainWindow::buildResults()
 
     auto makeResult = [&](QFrame* panel, int index, const char* name, const TwipsRect& rect,
                           const QFont& font, const char* tooltip) {
-        auto* label = new QLabel(panel);
+        auto* label = new FigureLabel(panel);
         label->setObjectName(QString::fromUtf8(name));
         label->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
         label->setAlignment(kRight);
@@ -319,10 +323,10 @@ void MainWindow::clearResults()
 
 void MainWindow::setResultText(int index, const QString& text)
 {
-    QLabel* label = m_results[index];
+    FigureLabel* label = m_results[index];
     if (label->text() == text)
         return;
-    label->setText(text);
+    label->setFigure(text);
     // A named label is heard by its name alone, so the figure goes into it.
     label->setAccessibleName(text.isEmpty() ? m_resultMeanings[index]
                                             : m_resultMeanings[index] + QLatin1Char(' ') + text);

@@ -18,6 +18,7 @@ namespace tallivo {
 
 class AmountEntry;
 class Desktop;
+class FigureLabel;
 
 // The program's working window: twenty amount entries, the result display for
 // the ten denominations and the totals, Execute, Clear and Exit, the 2,000 yen
@@ -69,7 +70,7 @@ private:
     std::array<AmountEntry*, kEntryCount> m_entries{};
 
     // In the order a ResultView is shown (see layout::kResultLabelNames).
-    std::array<QLabel*, layout::kResultLabelCount> m_results{};
+    std::array<FigureLabel*, layout::kResultLabelCount> m_results{};
     std::array<QString, layout::kResultLabelCount> m_resultMeanings;
     ResultView m_shown; // what the result labels show now
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tallivo {
 namespace {
@@ -165,6 +167,29 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
                               ? QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging)
                               : QFont::PreferNoShaping);
     return font;
+}
+
+QFont fittedFont(const QFont& face, const QString& text, int room)
+{
+    auto width = [&text](const QFont& font) {
+        return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+    };
+    const qreal natural = width(face);
+    if (text.isEmpty() || natural <= room || face.pointSizeF() <= 0)
+        return face;
+    // Glyph widths do not scale exactly with the size (hinting rounds them),
+    // so the proportional size is a first guess, checked and stepped down.
+    constexpr qreal kStep = 0.25;
+    constexpr qreal kSmallest = 4;
+    QFont fitted = face;
+    qreal points = std::floor(face.pointSizeF() * std::max(room, 1) / natural / kStep) * kStep;
+    points = std::max(points, kSmallest);
+    fitted.setPointSizeF(points);
+    while (points > kSmallest && width(fitted) > room) {
+        points -= kStep;
+        fitted.setPointSizeF(points);
+    }
+    return fitted;
 }
 
 void setBackground(QWidget* widget, QColor color)

@@ -54,6 +54,11 @@ void installFontSubstitutions();
 
 QFont japaneseFont(FontFace face, qreal points, bool underline = false);
 
+// The face as it is when `text` fits in `room` pixels; otherwise the same face
+// at the largest size, in quarter points, at which it does. A figure shown
+// in part reads as another figure, so the text is made smaller, never cut.
+QFont fittedFont(const QFont& face, const QString& text, int room);
+
 // The style the application chose, with the few icons it would read from
 // image files at start-up drawn by code instead. Call once, after the
 // application object exists and before any window.

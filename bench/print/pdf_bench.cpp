@@ -3,7 +3,7 @@
 // a real file through a temporary file and a rename.
 
 #include "batch/batch.h"
-#include "cli/output_file.h"
+#include "batch/file_io.h"
 #include "cli/report.h"
 #include "print/print_pdf.h"
 #include "print/print_report.h"
@@ -62,9 +62,41 @@ void BM_Pdf(benchmark::State& state, print::Layout layout)
         report.addRow(++number, {line.name}, line.amount, breakDownAmount(line.amount, true));
     const QString path = QDir(workDir().path()).filePath(QStringLiteral("bench.pdf"));
     for (auto _ : state) {
-        QString error;
-        if (!print::writePdf(path, report, layout, {}, &error))
-            state.SkipWithError(qPrintable(error));
+        if (const Result<print::Finished> written = print::writePdf(path, report, layout, {});
+            !written)
+            state.SkipWithError(written.error().reason.c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same rows with a 社員番号 and one of eight departments each, grouped:
+// a subtotal per department and their summary at the end.
+void BM_PdfGrouped(benchmark::State& state)
+{
+    static const char* const departments[] = {"営業部", "総務部", "製造部",     "経理部",
+                                              "人事部", "開発部", "品質保証部", "物流センター"};
+    const std::vector<Line> lines = payroll(int(state.range(0)));
+    print::Report report;
+    report.payDate = print::today();
+    report.company = "株式会社タリボ商事";
+    report.byDepartment = true;
+    long number = 0;
+    for (const Line& line : lines) {
+        print::ReportRow row;
+        row.number = ++number;
+        row.names = {line.name};
+        row.id = std::to_string(100000 + number);
+        row.group = departments[(number * 7) % 8];
+        row.amount = line.amount;
+        row.breakdown = breakDownAmount(line.amount, true);
+        report.addRow(std::move(row));
+    }
+    const QString path = QDir(workDir().path()).filePath(QStringLiteral("grouped.pdf"));
+    for (auto _ : state) {
+        if (const Result<print::Finished> written =
+                print::writePdf(path, report, print::Layout::Table, {});
+            !written)
+            state.SkipWithError(written.error().reason.c_str());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -111,7 +143,7 @@ void BM_Csv(benchmark::State& state)
     for (const Line& line : lines) {
         const AmountBreakdown pieces = breakDownAmount(line.amount, true);
         totals.add(line.amount, pieces);
-        rows.rows.push_back({0, ++number, {line.name}, line.amount, pieces, {}});
+        rows.rows.push_back({0, ++number, {line.name}, line.amount, pieces, {}, {}, {}});
     }
     cli::ReportData data;
     data.rows = &rows;
@@ -124,11 +156,13 @@ void BM_Csv(benchmark::State& state)
     const std::string path = workDir().filePath(QStringLiteral("bench.csv")).toStdString();
     for (auto _ : state) {
         // As the command writes -o FILE: a temporary file renamed over it.
-        cli::OutputFile file;
-        std::string error;
-        std::FILE* out = file.open(path, error);
-        FileSink sink(out);
-        if (!out || !cli::writeReport(sink, data, options) || !file.commit(error))
+        Result<batch::AtomicFile> file = batch::AtomicFile::open(path);
+        if (!file) {
+            state.SkipWithError("the CSV was not written");
+            break;
+        }
+        FileSink sink(file->stream());
+        if (!cli::writeReport(sink, data, options) || !file->commit())
             state.SkipWithError("the CSV was not written");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -140,6 +174,7 @@ BENCHMARK_CAPTURE(BM_Pdf, table, print::Layout::Table)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pdf, receipt, print::Layout::Receipt)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Pdf, slips, print::Layout::Slips)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfGrouped)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Csv)->Arg(300)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -60,7 +60,7 @@ void readAll(batch::Batch& batch, Rows& rows, const std::vector<std::string>& fi
         events.row = [&](const batch::PayrollRow& row) {
             const AmountBreakdown pieces = breakDownAmount(row.amount, includeNisen);
             EXPECT_TRUE(batch.add(row.amount, pieces));
-            rows.rows.push_back({i, row.line, row.names, row.amount, pieces, {}});
+            rows.rows.push_back({i, row.line, row.names, row.amount, pieces, {}, {}, {}});
         };
         events.badLine = [&](const batch::ReadProblem& bad) {
             ADD_FAILURE() << files[i] << ":" << bad.line << " " << bad.reason;
@@ -158,7 +158,7 @@ TEST(Report, AFailedWriteStopsTheReport)
     Rows rows;
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(batch.add(1000, breakDownAmount(1000, true)));
-        rows.rows.push_back({0, i + 1, {"名"}, 1000, breakDownAmount(1000, true), {}});
+        rows.rows.push_back({0, i + 1, {"名"}, 1000, breakDownAmount(1000, true), {}, {}, {}});
     }
     ReportData data;
     data.rows = &rows;

@@ -1,5 +1,5 @@
-// Prints the 金種表 from the preview to real print queues, through Qt's print
-// support and CUPS. Run by cups_print_test.sh, which starts a private
+// Prints a 金種表 grouped by department from the preview to real print
+// queues, through Qt's print support and CUPS. Run by cups_print_test.sh, which starts a private
 // scheduler with the queues, names them in TALLIVO_CUPS_QUEUES and checks the
 // files the printers write.
 
@@ -62,11 +62,12 @@ private slots:
                  qPrintable(QPrinterInfo::availablePrinterNames().join(", ")));
 
         QueueDesk desk(queue);
-        const Report report = test::reportOf(
-            test::readPayrollFixture(QStringLiteral(TALLIVO_FIXTURES "/payroll-300.csv")));
+        Report report = test::reportOf(
+            test::readPayrollFixture(QStringLiteral(TALLIVO_FIXTURES "/payroll-departments.csv")));
+        report.byDepartment = true;
         PreviewDialog* preview = showPreview(nullptr, report, Layout::Table, desk);
         QVERIFY(QTest::qWaitForWindowActive(preview));
-        QCOMPARE(preview->pageCount(), 8);
+        QCOMPARE(preview->pageCount(), 9);
         QSignalSpy printed(preview, &PreviewDialog::printed);
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("print")),
                           Qt::LeftButton);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real print path once: starts a private CUPS scheduler with two queues,
-# prints the 金種表 to each through Qt's print support, checks the files that
-# come out, and stops the scheduler (also when a step fails).
+# prints a 金種表 grouped by department to each through Qt's print support,
+# checks the files that come out, and stops the scheduler (also when a step
+# fails).
 #  - a virtual PDF printer (cups-pdf): the job goes through the filters a
 #    real printer's does (pdftopdf, pdftops, Ghostscript); its PDF must have
 #    the pages and the paper. Its text is not checked: the PostScript step
@@ -145,20 +146,36 @@ pages_of() { pdfinfo "$1" | awk '/^Pages:/ { print $2 }'; }
 
 pdf=$(wait_for "$queue" "$dir/out") || exit 1
 pages=$(pages_of "$pdf")
-[ "$pages" = 8 ] || fail "the virtual printer's 金種表 has ${pages:-no} pages, not 8"
+[ "$pages" = 9 ] || fail "the virtual printer's 金種表 has ${pages:-no} pages, not 9"
 size=$(pdfinfo "$pdf" | awk '/^Page size:/ { printf "%.0f x %.0f", $3, $5 }')
 [ "$size" = "595 x 842" ] || fail "the virtual printer's pages are $size points, not A4"
 echo "PASS: $queue (cups-pdf): $pages pages, A4"
 
 raw=$(wait_for "$raw_queue" "$dir/raw") || exit 1
 pages=$(pages_of "$raw")
-[ "$pages" = 8 ] || fail "the raw queue's 金種表 has ${pages:-no} pages, not 8"
+[ "$pages" = 9 ] || fail "the raw queue's 金種表 has ${pages:-no} pages, not 9"
 text=$(pdftotext -layout "$raw" -)
-for expected in "金種表" "12月分 給与" "1 / 8" "8 / 8" "115,697,029"; do
+for expected in "金種表" "2026年12月分" "1 / 9" "9 / 9" "115,697,029" "所属別集計"; do
     grep -qF -- "$expected" <<<"$text" || fail "the printed pages lack '$expected'"
 done
-missing=$(tail -n +2 "$fixture" | cut -d, -f1 | while read -r name; do
-    grep -qF -- "$name" <<<"$text" || echo "$name"
+# Every page says whose it is and has its stamp boxes.
+for page in $(seq 1 9); do
+    page_text=$(pdftotext -layout -f "$page" -l "$page" "$raw" -)
+    for expected in "株式会社タリボ商事" "承認" "$page / 9"; do
+        grep -qF -- "$expected" <<<"$page_text" || fail "page $page lacks '$expected'"
+    done
+done
+# Each department's subtotal: its people and amount as the fixture sums them.
+sums=$(tail -n +2 "$fixture" | awk -F, -f "$(dirname "$0")/department_sums.awk")
+[ "$(wc -l <<<"$sums")" = 4 ] || fail "the fixture's departments: $sums"
+while read -r department people amount; do
+    grep -qE -- "$department 計（${people}名） +$amount " <<<"$text" ||
+        fail "no subtotal '$department 計（${people}名） $amount' on the printed pages"
+done <<<"$sums"
+# Names as drawn, without the spaces and line breaks a long one wraps with.
+flat=$(pdftotext -raw "$raw" - | tr -d ' \n')
+missing=$(tail -n +2 "$fixture" | cut -d, -f2 | while read -r name; do
+    grep -qF -- "${name// /}" <<<"$flat" || echo "$name"
 done)
 [ -z "$missing" ] || fail "names missing from the printed pages: $missing"
-echo "PASS: $raw_queue (file): $pages pages, every name and the total"
+echo "PASS: $raw_queue (file): $pages pages, every name, the departments and the total"

@@ -3,9 +3,25 @@
 distinct amounts, a few names long enough to need a smaller size.
 
 Usage: make_payroll_fixture.py > tests/fixtures/payroll-300.csv
+       make_payroll_fixture.py --departments < tests/fixtures/payroll-300.csv \
+           > tests/fixtures/payroll-departments.csv
+The second gives the same people a 社員番号 and one of four 所属 of unequal
+sizes, mixed through the list as an export sorted by name has them.
 The output is committed; the generator stays so the list can be made again.
 """
 import sys
+
+DEPARTMENTS = ["営業部", "総務部", "製造部", "経理部"]
+
+
+def departments():
+    rows = sys.stdin.read().split("\r\n")[1:]
+    out = sys.stdout
+    out.write("社員番号,氏名,所属,支給額\r\n")
+    for k, row in enumerate(r for r in rows if r):
+        name, amount = row.split(",")
+        department = DEPARTMENTS[[0, 0, 1, 1, 2, 2, 3, 0, 1, 3][(k * 7) % 10]]
+        out.write(f"{10001 + k:06d},{name},{department},{amount}\r\n")
 
 SURNAMES = ["青木", "石川", "上野", "江口", "大森", "加納", "北村", "久保", "小林", "坂口",
             "柴田", "菅原", "瀬川", "高田", "千葉", "土屋", "徳永", "中野", "西岡", "野村"]
@@ -42,4 +58,7 @@ def main():
         out.write(f"{name},{amount}\r\n")
 
 
-main()
+if "--departments" in sys.argv[1:]:
+    departments()
+else:
+    main()

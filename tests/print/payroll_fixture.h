@@ -1,8 +1,9 @@
 #pragma once
 
-// The invented payroll of tests/fixtures/payroll-300.csv (made by
-// make_payroll_fixture.py) as the print tests read it: a header row, then a
-// name and a plain amount per line.
+// The invented payrolls of tests/fixtures (made by make_payroll_fixture.py)
+// as the print tests read them: payroll-300.csv, a header row, then a name
+// and a plain amount per line; payroll-departments.csv, the same people with
+// a 社員番号 and a 所属 each.
 
 #include "print/print_report.h"
 #include "ui/toolkit.h"
@@ -18,6 +19,8 @@ namespace tallivo::test {
 struct PayrollLine {
     QString name;
     Amount amount = 0;
+    QString id;
+    QString group;
 };
 
 inline std::vector<PayrollLine> readPayrollFixture(const QString& path)
@@ -30,22 +33,34 @@ inline std::vector<PayrollLine> readPayrollFixture(const QString& path)
     for (qsizetype i = 1; i < records.size(); ++i) {
         const QStringList cells = records[i].split(QLatin1Char(','));
         if (cells.size() == 2)
-            lines.push_back({cells[0], cells[1].toInt()});
+            lines.push_back({cells[0], cells[1].toInt(), {}, {}});
+        else if (cells.size() == 4) // 社員番号,氏名,所属,支給額
+            lines.push_back({cells[1], cells[3].toInt(), cells[0], cells[2]});
     }
     return lines;
 }
+
+inline constexpr const char* kCompany = "株式会社タリボ商事";
 
 inline print::Report reportOf(const std::vector<PayrollLine>& lines, bool includeNisen = true)
 {
     using namespace std::chrono;
     print::Report report;
     report.nisenColumn = includeNisen;
-    report.title = "12月分 給与";
+    report.company = kCompany;
+    report.title = "給与";
     report.payDate = 2026y / December / 25d;
     long number = 0;
-    for (const PayrollLine& line : lines)
-        report.addRow(++number, {toStdString(line.name)}, line.amount,
-                      breakDownAmount(line.amount, includeNisen));
+    for (const PayrollLine& line : lines) {
+        print::ReportRow row;
+        row.number = ++number;
+        row.names = {toStdString(line.name)};
+        row.id = toStdString(line.id);
+        row.group = toStdString(line.group);
+        row.amount = line.amount;
+        row.breakdown = breakDownAmount(line.amount, includeNisen);
+        report.addRow(std::move(row));
+    }
     return report;
 }
 

@@ -7,14 +7,20 @@
 #include "tests/support/gui_test_main.h"
 #include "tests/support/modal_guard.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -43,9 +49,11 @@ public:
         return true;
     }
     void showError(QWidget*, const QString& message) override { errors << message; }
+    QSettings* settings() override { return kept.get(); }
 
-    QString answer;  // the file chosen, empty for cancel
-    QString printTo; // the printer's output, empty for cancel
+    std::shared_ptr<QSettings> kept; // none: nothing is remembered
+    QString answer;                  // the file chosen, empty for cancel
+    QString printTo;                 // the printer's output, empty for cancel
     QString suggested;
     int printerAsked = 0;
     QStringList errors;
@@ -65,6 +73,15 @@ int pdfPages(const QString& path)
             return line.mid(6).trimmed().toInt();
     }
     return -1;
+}
+
+QStringList pdfPages(const QString& path, bool)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    process.waitForFinished(30'000);
+    return QString::fromUtf8(process.readAllStandardOutput()).split('\f', Qt::SkipEmptyParts);
 }
 
 QString pdfInfo(const QString& path, const QString& field)
@@ -153,7 +170,7 @@ private slots:
         QFETCH(QString, pageSize);
         QVERIFY(openPreview(fixtureReport()));
         const int tablePages = m_preview->pageCount();
-        QCOMPARE(tablePages, 8);
+        QCOMPARE(tablePages, 9);
         chooseByKeys(in<QComboBox>("layout"), layoutDowns);
         chooseByKeys(in<QComboBox>("paper"), paperDowns);
         chooseByKeys(in<QComboBox>("orientation"), orientationDowns);
@@ -188,12 +205,12 @@ private slots:
         QSpinBox* page = in<QSpinBox>("page");
         page->setFocus();
         page->selectAll();
-        QTest::keyClicks(page, QStringLiteral("8"));
-        QCOMPARE(m_preview->currentPage(), 8);
+        QTest::keyClicks(page, QStringLiteral("9"));
+        QCOMPARE(m_preview->currentPage(), 9);
         QTest::mouseClick(in<QToolButton>("nextPage"), Qt::LeftButton);
-        QCOMPARE(m_preview->currentPage(), 8); // the last page stays
+        QCOMPARE(m_preview->currentPage(), 9); // the last page stays
         QTest::mouseClick(in<QToolButton>("previousPage"), Qt::LeftButton);
-        QCOMPARE(m_preview->currentPage(), 7);
+        QCOMPARE(m_preview->currentPage(), 8);
 
         const qreal fitted = view->zoomFactor();
         QTest::mouseClick(in<QToolButton>("zoomIn"), Qt::LeftButton);
@@ -266,7 +283,131 @@ private slots:
         QTest::mouseClick(in<QPushButton>("print"), Qt::LeftButton);
         QCOMPARE(printed.size(), 1);
         QCOMPARE(pdfPages(m_desk.printTo), m_preview->pageCount());
-        QCOMPARE(pdfPages(m_desk.printTo), 22);
+        QCOMPARE(pdfPages(m_desk.printTo), 16);
+    }
+
+    // What every page says is typed in the preview and printed on every
+    // page; the company and the stamp boxes are remembered for the next
+    // preview, the title and period are not.
+    void headerFieldsArePrintedAndRemembered()
+    {
+        m_desk.kept = std::make_shared<QSettings>(m_dir.filePath(QStringLiteral("kept.ini")),
+                                                  QSettings::IniFormat);
+        Report report = fixtureReport();
+        report.company.clear();
+        QVERIFY(openPreview(report));
+        QVERIFY(in<QLineEdit>("company")->text().isEmpty());
+        QCOMPARE(in<QLineEdit>("stamps")->text(), QStringLiteral("作成,確認,承認"));
+        QCOMPARE(in<QLineEdit>("period")->placeholderText(), QStringLiteral("2026年12月分"));
+
+        // Japanese as an input method commits it, the rest as keys.
+        auto type = [&](const char* field, const QString& text, bool enter = true) {
+            QLineEdit* edit = in<QLineEdit>(field);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Delete);
+            for (const QChar c : text) {
+                if (c.unicode() < 0x80) {
+                    QTest::keyClicks(edit, QString(c));
+                    continue;
+                }
+                QInputMethodEvent event;
+                event.setCommitString(QString(c));
+                QApplication::sendEvent(edit, &event);
+            }
+            if (enter)
+                QTest::keyClick(edit, Qt::Key_Return);
+        };
+        type("company", QStringLiteral("株式会社サンプル"));
+        type("title", QStringLiteral("賞与"));
+        type("period", QStringLiteral("2026-12"));
+        // Not yet on the pages when saved: the save takes what is typed.
+        type("stamps", QStringLiteral("担当，承認"), false);
+
+        m_desk.answer = m_dir.filePath(QStringLiteral("header.pdf"));
+        QTest::mouseClick(in<QPushButton>("savePdf"), Qt::LeftButton);
+        const QStringList pages = pdfPages(m_desk.answer, true);
+        QCOMPARE(pages.size(), m_preview->pageCount());
+        for (const QString& page : pages) {
+            QVERIFY(page.contains(QStringLiteral("株式会社サンプル")));
+            QVERIFY(page.contains(QRegularExpression(QStringLiteral("2026年12月分\\s+賞与"))));
+            QVERIFY(page.contains(QStringLiteral("担当")));
+            QVERIFY(page.contains(QStringLiteral("承認")));
+            QVERIFY(!page.contains(QStringLiteral("確認")));
+        }
+
+        // Five boxes are too many: the field says so and the pages keep two.
+        type("stamps", QStringLiteral("一,二,三,四,五"));
+        QVERIFY(in<QLabel>("status")->text().contains(QStringLiteral("1〜4")));
+        QCOMPARE(m_preview->report().stamps, (std::vector<std::string>{"担当", "承認"}));
+        m_preview->close();
+        QTRY_VERIFY(!m_preview);
+
+        report.title.clear();
+        QVERIFY(openPreview(report));
+        QCOMPARE(in<QLineEdit>("company")->text(), QStringLiteral("株式会社サンプル"));
+        QCOMPARE(in<QLineEdit>("stamps")->text(), QStringLiteral("担当,承認"));
+        QVERIFY(in<QLineEdit>("title")->text().isEmpty());
+        QVERIFY(in<QLineEdit>("period")->text().isEmpty());
+    }
+
+    // The department choices are there for a list that has departments:
+    // grouped, the pages get a subtotal per department and their summary.
+    void departmentChoices()
+    {
+        QVERIFY(openPreview(fixtureReport()));
+        QVERIFY(!in<QCheckBox>("byDepartment")->isEnabled()); // no 所属 in this list
+        m_preview->close();
+        QTRY_VERIFY(!m_preview);
+
+        QVERIFY(openPreview(test::reportOf(test::readPayrollFixture(
+            QStringLiteral(TALLIVO_FIXTURES "/payroll-departments.csv")))));
+        auto* group = in<QCheckBox>("byDepartment");
+        auto* pagePerDepartment = in<QCheckBox>("pagePerDepartment");
+        QVERIFY(group->isEnabled());
+        QVERIFY(!pagePerDepartment->isEnabled());
+        QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(4, group->height() / 2));
+        QVERIFY(m_preview->report().byDepartment);
+        QVERIFY(pagePerDepartment->isEnabled());
+        pagePerDepartment->setFocus();
+        QTest::keyClick(pagePerDepartment, Qt::Key_Space);
+        QVERIFY(m_preview->report().pagePerDepartment);
+
+        m_desk.answer = m_dir.filePath(QStringLiteral("grouped.pdf"));
+        QTest::mouseClick(in<QPushButton>("savePdf"), Qt::LeftButton);
+        const QStringList pages = pdfPages(m_desk.answer, true);
+        QCOMPARE(pages.size(), m_preview->pageCount());
+        const QString all = pages.join(QString());
+        for (const char* department : {"営業部", "総務部", "製造部", "経理部"})
+            QVERIFY(all.contains(QString::fromUtf8(department) + QStringLiteral(" 計（")));
+        QVERIFY(all.contains(QStringLiteral("所属別集計")));
+    }
+
+    // The envelope layout prints on envelopes, upright, one a page.
+    void envelopeLayoutTakesEnvelopes()
+    {
+        QVERIFY(openPreview(fixtureReport()));
+        chooseByKeys(in<QComboBox>("layout"), 3);
+        QCOMPARE(m_preview->layout(), Layout::Envelope);
+        auto* paper = in<QComboBox>("paper");
+        QCOMPARE(paper->count(), 3);
+        QCOMPARE(paper->currentText(), QStringLiteral("長形3号"));
+        QVERIFY(!in<QComboBox>("orientation")->isEnabled());
+        chooseByKeys(paper, 2);
+        QCOMPARE(paper->currentText(), QStringLiteral("長形4号"));
+        QCOMPARE(m_preview->pageCount(), 300);
+
+        m_desk.answer = m_dir.filePath(QStringLiteral("envelopes.pdf"));
+        QTest::mouseClick(in<QPushButton>("savePdf"), Qt::LeftButton);
+        QCOMPARE(pdfPages(m_desk.answer), 300);
+        QVERIFY2(pdfInfo(m_desk.answer, QStringLiteral("Page size")).startsWith("255 x 581"),
+                 qPrintable(pdfInfo(m_desk.answer, QStringLiteral("Page size"))));
+
+        // Back to a sheet layout: the sheets come back, A4 first.
+        chooseByKeys(in<QComboBox>("layout"), 0);
+        QCOMPARE(paper->count(), 3);
+        QCOMPARE(paper->currentText(), QStringLiteral("A4"));
+        QVERIFY(in<QComboBox>("orientation")->isEnabled());
     }
 
     void escapeCloses()

@@ -41,11 +41,16 @@ TEST(PrintReport, ChoicesByName)
     EXPECT_EQ(layoutFromOption("table"), Layout::Table);
     EXPECT_EQ(layoutFromOption("receipt"), Layout::Receipt);
     EXPECT_EQ(layoutFromOption("slips"), Layout::Slips);
+    EXPECT_EQ(layoutFromOption("envelope"), Layout::Envelope);
     EXPECT_EQ(layoutFromOption("Table"), std::nullopt);
     EXPECT_EQ(paperFromName("a4"), Paper::A4);
     EXPECT_EQ(paperFromName("B5"), Paper::B5);
     EXPECT_EQ(paperFromName("A3"), Paper::A3);
     EXPECT_EQ(paperFromName("A5"), std::nullopt);
+    EXPECT_EQ(paperFromName("Naga3"), Paper::Naga3);
+    EXPECT_EQ(paperFromName("kaku8"), Paper::Kaku8);
+    EXPECT_TRUE(isEnvelope(Paper::Naga4));
+    EXPECT_FALSE(isEnvelope(Paper::A3));
     EXPECT_EQ(paperFromName("A"), std::nullopt);
 }
 
@@ -109,6 +114,75 @@ TEST(PrintReport, EntriesGiveTheSameTotalsAsExecute)
         EXPECT_EQ(makeResultView(tally), shown.view);
         EXPECT_EQ(groupedNumber(report.totals().totalAmount()), shown.view.totalAmountText);
     }
+}
+
+struct StampsCase {
+    const char* text;
+    std::optional<std::vector<std::string>> labels;
+};
+
+class Stamps : public testing::TestWithParam<StampsCase> {};
+
+TEST_P(Stamps, OneToFourLabels)
+{
+    EXPECT_EQ(parseStamps(GetParam().text), GetParam().labels) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, Stamps,
+    testing::Values(StampsCase{"作成,確認,承認", std::vector<std::string>{"作成", "確認", "承認"}},
+                    StampsCase{"担当", std::vector<std::string>{"担当"}},
+                    StampsCase{" 担当 、　課長，部長,社長 ",
+                               std::vector<std::string>{"担当", "課長", "部長", "社長"}},
+                    StampsCase{"一,二,三,四,五", std::nullopt},
+                    StampsCase{"作成,,承認", std::nullopt}, StampsCase{"", std::nullopt},
+                    StampsCase{"作成,", std::nullopt}));
+
+TEST(PrintReport, PeriodFromThePayDateOrAsGiven)
+{
+    Report report;
+    report.payDate = 2027y / January / 25d;
+    EXPECT_EQ(report.periodText(), "2027年1月分");
+    EXPECT_EQ(report.headline(), "2027年1月分");
+    report.title = "給与";
+    EXPECT_EQ(report.headline(), "2027年1月分 給与");
+    report.period = periodFromOption("2026-12");
+    EXPECT_EQ(report.headline(), "2026年12月分 給与");
+    EXPECT_EQ(periodFromOption("2026-13"), "2026-13"); // not a month: as written
+    EXPECT_EQ(periodFromOption("令和9年 夏季"), "令和9年 夏季");
+}
+
+// Departments in the order they first appear, the rows without one after
+// them; each with its rows in list order and their sums.
+TEST(PrintReport, DepartmentsInTheOrderTheyFirstAppear)
+{
+    Report report;
+    const char* groups[] = {"製造部", "", "営業部", "製造部", "営業部", ""};
+    for (long i = 0; i < 6; ++i) {
+        ReportRow row;
+        row.number = i + 1;
+        row.group = groups[i];
+        row.amount = Amount(1000 * (i + 1));
+        row.breakdown = breakDownAmount(row.amount, true);
+        ASSERT_TRUE(report.addRow(row));
+    }
+    EXPECT_TRUE(report.hasGroups());
+    EXPECT_FALSE(report.hasIds());
+    const std::vector<Department> departments = report.departments();
+    ASSERT_EQ(departments.size(), 3u);
+    EXPECT_EQ(departments[0].name, "製造部");
+    EXPECT_EQ(departments[0].rows, (std::vector<std::size_t>{0, 3}));
+    EXPECT_EQ(departments[0].amount, 5000);
+    EXPECT_EQ(departments[0].tally.totalAmount(), 5000);
+    EXPECT_EQ(departments[0].tally.count(kNisenSlot), 2); // 4,000 as two 2,000 yen notes
+    EXPECT_EQ(departments[1].name, "営業部");
+    EXPECT_EQ(departments[1].rows, (std::vector<std::size_t>{2, 4}));
+    EXPECT_EQ(departments[2].name, "");
+    EXPECT_EQ(departments[2].rows, (std::vector<std::size_t>{1, 5}));
+
+    EXPECT_EQ(report.printOrder(), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+    report.byDepartment = true;
+    EXPECT_EQ(report.printOrder(), (std::vector<std::size_t>{0, 3, 2, 4, 1, 5}));
 }
 
 TEST(PrintReport, EmptyEntriesGiveAnEmptyReport)

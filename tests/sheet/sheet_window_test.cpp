@@ -319,6 +319,8 @@ private slots:
         QCOMPARE(m_prompts.columnQuestions.size(), std::size_t(1));
         QCOMPARE(m_prompts.columnQuestions[0].preview.size(), std::size_t(2));
         QCOMPARE(m_prompts.columnQuestions[0].source, QStringLiteral("貼り付けた表"));
+        // The numbers that count up in front are 社員番号, not the amount.
+        QCOMPARE(m_prompts.columnQuestions[0].proposed, choice);
         QCOMPARE(sheet().entries(), (Entries{{"高橋", 1000}, {"田中", 2000}}));
     }
 
@@ -344,6 +346,46 @@ private slots:
         QCOMPARE(cell(BankOrderModel::Loose, 0), QStringLiteral("49"));
         QCOMPARE(cell(BankOrderModel::Rolls, 4), QStringLiteral("2"));
         QCOMPARE(cell(BankOrderModel::Loose, 4), QStringLiteral("49"));
+    }
+
+    void figureColumnsHoldTheirWidestFigures()
+    {
+        // Ten thousand of the largest amount: 99,990,000 ten-thousands and
+        // 999,999,990,000 yen in the total row, 999,900 bundles to order.
+        QGuiApplication::clipboard()->setText(QStringLiteral("99999999\n").repeated(10000));
+        sheet().click(0, kAmount);
+        SheetFixture::key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(sheet().totalRow()[countColumn(0)], QStringLiteral("99,990,000"));
+        QCOMPARE(sheet().totalRow()[kAmount], QStringLiteral("999,999,990,000"));
+
+        // A cell draws its text whole when it and the cell's 4 px either side fit.
+        auto fits = [](const QTableView* view, const QModelIndex& index) {
+            const QFont font = index.data(Qt::FontRole).value<QFont>();
+            return QFontMetrics(font).horizontalAdvance(index.data().toString()) + 8 <=
+                   view->columnWidth(index.column());
+        };
+        SheetView* table = sheet().table();
+        const QTableView* totals = table->totalsView();
+        for (int c : {kAmount, countColumn(0), countColumn(9), kPieces}) {
+            const QModelIndex total = totals->model()->index(0, c);
+            QVERIFY2(fits(totals, total), qPrintable(total.data().toString()));
+            QCOMPARE(table->columnWidth(c), totals->columnWidth(c));
+        }
+        QCOMPARE(table->frozenView()->columnWidth(kAmount), table->columnWidth(kAmount));
+        QCOMPARE(table->frozenWidth(), table->frozenView()->width());
+
+        const QTableView* bank = sheet().window.bankPanel();
+        QCOMPARE(bank->model()->index(BankOrderModel::Bundles, 0).data().toString(),
+                 QStringLiteral("999,900"));
+        for (int row = 0; row < bank->model()->rowCount(); ++row) {
+            for (int column = 0; column < bank->model()->columnCount(); ++column) {
+                const QModelIndex index = bank->model()->index(row, column);
+                QVERIFY2(fits(bank, index), qPrintable(index.data().toString()));
+            }
+        }
+        // The columns fill the table, which is never narrower than they need.
+        QCOMPARE(bank->horizontalHeader()->length(), bank->viewport()->width());
+        QVERIFY(bank->width() >= bank->minimumWidth());
     }
 
     void copiesGiveTabSeparatedCells()

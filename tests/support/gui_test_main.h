@@ -7,6 +7,8 @@
 #include "ui/toolkit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tallivo::test {
@@ -19,6 +21,11 @@ inline void prepareGuiTestEnvironment()
         qputenv("LC_ALL", "C.UTF-8");
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    // Windows remember their places in the settings: a test's go into a
+    // folder of its own, never the user's.
+    static QTemporaryDir settings(QDir::tempPath() + QStringLiteral("/tallivo-test-XXXXXX"));
+    if (!qEnvironmentVariableIsSet("XDG_CONFIG_HOME") && settings.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
 }
 
 } // namespace tallivo::test
