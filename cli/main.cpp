@@ -334,11 +334,11 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
             std::string encoded;
-            for (const std::string& name : row.names) {
+            for (const std::string& rowName : row.names) {
                 encoded.clear();
-                if (batch::encodeCp932(name, encoded)) {
+                if (batch::encodeCp932(rowName, encoded)) {
                     ++run.unwritableNames;
-                    tell(placed(row.line), "CP932 で書けない文字を含む名前", name);
+                    tell(placed(row.line), "CP932 で書けない文字を含む名前", rowName);
                     break;
                 }
             }
