@@ -34,6 +34,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -186,15 +187,15 @@ CountWindow::CountWindow(CountDesk& desk, CountStorage storage, QWidget* parent)
     setWindowTitle(QStringLiteral("現金を数える - Tallivo"));
     setFont(japaneseFont(FontFace::PGothic, kPoints));
 
-    auto* client = new QWidget(this);
-    auto* columns = new QHBoxLayout(client);
+    m_parts = new PartsArea(this);
+    QBoxLayout* columns = m_parts->parts();
     columns->addWidget(buildCountTable(), 0, Qt::AlignTop);
     auto* side = new QVBoxLayout;
     side->addWidget(buildExpected());
     side->addWidget(buildFloat());
     side->addWidget(buildHistory(), 1);
     columns->addLayout(side, 1);
-    setCentralWidget(client);
+    setCentralWidget(m_parts);
     buildMenus();
     buildFocusOrder();
 
@@ -202,6 +203,15 @@ CountWindow::CountWindow(CountDesk& desk, CountStorage storage, QWidget* parent)
     reloadHistory();
     recalculate();
     m_rows[0].loose->setFocus();
+
+    // Where it fits, the window opens as it always has: at the size Qt gives
+    // a new window (its size hint, within two thirds of the screen), never
+    // smaller than its parts side by side. Where it does not, the window is
+    // made to fit the screen as it is shown, and its parts scroll.
+    const QSize menus(0, menuBar()->sizeHint().height());
+    resize((m_parts->sizeHint() + menus)
+               .boundedTo(screen()->availableGeometry().size() * 2 / 3)
+               .expandedTo(m_parts->sideBySide() + menus));
 }
 
 CountWindow::~CountWindow() = default;
@@ -209,6 +219,7 @@ CountWindow::~CountWindow() = default;
 QWidget* CountWindow::buildCountTable()
 {
     auto* box = new QGroupBox(QStringLiteral("数えた現金"), this);
+    box->setObjectName(QStringLiteral("countTable"));
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(6);
     const QFont figures = japaneseFont(FontFace::Gothic, kPoints);
@@ -333,6 +344,7 @@ QWidget* CountWindow::buildCountTable()
 QWidget* CountWindow::buildExpected()
 {
     auto* box = new QGroupBox(QStringLiteral("予定額と過不足"), this);
+    box->setObjectName(QStringLiteral("expectedBox"));
     auto* grid = new QGridLayout(box);
     const QFont figures = japaneseFont(FontFace::Gothic, kPoints);
     auto makeEntry = [&](const char* name, const QString& accessible) {
@@ -402,6 +414,7 @@ QWidget* CountWindow::buildExpected()
 QWidget* CountWindow::buildFloat()
 {
     auto* box = new QGroupBox(QStringLiteral("釣銭準備金 (残す額) と入金"), this);
+    box->setObjectName(QStringLiteral("floatBox"));
     auto* grid = new QGridLayout(box);
     const QFont figures = japaneseFont(FontFace::Gothic, kPoints);
     m_floatByCounts =
@@ -453,6 +466,7 @@ QWidget* CountWindow::buildFloat()
 QWidget* CountWindow::buildHistory()
 {
     auto* box = new QGroupBox(QStringLiteral("記録"), this);
+    box->setObjectName(QStringLiteral("historyBox"));
     auto* layout = new QVBoxLayout(box);
     auto* noteLine = new QHBoxLayout;
     // The register is kept from one count to the next: an evening counts
@@ -504,7 +518,11 @@ QWidget* CountWindow::buildHistory()
     // The note, last, takes the room the figures leave; reloadHistory keeps
     // it wide enough to read.
     m_historyView->horizontalHeader()->setStretchLastSection(true);
-    m_historyView->setMinimumSize(440, 100);
+    // Narrower by a scroll bar than the room it has when the window opens:
+    // on a screen too low for the window, the bar takes that width and the
+    // parts stay side by side (PartsArea).
+    m_historyView->setMinimumSize(440 - m_historyView->verticalScrollBar()->sizeHint().width(),
+                                  100);
     // The log and today's 店舗合計 share the room, a tab each.
     auto* tabs = new QTabWidget(box);
     tabs->setObjectName(QStringLiteral("historyTabs"));
