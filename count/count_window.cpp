@@ -6,6 +6,7 @@
 #include "core/bank_order.h"
 #include "count/count_panels.h"
 #include "count/history_model.h"
+#include "print/print_preview.h"
 #include "print/print_report.h"
 #include "ui/data_folder.h"
 #include "ui/number_entry.h"
@@ -927,7 +928,8 @@ CountReport CountWindow::report() const
                      m_note->text().simplified(),
                      m_register->currentText().simplified(),
                      std::nullopt,
-                     QString()};
+                     QString(),
+                     print::rememberedStamps(m_storage.settings)};
     if (totalPieces(m_targets) > 0) {
         page.change = m_change;
         page.changeFee = m_changePanel->feeSource().estimate(m_change.fetch);
@@ -985,14 +987,15 @@ void CountWindow::savePdf()
 
 void CountWindow::previewStorePrint()
 {
-    m_storePrinted = StoreReport{m_storeTotal, m_desk.now()};
+    m_storePrinted =
+        StoreReport{m_storeTotal, m_desk.now(), print::rememberedStamps(m_storage.settings)};
     openPreview(QStringLiteral("storePrintPreview"), QStringLiteral("店舗合計"),
                 [this](QPrinter& printer) { return printStore(printer, m_storePrinted); });
 }
 
 void CountWindow::saveStorePdf()
 {
-    const StoreReport page{m_storeTotal, m_desk.now()};
+    const StoreReport page{m_storeTotal, m_desk.now(), print::rememberedStamps(m_storage.settings)};
     savePdfAs(QStringLiteral("店舗合計_") +
                   page.printedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf"),
               [&page](const QString& path) { return writeStorePdf(path, page); });
