@@ -21,6 +21,7 @@
 #include <set>
 
 using namespace tallivo;
+using tallivo::test::describe;
 
 namespace {
 
@@ -33,15 +34,6 @@ public:
     void showError(QWidget*, const QString&) override {}
     void beep() override {}
 };
-
-QString describe(const QRect& rect)
-{
-    return QStringLiteral("%1,%2 %3×%4")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height());
-}
 
 } // namespace
 
