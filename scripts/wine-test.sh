@@ -218,7 +218,10 @@ run_program() { # pass-name platform name env workdir command...
         record PASS "$name ($pass)" "$seconds" "$(summary_of "$log")"
     else
         record FAIL "$name ($pass)" "$seconds" "exit $status: $(summary_of "$log") (log: $log)"
-        grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" | head -20 | sed 's/^/        /'
+        # What went wrong, or (a crash says nothing of its cases) the log's
+        # last lines; a log with neither must not end the whole run.
+        { grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" || tail -n 15 "$log"; } |
+            head -20 | sed 's/^/        /' || true
     fi
 }
 
