@@ -21,6 +21,10 @@ constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
 // The most rows whose room is taken before reading; a longer list grows.
 constexpr std::int64_t kReservedRows = 2'000'000;
+// A file this long (some 300,000 rows) takes a while to read on any machine:
+// its progress shows at once, with the window, before the first bytes are
+// read. A shorter one shows it only if its read outlasts the delay.
+constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
 
 // What one read on the worker thread gives back.
 struct Reading {
@@ -118,6 +122,8 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
+    if (input.size() >= kLongInput)
+        progress.show();
 
     QEventLoop loop;
     QTimer poll;

@@ -78,6 +78,11 @@ private:
     bool m_fitting = false;
 };
 
+// The style the application chose, with the few icons it would read from
+// image files at start-up drawn by code instead. Call once, after the
+// application object exists and before any window.
+void installProgramStyle();
+
 // Fills a widget's background with a colour of its own.
 void setBackground(QWidget* widget, QColor color);
 void setForeground(QWidget* widget, QColor color);
