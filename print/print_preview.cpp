@@ -93,12 +93,17 @@ void applyRememberedHeader(Report& report, QSettings* settings)
         return;
     if (report.company.empty())
         report.company = toStdString(settings->value(QString::fromLatin1(kCompanyKey)).toString());
-    if (report.stamps == defaultStamps()) {
-        const QString kept = settings->value(QString::fromLatin1(kStampsKey)).toString();
-        if (std::optional<std::vector<std::string>> stamps = parseStamps(toStdString(kept));
-            stamps && !kept.isEmpty())
-            report.stamps = std::move(*stamps);
-    }
+    if (report.stamps == defaultStamps())
+        report.stamps = rememberedStamps(settings);
+}
+
+std::vector<std::string> rememberedStamps(const QSettings* settings)
+{
+    if (!settings)
+        return defaultStamps();
+    const QString kept = settings->value(QString::fromLatin1(kStampsKey)).toString();
+    std::optional<std::vector<std::string>> stamps = parseStamps(toStdString(kept));
+    return stamps && !kept.isEmpty() ? std::move(*stamps) : defaultStamps();
 }
 
 void rememberHeader(const Report& report, QSettings* settings)

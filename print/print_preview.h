@@ -50,6 +50,9 @@ public:
 // The company and the stamps last printed with, into a report that has
 // none of its own.
 void applyRememberedHeader(Report& report, QSettings* settings);
+// The stamp boxes' labels last printed with, or the default ones: every form
+// with boxes (the count's page too) has the same.
+std::vector<std::string> rememberedStamps(const QSettings* settings);
 void rememberHeader(const Report& report, QSettings* settings);
 
 class PreviewDialog : public QDialog {

@@ -192,6 +192,26 @@ QFont fittedFont(const QFont& face, const QString& text, int room)
     return fitted;
 }
 
+FittedFace::FittedFace(QWidget& widget) : m_widget(widget), m_face(widget.font()) {}
+
+void FittedFace::fontChanged(const QString& text, int room)
+{
+    if (m_fitting)
+        return;
+    m_face = m_widget.font();
+    fit(text, room);
+}
+
+void FittedFace::fit(const QString& text, int room)
+{
+    const QFont fitted = fittedFont(m_face, text, room);
+    if (fitted == m_widget.font())
+        return;
+    m_fitting = true;
+    m_widget.setFont(fitted);
+    m_fitting = false;
+}
+
 void setBackground(QWidget* widget, QColor color)
 {
     QPalette palette = widget->palette();

@@ -59,6 +59,25 @@ QFont japaneseFont(FontFace face, qreal points, bool underline = false);
 // in part reads as another figure, so the text is made smaller, never cut.
 QFont fittedFont(const QFont& face, const QString& text, int room);
 
+// A widget's figure in its own face, or in that face made smaller by
+// fittedFont where the figure is wider than its room. The face the widget is
+// given (by the program, a style or the desktop) stays its own; the faces
+// fitted from it do not replace it.
+class FittedFace {
+public:
+    explicit FittedFace(QWidget& widget);
+
+    // From the widget's changeEvent, on a change of its font.
+    void fontChanged(const QString& text, int room);
+    // Whenever the figure or the room changes.
+    void fit(const QString& text, int room);
+
+private:
+    QWidget& m_widget;
+    QFont m_face; // as given, before any fitting
+    bool m_fitting = false;
+};
+
 // The style the application chose, with the few icons it would read from
 // image files at start-up drawn by code instead. Call once, after the
 // application object exists and before any window.
