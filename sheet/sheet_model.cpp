@@ -122,7 +122,8 @@ QVariant SheetModel::display(const QModelIndex& index) const
     case ColumnKind::Amount:
         return groupedFigure(row.amount);
     case ColumnKind::Rule:
-        return toQString(formatRule(m_list.ownRule(index.row())));
+        // In words; its editor takes the text form (EditRole).
+        return toQString(describeRule(m_list.ownRule(index.row())));
     case ColumnKind::Count:
         return groupedFigure(row.breakdown.count(column.slot));
     case ColumnKind::Pieces:
@@ -140,8 +141,8 @@ QVariant SheetModel::toolTip(const QModelIndex& index) const
         lines << QStringLiteral("在庫から払う順に計算し直しています…");
     if (columnAt(index.column()).kind == ColumnKind::Rule)
         lines << (m_list.hasOwnRule(r)
-                      ? QStringLiteral("金種指定: ") + describeRule(m_list.ownRule(r))
-                      : QStringLiteral("シートの既定: ") + describeRule(m_list.defaultRule()));
+                      ? QStringLiteral("金種指定: ") + ruleInWords(m_list.ownRule(r))
+                      : QStringLiteral("シートの既定: ") + ruleInWords(m_list.defaultRule()));
     if (row.problem) {
         const std::string reason = describeFailure(row.problem->failed);
         if (row.status == batch::RowStatus::Unpayable) {
@@ -181,6 +182,8 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
             const Amount amount = m_list.row(index.row()).amount;
             return amount == 0 ? QString() : groupedFigure(amount);
         }
+        if (column.kind == ColumnKind::Rule)
+            return toQString(formatRule(m_list.ownRule(index.row())));
         return display(index);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole: // why a row is red or amber, heard as it is seen
