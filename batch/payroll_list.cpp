@@ -137,12 +137,16 @@ PayrollListRow PayrollList::makeRow(PayrollEntry entry)
     r.amount = std::max<Amount>(entry.amount, 0);
     r.rule = ruleId(entry.rule);
     countRule(r.rule, 1);
+    m_blankRows += isBlankRow(r);
     return r;
 }
 
 void PayrollList::setName(int index, std::string name)
 {
-    m_rows[std::size_t(index)].name = std::move(name);
+    PayrollListRow& r = m_rows[std::size_t(index)];
+    m_blankRows -= isBlankRow(r);
+    r.name = std::move(name);
+    m_blankRows += isBlankRow(r);
 }
 
 void PayrollList::setAmount(int index, Amount amount)
@@ -151,7 +155,9 @@ void PayrollList::setAmount(int index, Amount amount)
     amount = std::max<Amount>(amount, 0);
     if (amount == r.amount)
         return;
+    m_blankRows -= isBlankRow(r);
     r.amount = amount;
+    m_blankRows += isBlankRow(r);
     if (m_stock)
         invalidateFrom(index);
     else
@@ -218,6 +224,7 @@ std::vector<PayrollEntry> PayrollList::remove(int index, int count)
     for (auto it = first; it != first + count; ++it) {
         unsettle(*it);
         countRule(it->rule, -1);
+        m_blankRows -= isBlankRow(*it);
         removed.push_back({std::move(it->name), it->amount, m_rules[it->rule]});
     }
     m_rows.erase(first, first + count);
@@ -244,6 +251,23 @@ void PayrollList::move(int from, int count, int to)
         invalidateFrom(std::min(from, to));
 }
 
+void PayrollList::permute(const std::vector<int>& order)
+{
+    // The rows keep their pieces, and the tally its sum; with a stock the
+    // rows are paid again from the first that moved, in their new order.
+    std::vector<PayrollListRow> rows;
+    rows.reserve(m_rows.size());
+    int firstMoved = size();
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        if (order[at] != int(at) && firstMoved == size())
+            firstMoved = int(at);
+        rows.push_back(std::move(m_rows[std::size_t(order[at])]));
+    }
+    m_rows = std::move(rows);
+    if (m_stock && firstMoved < size())
+        invalidateFrom(firstMoved);
+}
+
 void PayrollList::assign(const std::vector<PayrollEntry>& entries)
 {
     m_rows.clear();
@@ -253,6 +277,7 @@ void PayrollList::assign(const std::vector<PayrollEntry>& entries)
     m_unpayableRows = 0;
     m_overLegalTenderRows = 0;
     m_ownRulesWithNisen = 0;
+    m_blankRows = 0;
     m_rules.resize(1);
     m_ruleIds = {{std::string(), std::uint32_t(0)}};
     restartServing();

@@ -523,7 +523,7 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
         case ColumnKind::Rule:
             return QString();
         case ColumnKind::Name:
-            return QStringLiteral("合計（%1 人）").arg(list.size());
+            return QStringLiteral("合計（%1 人）").arg(list.people());
         case ColumnKind::Amount:
             return groupedFigure(tally.totalAmount());
         case ColumnKind::Count:

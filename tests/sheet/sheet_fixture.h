@@ -210,7 +210,7 @@ public:
     QStringList expectedTotalRow() const
     {
         const WideTally tally = tallyOf(list());
-        QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().size()),
+        QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().people()),
                           groupedFigure(tally.totalAmount()), QString()};
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
