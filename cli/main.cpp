@@ -373,7 +373,10 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
         ++run.badLines;
-        tell(shownName + bad.place, bad.reason, bad.text);
+        tell(shownName + bad.place,
+             bad.totalLine ? bad.reason + "。--skip-total-rows で合計の行を読み飛ばせます"
+                           : bad.reason,
+             bad.text);
     };
     events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
         tell(shownName + line.place, skipMessage(reason), line.text);

@@ -122,7 +122,7 @@ out_has '"amount": 573163'
 err_has 'gross-net.csv: 支給額として読む列: 14 列目「差引支給額」'
 err_has 'gross-net.csv:7: 合計の行として読み飛ばしました'
 check "gross and net: the total line refused" 1 "$cli" -t "$exports/gross-net.csv"
-err_has 'gross-net.csv:7: 合計の行 (「合計」。--skip-total-rows'
+err_has 'gross-net.csv:7: 合計の行 (「合計」)。--skip-total-rows'
 check "two amounts, neither plainly the envelope's" 2 "$cli" "$exports/two-amount-titles.csv"
 err_has '--amount-column=N'
 out_empty
