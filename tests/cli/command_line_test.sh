@@ -84,7 +84,7 @@ check "CP932 output" 0 "$cli" -f csv --output-encoding=cp932 "$reading/cp932-nam
 cmp -s <(head -c 10 "$work/out") <(printf '\x8e\x81\x96\xbc,\x8b\xe0\x8a\x7a,') || fail "CP932 header not written in CP932"
 printf '氏名,支給額\n김,1000\n' > "$work/hangul.csv"
 check "a name CP932 cannot hold" 4 "$cli" --output-encoding=cp932 "$work/hangul.csv"
-err_has 'hangul.csv:2: CP932 で書けない文字を含む名前: 김'
+err_has 'hangul.csv:2: CP932 で書けない文字「김」（U+AE40）を含む名前: 김'
 out_empty "a partial table in CP932 reached standard output"
 
 # Denomination wishes and a limited stock.

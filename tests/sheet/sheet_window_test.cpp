@@ -439,7 +439,9 @@ private slots:
         QCOMPARE(m_prompts.errors.size(), 1);
         QVERIFY2(m_prompts.errors[0].contains(QStringLiteral("2 行目")),
                  qPrintable(m_prompts.errors[0]));
-        QVERIFY(m_prompts.errors[0].contains(QStringLiteral("「𠮷」")));
+        // The character named by its code point too: it looks like 吉 in many faces.
+        QVERIFY2(m_prompts.errors[0].contains(QStringLiteral("文字「𠮷」（U+20BB7）は Shift_JIS")),
+                 qPrintable(m_prompts.errors[0]));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(1, kName));
 
