@@ -87,6 +87,7 @@ ColumnDialog::ColumnDialog(const ColumnQuestion& question, QWidget* parent)
     : QDialog(parent), m_fieldCount(question.fieldCount)
 {
     setObjectName(QStringLiteral("columnDialog"));
+    setFont(withFallback(font())); // a file's cells may hold what no Japanese face has
     keepOnScreen(this, objectName());
     setWindowTitle(QStringLiteral("列の指定"));
     auto* layout = new QVBoxLayout(this);
@@ -219,6 +220,7 @@ BadLinesDialog::BadLinesDialog(const QString& fileName, const std::vector<BadLin
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("badLinesDialog"));
+    setFont(withFallback(font()));
     keepOnScreen(this, objectName());
     setWindowTitle(QStringLiteral("読めない行があります"));
     auto* layout = new QVBoxLayout(this);

@@ -204,6 +204,10 @@ void SheetWindow::buildActions()
     m_showBank->setChecked(true);
     m_nextPane =
         makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
+    m_fitColumn = makeAction(this, QStringLiteral("列の幅を内容に合わせる(&W)"), "fitColumn");
+    m_fitColumn->setStatusTip(
+        QStringLiteral("今の列を、いちばん長い内容が全部見える幅にします（見出しの右端の"
+                       "ダブルクリックでも）"));
 }
 
 void SheetWindow::connectActions()
@@ -268,6 +272,10 @@ void SheetWindow::connectActions()
     connect(m_selectAll, &QAction::triggered, m_table, &QAbstractItemView::selectAll);
     connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
     connect(m_showBank, &QAction::toggled, m_pane, &PayPane::setBankVisible);
+    connect(m_fitColumn, &QAction::triggered, this, [this] {
+        if (m_table->currentIndex().isValid())
+            m_table->resizeColumnToContents(m_table->currentIndex().column());
+    });
     connect(m_nextPane, &QAction::triggered, this, [this] {
         // The table, the stock (when there is one), the bank order, round.
         QWidget* panes[] = {m_table, m_pane->stock(), m_pane->bank()};
@@ -316,6 +324,8 @@ void SheetWindow::buildMenus()
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
     view->addActions({m_nisen, m_showBank, m_nextPane});
+    view->addSeparator();
+    view->addAction(m_fitColumn);
 
     // How the rows are paid.
     QMenu* pay = menuBar()->addMenu(QStringLiteral("支払い(&P)"));

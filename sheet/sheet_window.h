@@ -170,6 +170,7 @@ private:
     QAction* m_feeProfile = nullptr;
     QAction* m_showBank = nullptr;
     QAction* m_nextPane = nullptr;
+    QAction* m_fitColumn = nullptr;
 };
 
 } // namespace tallivo
