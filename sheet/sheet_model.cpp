@@ -332,6 +332,13 @@ std::string SheetModel::copyText(int row, int column) const
     return {};
 }
 
+std::string SheetModel::shownText(int row, int column) const
+{
+    if (columnAt(column).kind == ColumnKind::Rule)
+        return describeRule(m_list.ownRule(row));
+    return copyText(row, column);
+}
+
 void SheetModel::rowsChanged(int first, int last)
 {
     if (first <= last)
@@ -396,6 +403,17 @@ void SheetModel::moveEntries(int from, int count, int to)
     const int first = std::min(from, to);
     const int last = std::max(from, to) + count - 1;
     emit dataChanged(index(first, 0), index(last, 0));
+    serve();
+}
+
+void SheetModel::permuteRows(const std::vector<int>& order)
+{
+    // The views keep their current cell and selection where they are on the
+    // screen; the rows under them are others.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_list.permute(order);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    rowsChanged(0, rowCount() - 1);
     serve();
 }
 

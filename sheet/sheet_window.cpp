@@ -10,6 +10,7 @@
 #include "sheet/sheet_commands.h"
 #include "sheet/sheet_files.h"
 #include "sheet/sheet_printing.h"
+#include "sheet/sheet_sort.h"
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
 #include "ui/settings.h"
@@ -93,6 +94,8 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(m_files.get(), &SheetFiles::told, this, &SheetWindow::tell);
     connect(m_clipboard.get(), &SheetClipboard::refused, this, &SheetWindow::refuse);
     connect(m_clipboard.get(), &SheetClipboard::told, this, &SheetWindow::tell);
+    m_sorter = std::make_unique<SheetSorter>(*this, m_model, *m_table, m_undo);
+    connect(m_sorter.get(), &SheetSorter::told, this, &SheetWindow::tell);
 
     connect(&m_undo, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
@@ -204,6 +207,13 @@ void SheetWindow::buildActions()
     m_showBank->setChecked(true);
     m_nextPane =
         makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
+    m_sortAscending = makeAction(this, QStringLiteral("昇順で並べ替え(&A)"), "sortAscending", {},
+                                 "view-sort-ascending");
+    m_sortAscending->setStatusTip(
+        QStringLiteral("今の列で行を並べ替えます（列の見出しのクリックでも）。元に戻せます"));
+    m_sortDescending = makeAction(this, QStringLiteral("降順で並べ替え(&E)"), "sortDescending", {},
+                                  "view-sort-descending");
+    m_sortDescending->setStatusTip(m_sortAscending->statusTip());
     m_fitColumn = makeAction(this, QStringLiteral("列の幅を内容に合わせる(&W)"), "fitColumn");
     m_fitColumn->setStatusTip(
         QStringLiteral("今の列を、いちばん長い内容が全部見える幅にします（見出しの右端の"
@@ -272,6 +282,10 @@ void SheetWindow::connectActions()
     connect(m_selectAll, &QAction::triggered, m_table, &QAbstractItemView::selectAll);
     connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
     connect(m_showBank, &QAction::toggled, m_pane, &PayPane::setBankVisible);
+    connect(m_sortAscending, &QAction::triggered, this,
+            [this] { m_sorter->sortCurrentColumn(false); });
+    connect(m_sortDescending, &QAction::triggered, this,
+            [this] { m_sorter->sortCurrentColumn(true); });
     connect(m_fitColumn, &QAction::triggered, this, [this] {
         if (m_table->currentIndex().isValid())
             m_table->resizeColumnToContents(m_table->currentIndex().column());
@@ -318,6 +332,9 @@ void SheetWindow::buildMenus()
     edit->addActions({m_cut, m_copy, m_copyAll, m_paste, m_clear});
     edit->addSeparator();
     edit->addActions({m_insertRows, m_removeRows, m_moveUp, m_moveDown});
+    QMenu* sort = edit->addMenu(QStringLiteral("並べ替え(&O)"));
+    sort->setObjectName(QStringLiteral("sortMenu"));
+    sort->addActions({m_sortAscending, m_sortDescending});
     edit->addSeparator();
     edit->addAction(m_selectAll);
 
@@ -398,12 +415,13 @@ void SheetWindow::updateTitle()
 
 bool SheetWindow::isBusy() const
 {
-    return m_files->isBusy() || m_clipboard->isBusy();
+    return m_files->isBusy() || m_clipboard->isBusy() || m_sorter->isBusy();
 }
 
 void SheetWindow::setProgressDelay(std::chrono::milliseconds delay)
 {
     m_files->setProgressDelay(delay);
+    m_sorter->setProgressDelay(delay);
 }
 
 void SheetWindow::chooseAndOpen(bool askColumns)

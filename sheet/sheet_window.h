@@ -26,6 +26,7 @@ class BankPanel;
 class PayPane;
 class SheetClipboard;
 class SheetFiles;
+class SheetSorter;
 class SheetView;
 
 // What New and Quit do beyond one window: the program's sheets open another
@@ -138,6 +139,7 @@ private:
     std::optional<CashStock> m_lastStock; // what the box brings back
     std::unique_ptr<SheetFiles> m_files;
     std::unique_ptr<SheetClipboard> m_clipboard;
+    std::unique_ptr<SheetSorter> m_sorter;
 
     QMenu* m_recentMenu = nullptr;
     QAction* m_new = nullptr;
@@ -171,6 +173,8 @@ private:
     QAction* m_showBank = nullptr;
     QAction* m_nextPane = nullptr;
     QAction* m_fitColumn = nullptr;
+    QAction* m_sortAscending = nullptr;
+    QAction* m_sortDescending = nullptr;
 };
 
 } // namespace tallivo
