@@ -226,8 +226,8 @@ BadLinesDialog::BadLinesDialog(const QString& fileName, const std::vector<BadLin
     auto* layout = new QVBoxLayout(this);
     // Total lines are no people: the choice is to open without them, in the
     // sheet's words (the command line's way of passing over them is its own).
-    const auto totals = std::size_t(std::count_if(lines.begin(), lines.end(),
-                                                  [](const BadLine& l) { return l.totalLine; }));
+    const auto totals = std::size_t(
+        std::count_if(lines.begin(), lines.end(), [](const BadLine& l) { return l.totalLine; }));
     QString text;
     if (totals == lines.size())
         text = QStringLiteral("「%1」の %2 行は合計の行で、人の行ではありません。合計の行を除いて"
@@ -268,9 +268,8 @@ BadLinesDialog::BadLinesDialog(const QString& fileName, const std::vector<BadLin
     layout->addWidget(m_list, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_open = buttons->addButton(totals == lines.size()
-                                    ? QStringLiteral("合計の行を除いて開く(&O)")
-                                    : QStringLiteral("読めた行だけを開く(&O)"),
+    m_open = buttons->addButton(totals == lines.size() ? QStringLiteral("合計の行を除いて開く(&O)")
+                                                       : QStringLiteral("読めた行だけを開く(&O)"),
                                 QDialogButtonBox::AcceptRole);
     m_cancel = buttons->addButton(QStringLiteral("開かない"), QDialogButtonBox::RejectRole);
     m_open->setObjectName(QStringLiteral("openWithout"));

@@ -196,12 +196,11 @@ bool SheetFiles::savePayroll(const QString& path, batch::FileEncoding encoding)
     if (!file.ok()) {
         const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
         m_prompts.tellError(
-            &m_window,
-            QStringLiteral("%1 行目の氏名「%2」の文字%3は Shift_JIS では書けません。"
-                           "何も保存していません。")
-                .arg(file.unencodableRow + 1)
-                .arg(toQString(row.name),
-                     toQString(batch::describeCharacter(file.unencodableCharacter))));
+            &m_window, QStringLiteral("%1 行目の氏名「%2」の文字%3は Shift_JIS では書けません。"
+                                      "何も保存していません。")
+                           .arg(file.unencodableRow + 1)
+                           .arg(toQString(row.name),
+                                toQString(batch::describeCharacter(file.unencodableCharacter))));
         m_table.setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
         return false;
     }

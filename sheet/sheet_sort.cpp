@@ -128,7 +128,9 @@ std::optional<std::vector<int>> sortedRows(const SheetModel& model, int column, 
             }
             sortByKeys(
                 keyed, keys, descending,
-                [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; },
+                [](const QCollatorSortKey& a, const QCollatorSortKey& b) {
+                    return a.compare(b) < 0;
+                },
                 check);
         }
     } catch (const Stopped&) {
@@ -215,9 +217,8 @@ void SheetSorter::sortBy(int column, bool descending)
     const std::optional<std::vector<int>> order =
         sortRowsWithProgress(m_model, column, descending, &m_window, m_progressDelay);
     m_busy = false;
-    const QString how = QStringLiteral("%1の%2")
-                            .arg(shown.title, descending ? QStringLiteral("降順")
-                                                         : QStringLiteral("昇順"));
+    const QString how = QStringLiteral("%1の%2").arg(
+        shown.title, descending ? QStringLiteral("降順") : QStringLiteral("昇順"));
     if (!order) {
         emit told(QStringLiteral("並べ替えをやめました。行の順はそのままです。"));
         showOrder();

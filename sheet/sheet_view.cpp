@@ -119,9 +119,8 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const int x = right ? room.right() + 1 - width : room.left();
         const int y = room.top() + (room.height() - m_metrics->height()) / 2;
         if (width > room.width()) {
-            const QString elided =
-                (laid.fallback ? QFontMetrics(font) : *m_metrics)
-                    .elidedText(text, Qt::ElideRight, room.width());
+            const QString elided = (laid.fallback ? QFontMetrics(font) : *m_metrics)
+                                       .elidedText(text, Qt::ElideRight, room.width());
             painter->drawText(QPoint(room.left(), y + m_metrics->ascent()), elided);
         } else {
             painter->drawStaticText(QPoint(x, y), laid.text);

@@ -4,6 +4,7 @@
 #include "print/print_preview.h"
 #include "resources/images.h"
 #include "sheet/bank_panel.h"
+#include "sheet/find_bar.h"
 #include "sheet/pay_pane.h"
 #include "sheet/rule_dialog.h"
 #include "sheet/sheet_clipboard.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
@@ -75,7 +77,15 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_pane->setFeeSource(m_feeSource);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
-    m_splitter->addWidget(tableBox);
+    // The find bar under the table, shown by Ctrl+F.
+    auto* tableAndFind = new QWidget;
+    auto* tableLayout = new QVBoxLayout(tableAndFind);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    tableLayout->addWidget(tableBox, 1);
+    m_findBar = new FindBar(m_model, *m_table, tableAndFind);
+    tableLayout->addWidget(m_findBar);
+    m_splitter->addWidget(tableAndFind);
     m_splitter->addWidget(m_pane);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
@@ -207,6 +217,12 @@ void SheetWindow::buildActions()
     m_showBank->setChecked(true);
     m_nextPane =
         makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
+    m_find =
+        makeAction(this, QStringLiteral("検索(&F)…"), "find", {QKeySequence::Find}, "edit-find");
+    m_findNext = makeAction(this, QStringLiteral("次を検索(&X)"), "findNext",
+                            QKeySequence::keyBindings(QKeySequence::FindNext));
+    m_findPrevious = makeAction(this, QStringLiteral("前を検索(&V)"), "findPrevious",
+                                QKeySequence::keyBindings(QKeySequence::FindPrevious));
     m_sortAscending = makeAction(this, QStringLiteral("昇順で並べ替え(&A)"), "sortAscending", {},
                                  "view-sort-ascending");
     m_sortAscending->setStatusTip(
@@ -282,6 +298,9 @@ void SheetWindow::connectActions()
     connect(m_selectAll, &QAction::triggered, m_table, &QAbstractItemView::selectAll);
     connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
     connect(m_showBank, &QAction::toggled, m_pane, &PayPane::setBankVisible);
+    connect(m_find, &QAction::triggered, m_findBar, &FindBar::open);
+    connect(m_findNext, &QAction::triggered, m_findBar, &FindBar::findNext);
+    connect(m_findPrevious, &QAction::triggered, m_findBar, &FindBar::findPrevious);
     connect(m_sortAscending, &QAction::triggered, this,
             [this] { m_sorter->sortCurrentColumn(false); });
     connect(m_sortDescending, &QAction::triggered, this,
@@ -332,6 +351,8 @@ void SheetWindow::buildMenus()
     edit->addActions({m_cut, m_copy, m_copyAll, m_paste, m_clear});
     edit->addSeparator();
     edit->addActions({m_insertRows, m_removeRows, m_moveUp, m_moveDown});
+    edit->addSeparator();
+    edit->addActions({m_find, m_findNext, m_findPrevious});
     QMenu* sort = edit->addMenu(QStringLiteral("並べ替え(&O)"));
     sort->setObjectName(QStringLiteral("sortMenu"));
     sort->addActions({m_sortAscending, m_sortDescending});

@@ -23,6 +23,7 @@ class QSplitter;
 namespace tallivo {
 
 class BankPanel;
+class FindBar;
 class PayPane;
 class SheetClipboard;
 class SheetFiles;
@@ -62,6 +63,7 @@ public:
     SheetView* table() const { return m_table; }
     BankPanel* bankPanel() const;
     PayPane* payPane() const { return m_pane; }
+    FindBar* findBar() const { return m_findBar; }
     // The print preview while it is open.
     print::PreviewDialog* preview() const { return m_preview; }
     RuleDialog* ruleDialog() const { return m_ruleDialog; }
@@ -132,6 +134,7 @@ private:
 
     SheetView* m_table = nullptr;
     PayPane* m_pane = nullptr;
+    FindBar* m_findBar = nullptr;
     QSplitter* m_splitter = nullptr;
     FeeSource m_feeSource;
     QPointer<print::PreviewDialog> m_preview;
@@ -173,6 +176,9 @@ private:
     QAction* m_showBank = nullptr;
     QAction* m_nextPane = nullptr;
     QAction* m_fitColumn = nullptr;
+    QAction* m_find = nullptr;
+    QAction* m_findNext = nullptr;
+    QAction* m_findPrevious = nullptr;
     QAction* m_sortAscending = nullptr;
     QAction* m_sortDescending = nullptr;
 };

@@ -111,10 +111,10 @@ TEST(PayrollList, RunningTallyEqualsAFreshTallyAfterAnyChanges)
             list.setDefaultRule(rule);
         }
         ASSERT_EQ(entriesOf(list), expected) << "after step " << step;
-        ASSERT_EQ(list.people(),
-                  std::count_if(expected.begin(), expected.end(), [](const PayrollEntry& e) {
-                      return !e.name.empty() || e.amount != 0;
-                  }))
+        ASSERT_EQ(list.people(), std::count_if(expected.begin(), expected.end(),
+                                               [](const PayrollEntry& e) {
+                                                   return !e.name.empty() || e.amount != 0;
+                                               }))
             << "after step " << step;
         expectTallyOfAllRows(list);
         if (HasFatalFailure())

@@ -5,10 +5,10 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QLabel>
-#include <QTableView>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 using namespace tallivo;
@@ -148,9 +148,10 @@ private slots:
 
         BadLinesDialog dialog(QStringLiteral("wordless-subtotals.csv"), bad, 4);
         QVERIFY(test::showActive(dialog));
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("badLinesIntro"))->text(),
-                 QStringLiteral("「wordless-subtotals.csv」の 3 行は合計の行で、人の行ではありません。"
-                                "合計の行を除いてほかの 4 行を開くか、開くのをやめてください。"));
+        QCOMPARE(
+            dialog.findChild<QLabel*>(QStringLiteral("badLinesIntro"))->text(),
+            QStringLiteral("「wordless-subtotals.csv」の 3 行は合計の行で、人の行ではありません。"
+                           "合計の行を除いてほかの 4 行を開くか、開くのをやめてください。"));
         QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("openWithout"))->text(),
                  QStringLiteral("合計の行を除いて開く(&O)"));
         QStringList said;

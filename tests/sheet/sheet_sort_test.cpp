@@ -96,8 +96,8 @@ private slots:
 
         clickHeader(kName);
         const QStringList ascending{
-            "999:9",  "1001:6",           "Abe:10",      "ﾔﾏﾀﾞ ｻﾌﾞﾛｳ:5", "やまだ はなこ:2",
-            "亜希子:8", "阿部:4",            "伊藤:7",       "井上:12",       "山田 太郎:1",
+            "999:9",        "1001:6", "Abe:10", "ﾔﾏﾀﾞ ｻﾌﾞﾛｳ:5", "やまだ はなこ:2",
+            "亜希子:8",     "阿部:4", "伊藤:7", "井上:12",      "山田 太郎:1",
             "山田 太郎:11", "𠮷田:3", ":0"};
         QCOMPARE(rows(), ascending);
         QVERIFY(header(kName)->isSortIndicatorShown());
@@ -108,8 +108,9 @@ private slots:
 
         clickHeader(kName);
         const QStringList descending{
-            "𠮷田:3", "山田 太郎:1", "山田 太郎:11", "井上:12", "伊藤:7", "阿部:4", "亜希子:8",
-            "やまだ はなこ:2", "ﾔﾏﾀﾞ ｻﾌﾞﾛｳ:5", "Abe:10", "1001:6", "999:9", ":0"};
+            "𠮷田:3",   "山田 太郎:1",     "山田 太郎:11", "井上:12", "伊藤:7", "阿部:4",
+            "亜希子:8", "やまだ はなこ:2", "ﾔﾏﾀﾞ ｻﾌﾞﾛｳ:5", "Abe:10",  "1001:6", "999:9",
+            ":0"};
         QCOMPARE(rows(), descending);
         QCOMPARE(header(kName)->sortIndicatorOrder(), Qt::DescendingOrder);
 
@@ -136,19 +137,19 @@ private slots:
         QMenu* sortMenu = sheet().window.menuBar()->findChild<QMenu*>(QStringLiteral("sortMenu"));
         QVERIFY(sortMenu);
         sortMenu->actions().at(1)->trigger(); // descending
-        QCOMPARE(rows(),
-                 (QStringList{"b:20000", "d:20000", "a:1000", "c:300", "e:5", ":0"}));
+        QCOMPARE(rows(), (QStringList{"b:20000", "d:20000", "a:1000", "c:300", "e:5", ":0"}));
         QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(0, kAmount));
 
         clickHeader(kPieces); // 枚数, in the body: b 2, d 2, a 1, c 3, e 1
-        QCOMPARE(rows(),
-                 (QStringList{"a:1000", "e:5", "b:20000", "d:20000", "c:300", ":0"}));
+        QCOMPARE(rows(), (QStringList{"a:1000", "e:5", "b:20000", "d:20000", "c:300", ":0"}));
         QVERIFY(header(kPieces)->isSortIndicatorShown());
 
         m_prompts.savePath = m_folders.path(QStringLiteral("sorted.csv"));
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(test::fileBytes(m_prompts.savePath),
-                 QByteArray("\xEF\xBB\xBF氏名,支給額\r\na,1000\r\ne,5\r\nb,20000\r\nd,20000\r\nc,300\r\n"));
+        QCOMPARE(
+            test::fileBytes(m_prompts.savePath),
+            QByteArray(
+                "\xEF\xBB\xBF氏名,支給額\r\na,1000\r\ne,5\r\nb,20000\r\nd,20000\r\nc,300\r\n"));
 
         sheet().typeInto(0, kName, QStringLiteral("f"));
         QVERIFY(!header(kPieces)->isSortIndicatorShown());
@@ -171,7 +172,8 @@ private slots:
         QVERIFY(!sortedRows(sheet().model(), kName, false, stop).has_value());
         QVERIFY(!sortedRows(sheet().model(), kAmount, true, stop).has_value());
         stop = false;
-        const std::optional<std::vector<int>> order = sortedRows(sheet().model(), kName, false, stop);
+        const std::optional<std::vector<int>> order =
+            sortedRows(sheet().model(), kName, false, stop);
         QVERIFY(order.has_value());
         QCOMPARE(order->front(), 19999); // 名前1
         QCOMPARE(order->back(), 0);      // 名前20000

@@ -7,12 +7,12 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QHeaderView>
-#include <QMenu>
-#include <QMenuBar>
 #include <QHelpEvent>
 #include <QImage>
-#include <QTableView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRawFont>
+#include <QTableView>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -74,9 +74,8 @@ private slots:
         QFETCH(QString, character);
         // A character of CJK Extension G, which no face installed here holds.
         const QString nowhere = QString::fromUcs4(U"\U00030000");
-        sheet().typeRows({{character.toStdString(), 1000},
-                          {"山田", 2000},
-                          {nowhere.toStdString(), 3000}});
+        sheet().typeRows(
+            {{character.toStdString(), 1000}, {"山田", 2000}, {nowhere.toStdString(), 3000}});
         const QModelIndex cell = sheet().model().index(0, kName);
         QCOMPARE(cell.data().toString(), character);
         const QFont font = fontFor(cell.data(Qt::FontRole).value<QFont>(), character);
@@ -124,12 +123,14 @@ private slots:
         QCOMPARE(tipAt(1), name);
         QCOMPARE(tipAt(0), QString()); // shown whole: nothing to add
 
-        const int needed = QFontMetrics(sheet().model().index(1, kName).data(Qt::FontRole).value<QFont>())
-                               .horizontalAdvance(name);
+        const int needed =
+            QFontMetrics(sheet().model().index(1, kName).data(Qt::FontRole).value<QFont>())
+                .horizontalAdvance(name);
         QVERIFY(sheet().table()->columnWidth(kName) < needed);
         QHeaderView* header = frozen->horizontalHeader();
         const int edge = header->sectionViewportPosition(kName) + header->sectionSize(kName) - 1;
-        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                           QPoint(edge, header->height() / 2));
         QVERIFY2(sheet().table()->columnWidth(kName) > needed,
                  qPrintable(QString::number(sheet().table()->columnWidth(kName))));
         QCOMPARE(frozen->columnWidth(kName), sheet().table()->columnWidth(kName));
@@ -139,7 +140,9 @@ private slots:
         sheet().table()->setColumnWidth(kName, 60);
         sheet().click(0, kName);
         QAction* fit = sheet().window.findChild<QAction*>(QStringLiteral("fitColumn"));
-        QVERIFY(sheet().window.menuBar()->findChild<QMenu*>(QStringLiteral("viewMenu"))
+        QVERIFY(sheet()
+                    .window.menuBar()
+                    ->findChild<QMenu*>(QStringLiteral("viewMenu"))
                     ->actions()
                     .contains(fit));
         fit->trigger();
