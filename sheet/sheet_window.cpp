@@ -725,6 +725,9 @@ void SheetWindow::printPreview()
     SheetReport made = sheetReport(m_model.list(), print::today());
     m_preview = print::showPreview(this, std::move(made.report), print::Layout::Table,
                                    m_prompts.printDesk());
+    // Its PDF goes beside the list, as the sheet's own 「PDF に保存…」 does.
+    const QFileInfo beside(m_files->besideFile(QString()));
+    m_preview->setSuggestedPlace(beside.absolutePath(), beside.fileName());
     if (made.unpayableRows > 0)
         statusBar()->showMessage(
             QStringLiteral("金種指定で払えない %1 行は印刷しません。").arg(made.unpayableRows),

@@ -623,6 +623,11 @@ private slots:
         print::PreviewDialog* preview = window().preview();
         QCOMPARE(preview->report().rows().size(), std::size_t(300));
         QCOMPARE(preview->pageCount(), 9);
+        // Its PDF goes beside the list it was made from, named after it.
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("savePdf")),
+                          Qt::LeftButton);
+        QCOMPARE(m_prompts.desk.suggested.value(0),
+                 m_folders.path(QStringLiteral("payroll-300_金種表.pdf")));
         auto* layout = preview->findChild<QComboBox*>(QStringLiteral("layout"));
         layout->setFocus();
         QTest::keyClick(layout, Qt::Key_Down);
@@ -674,6 +679,8 @@ private slots:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))),
                  qPrintable(info));
         QVERIFY(sheet().status().contains(QStringLiteral("sheet.pdf")));
+        QCOMPARE(m_prompts.desk.suggested.value(1),
+                 m_folders.path(QStringLiteral("payroll-300_金種表.pdf")));
     }
 };
 
