@@ -255,15 +255,27 @@ void PayrollList::permute(const std::vector<int>& order)
 {
     // The rows keep their pieces, and the tally its sum; with a stock the
     // rows are paid again from the first that moved, in their new order.
-    std::vector<PayrollListRow> rows;
-    rows.reserve(m_rows.size());
+    // Moved in place, a cycle of the order at a time: a second list of a
+    // million rows would take a hundred megabytes.
+    std::vector<bool> placed(order.size(), false);
     int firstMoved = size();
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        if (order[at] != int(at) && firstMoved == size())
-            firstMoved = int(at);
-        rows.push_back(std::move(m_rows[std::size_t(order[at])]));
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == int(start)) {
+            placed[start] = true;
+            continue;
+        }
+        firstMoved = std::min(firstMoved, int(start));
+        PayrollListRow held = std::move(m_rows[start]);
+        std::size_t at = start;
+        while (std::size_t(order[at]) != start) {
+            const auto from = std::size_t(order[at]);
+            m_rows[at] = std::move(m_rows[from]);
+            placed[at] = true;
+            at = from;
+        }
+        m_rows[at] = std::move(held);
+        placed[at] = true;
     }
-    m_rows = std::move(rows);
     if (m_stock && firstMoved < size())
         invalidateFrom(firstMoved);
 }

@@ -408,12 +408,12 @@ void SheetModel::moveEntries(int from, int count, int to)
 
 void SheetModel::permuteRows(const std::vector<int>& order)
 {
-    // The views keep their current cell and selection where they are on the
-    // screen; the rows under them are others.
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Every row may move: the views start afresh. A change of layout would
+    // have each view's row header keep a persistent index per row, which for
+    // a long list costs more than the sort.
+    beginResetModel();
     m_list.permute(order);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    rowsChanged(0, rowCount() - 1);
+    endResetModel();
     serve();
 }
 

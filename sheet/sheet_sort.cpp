@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLocale>
 #include <QProgressDialog>
 #include <QThread>
@@ -75,6 +76,15 @@ void sortByKeys(std::vector<int>& rows, const std::vector<Key>& keys, bool desce
     for (const int k : at)
         sorted.push_back(rows[std::size_t(k)]);
     rows = std::move(sorted);
+}
+
+bool moved(const std::vector<int>& order)
+{
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        if (order[at] != int(at))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -213,21 +223,23 @@ void SheetSorter::sortBy(int column, bool descending)
     // Pieces are sorted as they are once every row is paid.
     if (shown.kind == ColumnKind::Count || shown.kind == ColumnKind::Pieces)
         m_model.finishServing();
+    // A cell being edited is committed first, to the row it was opened on.
+    const QPersistentModelIndex before = m_table.currentIndex();
+    m_table.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_busy = true;
     const std::optional<std::vector<int>> order =
         sortRowsWithProgress(m_model, column, descending, &m_window, m_progressDelay);
     m_busy = false;
     const QString how = QStringLiteral("%1の%2").arg(
         shown.title, descending ? QStringLiteral("降順") : QStringLiteral("昇順"));
+    if (!order || !moved(*order))
+        m_table.selectionModel()->setCurrentIndex(before, QItemSelectionModel::ClearAndSelect);
     if (!order) {
         emit told(QStringLiteral("並べ替えをやめました。行の順はそのままです。"));
         showOrder();
         return;
     }
-    bool moved = false;
-    for (std::size_t at = 0; at < order->size() && !moved; ++at)
-        moved = (*order)[at] != int(at);
-    if (!moved) {
+    if (!moved(*order)) {
         emit told(QStringLiteral("行はもう%1に並んでいます。").arg(how));
         showOrder();
         return;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -157,6 +158,19 @@ private slots:
         const QStringList before = rows();
         clickHeader(0);
         QCOMPARE(rows(), before);
+    }
+
+    // A name being typed when the title is clicked goes to its own row
+    // before the rows move.
+    void aCellBeingEditedIsCommittedBeforeTheSort()
+    {
+        sheet().typeRows({{"b", 2}, {"c", 3}, {"a", 1}});
+        sheet().click(1, kName);
+        SheetFixture::keys(QStringLiteral("z"));
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        clickHeader(kAmount);
+        QCOMPARE(rows(), (QStringList{"a:1", "b:2", "z:3", ":0"}));
+        QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(0, kAmount));
     }
 
     // A sort the user stops gives no order: the rows stay as they were.
