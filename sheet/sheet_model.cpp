@@ -123,6 +123,8 @@ QVariant SheetModel::display(const QModelIndex& index) const
         return groupedFigure(row.amount);
     case ColumnKind::Rule:
         // In words; its editor takes the text form (EditRole).
+        if (!m_list.hasOwnRule(index.row()))
+            return QString();
         return toQString(describeRule(m_list.ownRule(index.row())));
     case ColumnKind::Count:
         return groupedFigure(row.breakdown.count(column.slot));
