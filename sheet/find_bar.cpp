@@ -127,10 +127,16 @@ bool SheetFinder::matches(int row, int column) const
 {
     const batch::PayrollList& list = m_model.list();
     const batch::PayrollListRow& r = list.row(row);
-    switch (sheetColumns()[std::size_t(column)].kind) {
-    case ColumnKind::Amount: {
+    const ColumnKind kind = sheetColumns()[std::size_t(column)].kind;
+    switch (kind) {
+    case ColumnKind::Amount:
+    case ColumnKind::Transfer: {
+        // Its column is hidden while no one is paid by transfer.
+        if (kind == ColumnKind::Transfer && !m_model.hasPayments())
+            return false;
         char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, r.amount).ptr;
+        const Amount figure = kind == ColumnKind::Amount ? r.amount : r.transfer;
+        const auto end = std::to_chars(digits, digits + sizeof digits, figure).ptr;
         return m_matcher->inFigure(std::string_view(digits, std::size_t(end - digits)));
     }
     case ColumnKind::Name:

@@ -44,7 +44,8 @@ private:
 
 bool figureColumn(ColumnKind kind)
 {
-    return kind == ColumnKind::Amount || kind == ColumnKind::Count || kind == ColumnKind::Pieces;
+    return kind == ColumnKind::Amount || kind == ColumnKind::Transfer ||
+           kind == ColumnKind::Count || kind == ColumnKind::Pieces;
 }
 
 std::int64_t figureOf(const batch::PayrollListRow& row, const SheetColumn& column)
@@ -52,6 +53,8 @@ std::int64_t figureOf(const batch::PayrollListRow& row, const SheetColumn& colum
     switch (column.kind) {
     case ColumnKind::Amount:
         return row.amount;
+    case ColumnKind::Transfer:
+        return row.transfer;
     case ColumnKind::Count:
         return row.breakdown.count(column.slot);
     default:

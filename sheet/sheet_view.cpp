@@ -307,6 +307,17 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     connect(m_totals->horizontalScrollBar(), &QAbstractSlider::valueChanged, horizontalScrollBar(),
             &QAbstractSlider::setValue);
 
+    // The transfer's column, while some row is paid by transfer.
+    auto showTransfers = [this] {
+        const bool shown = m_model.hasPayments();
+        const int transfer = columnOf(ColumnKind::Transfer);
+        if (isColumnHidden(transfer) == shown) {
+            setColumnHidden(transfer, !shown);
+            m_totals->setColumnHidden(transfer, !shown);
+        }
+    };
+    connect(&model, &SheetModel::totalsChanged, this, showTransfers);
+    showTransfers();
     connect(&totals, &QAbstractItemModel::dataChanged, this, &SheetView::fitFigureColumns);
     connect(&totals, &QAbstractItemModel::modelReset, this, &SheetView::fitFigureColumns);
     fitFigureColumns();
@@ -325,7 +336,8 @@ void SheetView::fitFigureColumns()
     option.font = m_totals->font();
     for (int c = 0; c < totals->columnCount(); ++c) {
         const ColumnKind kind = sheetColumns()[std::size_t(c)].kind;
-        if (kind != ColumnKind::Amount && kind != ColumnKind::Count && kind != ColumnKind::Pieces)
+        if (kind != ColumnKind::Amount && kind != ColumnKind::Transfer &&
+            kind != ColumnKind::Count && kind != ColumnKind::Pieces)
             continue;
         const QModelIndex total = totals->index(0, c);
         const int wanted = m_totals->itemDelegateForIndex(total)->sizeHint(option, total).width();
@@ -338,8 +350,8 @@ void SheetView::fitFigureColumns()
 int SheetView::sizeHintForColumn(int column) const
 {
     const ColumnKind kind = sheetColumns()[std::size_t(column)].kind;
-    if (kind == ColumnKind::Amount || kind == ColumnKind::Count || kind == ColumnKind::Pieces ||
-        kind == ColumnKind::Number)
+    if (kind == ColumnKind::Amount || kind == ColumnKind::Transfer || kind == ColumnKind::Count ||
+        kind == ColumnKind::Pieces || kind == ColumnKind::Number)
         return QTableView::sizeHintForColumn(column); // the rows in view; the totals are wider
     // Every row's text, not only those in view: measuring each would take a
     // second for a million names, so the widest by characters are measured.

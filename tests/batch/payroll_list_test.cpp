@@ -451,6 +451,18 @@ TEST(PayrollFile, LeavesOutBlankRows)
     EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes, "\xEF\xBB\xBF"
                                                               "氏名,支給額,既定の金種指定\r\n"
                                                               ",0,exclude=2000\r\n");
+    // A transfer alone is someone paid, name or not; taken away, the row is
+    // empty again.
+    PayrollEntry transfer;
+    transfer.transfer = 5000;
+    list.set(1, transfer);
+    EXPECT_EQ(list.people(), 1);
+    EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes,
+              "\xEF\xBB\xBF"
+              "氏名,現金支給額,振込額,支払区分,既定の金種指定\r\n"
+              ",0,5000,振込,exclude=2000\r\n");
+    list.set(1, PayrollEntry{});
+    EXPECT_EQ(list.people(), 0);
 }
 
 // The sheet's own columns, written only when used, read back by titles.
