@@ -195,6 +195,7 @@ FindBar::FindBar(SheetModel& model, SheetView& table, QWidget* parent)
         say(QString(), false);
         if (m_field->text().trimmed().isEmpty()) {
             m_finder.stop();
+            m_told.clear();
             return;
         }
         search(true, true);
@@ -243,6 +244,7 @@ void FindBar::findPrevious()
 void FindBar::search(bool forward, bool here)
 {
     m_forward = forward;
+    m_typing = here;
     // Enter and F3 go on from the match the table shows; typing from where
     // the search began.
     const QModelIndex from =
@@ -261,18 +263,28 @@ void FindBar::show(const QModelIndex& cell, bool wrapped)
     const QString place = QStringLiteral("%1 行目の%2")
                               .arg(cell.row() + 1)
                               .arg(sheetColumns()[std::size_t(cell.column())].title);
-    if (wrapped)
-        say((m_forward ? QStringLiteral("最後まで探したので、先頭から続けました: ")
-                       : QStringLiteral("先頭まで探したので、最後から続けました: ")) +
-                place,
-            false);
-    else
-        say(place, false);
+    say(wrapped ? (m_forward ? QStringLiteral("最後まで探したので、先頭から続けました: ")
+                             : QStringLiteral("先頭まで探したので、最後から続けました: ")) +
+                      place
+                : place,
+        false);
+    tell(m_message->text());
 }
 
 void FindBar::tellNotFound()
 {
     say(QStringLiteral("「%1」は見つかりません").arg(m_field->text().trimmed()), true);
+    tell(m_message->text());
+}
+
+void FindBar::tell(const QString& text)
+{
+    // A letter more that finds the same cell is no news; F3 that comes back
+    // to it is.
+    if (m_typing && text == m_told)
+        return;
+    m_told = text;
+    emit told(text);
 }
 
 void FindBar::say(const QString& text, bool problem)

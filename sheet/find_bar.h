@@ -93,6 +93,11 @@ public:
     QLabel* message() const { return m_message; }
     SheetFinder& finder() { return m_finder; }
 
+signals:
+    // What a search found or did not find, for the window to say aloud:
+    // the bar's own message is read only when someone looks at it.
+    void told(const QString& message);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -101,6 +106,7 @@ private:
     void show(const QModelIndex& cell, bool wrapped);
     void tellNotFound();
     void say(const QString& text, bool problem);
+    void tell(const QString& text);
 
     SheetModel& m_model;
     SheetView& m_table;
@@ -114,6 +120,8 @@ private:
     // last match that Enter or F3 moved on from.
     QPersistentModelIndex m_anchor;
     bool m_forward = true;
+    bool m_typing = false; // the search follows what is typed
+    QString m_told;        // what was last said aloud
 };
 
 } // namespace tallivo

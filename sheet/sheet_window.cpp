@@ -338,6 +338,7 @@ void SheetWindow::connectActions()
     connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
     connect(m_showBank, &QAction::toggled, m_pane, &PayPane::setBankVisible);
     connect(m_find, &QAction::triggered, m_findBar, &FindBar::open);
+    connect(m_findBar, &FindBar::told, this, &SheetWindow::tell);
     connect(m_findNext, &QAction::triggered, m_findBar, &FindBar::findNext);
     connect(m_findPrevious, &QAction::triggered, m_findBar, &FindBar::findPrevious);
     connect(m_sortAscending, &QAction::triggered, this,
@@ -437,7 +438,8 @@ void SheetWindow::refuse(const QString& message)
 
 void SheetWindow::tell(const QString& message)
 {
-    statusBar()->showMessage(message, kMessageTimeout);
+    // Through the one path that says it aloud, a repeat too.
+    showStatus(statusBar(), message, kMessageTimeout);
 }
 
 void SheetWindow::showChange(int firstRow, int lastRow, int column)
@@ -624,9 +626,8 @@ void SheetWindow::switchNisen(bool on)
                    on ? QStringLiteral("二千円札を使う") : QStringLiteral("二千円札を使わない"));
     // A new sheet starts with the 2,000 yen note as the user last set it.
     writeSetting(settings::kSheetNisen, on);
-    statusBar()->showMessage(on ? QStringLiteral("二千円札を使って数えます。")
-                                : QStringLiteral("二千円札を使わずに数えます。"),
-                             kMessageTimeout);
+    tell(on ? QStringLiteral("二千円札を使って数えます。")
+            : QStringLiteral("二千円札を使わずに数えます。"));
 }
 
 void SheetWindow::setCashPart(const batch::CashPartRule& rule)
@@ -647,11 +648,9 @@ void SheetWindow::setCashPart(const batch::CashPartRule& rule)
     m_undo.push(command);
     // The next file is opened with it too.
     writeSetting(settings::kSheetCashPart, toQString(batch::cashPartRuleText(rule)));
-    statusBar()->showMessage(
-        QStringLiteral("振込の人の現金を「%1」にしました（%2 行を分け直しました）。")
-            .arg(toQString(batch::describeCashPartRule(rule)))
-            .arg(changed),
-        kMessageTimeout);
+    tell(QStringLiteral("振込の人の現金を「%1」にしました（%2 行を分け直しました）。")
+             .arg(toQString(batch::describeCashPartRule(rule)))
+             .arg(changed));
 }
 
 void SheetWindow::showPayments()
@@ -756,9 +755,8 @@ void SheetWindow::useStock(bool wanted)
         StockPanel* stock = m_pane->stock();
         stock->setCurrentIndex(stock->model()->index(StockModel::Stock, 0));
         stock->setFocus(Qt::OtherFocusReason);
-        statusBar()->showMessage(QStringLiteral("金庫の枚数を入れてください。上の行から順に、"
-                                                "残りの在庫で払います。"),
-                                 kMessageTimeout);
+        tell(QStringLiteral("金庫の枚数を入れてください。上の行から順に、"
+                            "残りの在庫で払います。"));
     }
 }
 
@@ -812,9 +810,7 @@ void SheetWindow::printPreview()
     const QFileInfo beside(m_files->besideFile(QString()));
     m_preview->setSuggestedPlace(beside.absolutePath(), beside.fileName());
     if (made.unpayableRows > 0)
-        statusBar()->showMessage(
-            QStringLiteral("金種指定で払えない %1 行は印刷しません。").arg(made.unpayableRows),
-            kMessageTimeout);
+        tell(QStringLiteral("金種指定で払えない %1 行は印刷しません。").arg(made.unpayableRows));
 }
 
 bool SheetWindow::savePdf()
@@ -851,7 +847,7 @@ bool SheetWindow::savePdf()
     if (made.unpayableRows > 0)
         message +=
             QStringLiteral("金種指定で払えない %1 行は入れていません。").arg(made.unpayableRows);
-    statusBar()->showMessage(message, kMessageTimeout);
+    tell(message);
     return true;
 }
 
