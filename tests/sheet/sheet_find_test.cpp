@@ -107,6 +107,14 @@ private slots:
         sheet().click(0, kName);
         find(QStringLiteral("千円 5 枚以上"));
         QCOMPARE(current(), cellAt(1, kRule));
+        SheetFixture::key(Qt::Key_Escape);
+
+        // The 振込額 column is hidden while no one is paid by transfer: its
+        // zeros are not found.
+        sheet().typeInto(3, kAmount, QStringLiteral("12345"));
+        sheet().click(3, kName);
+        find(QStringLiteral("0"));
+        QCOMPARE(current(), cellAt(4, kAmount)); // the new row's, below
     }
 
     // A long list is searched in steps between the window's events: the
