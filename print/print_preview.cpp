@@ -487,8 +487,18 @@ void PreviewDialog::showPageNumber()
     m_pageCount->setText(QStringLiteral("/ %1").arg(m_preview->pageCount()));
 }
 
+void PreviewDialog::setSuggestedPlace(const QString& folder, const QString& stem)
+{
+    m_suggestedFolder = folder;
+    m_suggestedStem = stem;
+}
+
 QString PreviewDialog::suggestedFileName() const
 {
+    const QString title = toQString(std::string(layoutTitle(layout())));
+    if (!m_suggestedFolder.isEmpty())
+        return QDir(m_suggestedFolder)
+            .filePath(QStringLiteral("%1_%2.pdf").arg(m_suggestedStem, title));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();

@@ -54,6 +54,19 @@ void installFontSubstitutions();
 
 QFont japaneseFont(FontFace face, qreal points, bool underline = false);
 
+// The Japanese face draws every character the program writes, so its fonts
+// use no other faces: looking the others up costs start-up time. The users'
+// own text (a name from a file) may hold a character it lacks, an emoji or
+// 𠮷, which another installed face then draws rather than a box:
+//  - fontFor: the font as it is when its face holds every character of
+//    `text`, else the same font drawing the rest from other faces, for text
+//    drawn as the window starts (the sheet's cells);
+//  - withFallback: the font drawing from other faces whatever its own lacks,
+//    for a widget shown later (a message, a file's lines listed), where the
+//    other faces are looked up only once it is drawn.
+QFont fontFor(const QFont& font, const QString& text);
+QFont withFallback(QFont font);
+
 // The face as it is when `text` fits in `room` pixels; otherwise the same face
 // at the largest size, in quarter points, at which it does. A figure shown
 // in part reads as another figure, so the text is made smaller, never cut.
