@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleWordsCase{"EachFaceInOrder", "max=1:4 min=5000:1 exclude=10000",
                                   "一万円なし、五千円 1 枚以上、一円 4 枚まで"},
                     RuleWordsCase{"CountsGrouped", "min=1:12000", "一円 12,000 枚以上"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RuleErrorCase {
     const char* name;
