@@ -1,6 +1,7 @@
 #include "batch/kinshu_workbook.h"
 #include "batch/workbook_cells.h"
 #include "batch/workbook_reader.h"
+#include "batch/workbook_records.h"
 #include "tests/support/temp_stream.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,125 @@ TEST(WorkbookReader, ACsvIsNoWorkbook)
     EXPECT_EQ(Workbook::open(csv, error), nullptr);
     EXPECT_EQ(error.failure, WorkbookFailure::NotAWorkbook);
     std::fclose(csv);
+}
+
+// --- a sheet through the payroll reader's rules -------------------------------------
+
+// What the rules made of a sheet: its rows, its bad lines and what was passed
+// over, each as the place the source names and the reason.
+struct Table {
+    ReadResult result;
+    std::vector<std::pair<std::string, Amount>> rows; // the names joined, the amount
+    std::vector<std::string> bad;                     // "PLACE: REASON"
+    std::vector<std::string> skipped;                 // "PLACE"
+    std::uint64_t progressTotal = 0;
+};
+
+Table readTableOf(const char* file, const char* sheet = "", ReadOptions options = {})
+{
+    Table table;
+    OpenFile in(file);
+    EXPECT_TRUE(in.file) << file;
+    if (!in.file)
+        return table;
+    WorkbookError error;
+    std::unique_ptr<Workbook> book = Workbook::open(in.file, error);
+    const std::optional<std::size_t> index = book ? book->findSheet(sheet, error) : std::nullopt;
+    EXPECT_TRUE(index) << file << ": " << error.message;
+    if (!index)
+        return table;
+    WorkbookRecords records(*book, *index);
+    ReadEvents events;
+    events.row = [&](const PayrollRow& row) {
+        std::string names;
+        for (const std::string& name : row.names)
+            names += name;
+        table.rows.emplace_back(names, row.amount);
+    };
+    events.badLine = [&](const ReadProblem& problem) {
+        table.bad.push_back(problem.place + ": " + problem.reason);
+    };
+    events.skipped = [&](SkipReason, const ReadProblem& problem) {
+        table.skipped.push_back(problem.place);
+    };
+    events.progress = [&](std::uint64_t, std::uint64_t total) {
+        table.progressTotal = total;
+        return true;
+    };
+    table.result = readTable(records, options, events);
+    return table;
+}
+
+using Rows = std::vector<std::pair<std::string, Amount>>;
+using Texts = std::vector<std::string>;
+
+TEST(WorkbookRecords, ASheetReadByTheRulesOfACsvFileItsBadCellsNamed)
+{
+    const Table table = readTableOf("payroll.xlsx");
+    ASSERT_EQ(table.result.status, ReadStatus::Done) << table.result.error;
+    const InputShape& shape = table.result.shape;
+    EXPECT_EQ(shape.headerLine, 2);
+    EXPECT_EQ(shape.amountColumn, 4);
+    EXPECT_EQ(shape.idColumn, 1);
+    EXPECT_EQ(shape.departmentColumn, 3);
+    EXPECT_EQ(shape.fieldCount, 7);
+    // An amount stored as a number, as the text "250,000", and as a formula's result.
+    EXPECT_EQ(table.rows,
+              (Rows{{"山田 太郎", 250000}, {"佐藤 花子", 250000}, {"鈴木 一郎", 251000}}));
+    EXPECT_EQ(table.bad, (Texts{" [1月] D7: 金額のセルが計算結果の保存されていない数式です "
+                                "(表計算ソフトで開いて保存し直すと結果が入ります)",
+                                " [1月] D8: 金額として読めない行"}));
+    // The merged title above the header, and the header.
+    EXPECT_EQ(table.skipped, (Texts{" [1月] 1 行目", " [1月] 2 行目"}));
+}
+
+TEST(WorkbookRecords, CellsThatAreNoAmountWhateverTheyReadAs)
+{
+    const Table table = readTableOf("kinds.xlsx");
+    ASSERT_EQ(table.result.status, ReadStatus::Done) << table.result.error;
+    EXPECT_EQ(table.rows, (Rows{{"山田", 250000}, {"佐藤", 250000}, {"渡辺", 12345}}));
+    EXPECT_EQ(table.bad,
+              (Texts{" [給与] B4: 金額のセルが日付・時刻 (2024-01-25) で、金額ではありません",
+                     " [給与] B5: 金額のセルが TRUE で、金額ではありません",
+                     " [給与] B6: 金額のセルがエラー値 (#N/A) で、金額ではありません",
+                     " [給与] B7: 金額のセルが計算結果の保存されていない数式です "
+                     "(表計算ソフトで開いて保存し直すと結果が入ります)"}));
+}
+
+TEST(WorkbookRecords, TheSurveyComesFromTheStatedRangeElseFromAllOfTheSheet)
+{
+    // Seventy rows, the last one a column wider than the rest.
+    Rows everyone;
+    for (int i = 1; i <= 70; ++i)
+        everyone.emplace_back("社員" + std::to_string(i), 1000 * i);
+    struct Case {
+        const char* file;
+        bool onePass; // the survey read only the sheet's start
+        Texts bad;
+    };
+    const Case cases[] = {
+        {"long.xlsx", true, {}},
+        // No range stated: the survey reads all of the sheet for its width.
+        {"undimensioned.xlsx", false, {}},
+        // A range its last row contradicts: that row is named, never misread.
+        {"narrow-range.xlsx",
+         true,
+         {" [名簿] 71 行目: シートの使用範囲 (A1:B71) の外にセル (C71) がある行"}},
+    };
+    for (const Case& c : cases) {
+        const Table table = readTableOf(c.file);
+        ASSERT_EQ(table.result.status, ReadStatus::Done) << c.file << ": " << table.result.error;
+        EXPECT_EQ(table.bad, c.bad) << c.file;
+        Rows rows = everyone;
+        if (!c.bad.empty())
+            rows.pop_back();
+        EXPECT_EQ(table.rows, rows) << c.file;
+        // Progress counts one pass over the sheet's XML, or two.
+        OpenFile in(c.file);
+        WorkbookError error;
+        const std::uint64_t sheetBytes = Workbook::open(in.file, error)->sheetBytes(0);
+        EXPECT_EQ(table.progressTotal, c.onePass ? sheetBytes : 2 * sheetBytes) << c.file;
+    }
 }
 
 // --- writing --------------------------------------------------------------------

@@ -35,14 +35,20 @@ refused() { # file, words of the message
 
 if [ "$mode" != libreoffice ]; then
     check "the first sheet a user sees" 1 "$cli" "$books/payroll.xlsx"
-    err_has 'payroll.xlsx [1月]:1: 表の上の行として読み飛ばしました'
-    err_has 'payroll.xlsx [1月]:7: 金額として読めない行: 00126,田中 次郎,総務部,(計算結果のない数式)'
-    err_has 'payroll.xlsx [1月]:8: 金額として読めない行: 00127,高橋,開発部,1234.5'
+    err_has 'payroll.xlsx [1月]: 支給額として読む列: 4 列目「支給額」'
+    err_has 'payroll.xlsx [1月] 1 行目: 表の上の行として読み飛ばしました'
+    err_has 'payroll.xlsx [1月] D7: 金額のセルが計算結果の保存されていない数式です'
+    err_has 'payroll.xlsx [1月] D8: 金額として読めない行: 00127,高橋,開発部,1234.5,,,0.3'
     check "its readable rows" 0 "$cli" --skip-bad -f csv "$books/payroll.xlsx"
     out_has '山田 太郎,250000,25,'
     out_has '佐藤 花子,250000,25,'
     out_has '鈴木 一郎,251000,25,0,0,1,'
     out_has '合計金額,751000,'
+    check "cells that are no amount, named" 1 "$cli" "$books/kinds.xlsx"
+    err_has 'kinds.xlsx [給与] B4: 金額のセルが日付・時刻 (2024-01-25) で、金額ではありません: 鈴木,2024-01-25'
+    err_has 'kinds.xlsx [給与] B6: 金額のセルがエラー値 (#N/A) で、金額ではありません'
+    check "an amount as a number and as a text" 0 "$cli" --skip-bad -t -f csv "$books/kinds.xlsx"
+    out_has '合計金額,512345,'
     check "a sheet by its name" 0 "$cli" -t -f csv --worksheet=2月 "$books/payroll.xlsx"
     out_has '合計金額,180000,'
     check "a sheet by its number" 0 "$cli" -t -f csv --worksheet 3 "$books/payroll.xlsx"
@@ -106,7 +112,7 @@ cmp -s "$work/from-csv" "$work/out" || { fail "the workbook reads otherwise than
 out_has '合計金額,512345,'
 check "a total row by its formula's result" 0 "$cli" --skip-total-rows -t -f csv "$work/lo/formula.xlsx"
 out_has '合計金額,3000,'
-err_has 'formula.xlsx [formula]:4: 合計の行として読み飛ばしました'
+err_has 'formula.xlsx [formula] A4: 合計の行として読み飛ばしました'
 check "LibreOffice's .xls" 3 "$cli" "$work/lo/payroll.xls"
 err_has 'Excel 97-2003 形式 (.xls) のブックは読めません。表計算ソフトで .xlsx 形式か CSV 形式で保存し直してください'
 
