@@ -4,6 +4,7 @@
 
 #include "batch/kinshu_table.h"
 #include "batch/kinshu_workbook.h"
+#include "batch/payroll_workbook.h"
 #include "batch/text_encoding.h"
 #include <algorithm>
 
@@ -28,6 +29,67 @@ bool blank(std::string_view cell)
 
 } // namespace
 
+namespace {
+
+// Which of the sheet's own columns a file of the list needs, and its rows.
+struct FileColumns {
+    bool rules = false;
+    bool defaultRule = false;
+    bool stock = false;
+    int rows = 0;
+};
+
+FileColumns fileColumnsOf(const PayrollList& list)
+{
+    FileColumns columns;
+    for (int index = 0; index < list.size() && !columns.rules; ++index)
+        columns.rules = list.hasOwnRule(index);
+    columns.stock = list.stock().has_value();
+    // The default rule goes with the file whenever the file says more than
+    // names and amounts, so that it reads back the same on any machine.
+    columns.defaultRule = columns.stock || columns.rules || !(list.defaultRule() == CashRule());
+    columns.rows = (columns.defaultRule || columns.stock) ? std::max(list.size(), 1) : list.size();
+    return columns;
+}
+
+// The header's cells (index -1) or a row's; the stock's lines end in `lineEnd`.
+void fileCellsOf(const PayrollList& list, const FileColumns& columns, int index,
+                 std::string_view lineEnd, std::vector<std::string>& cells)
+{
+    cells.clear();
+    if (index < 0) {
+        cells = {"氏名", "支給額"};
+        if (columns.rules)
+            cells.emplace_back(kRuleTitle);
+        if (columns.defaultRule)
+            cells.emplace_back(kDefaultRuleTitle);
+        if (columns.stock)
+            cells.emplace_back(kStockTitle);
+        return;
+    }
+    const bool row = index < list.size();
+    cells.push_back(row ? list.row(index).name : std::string());
+    cells.push_back(std::to_string(row ? list.row(index).amount : 0));
+    if (columns.rules)
+        cells.push_back(formatRule(list.ownRule(index)));
+    if (columns.defaultRule)
+        cells.push_back(index == 0 ? formatRule(list.defaultRule()) : std::string());
+    if (columns.stock) {
+        std::string text = index == 0 ? formatStock(*list.stock()) : std::string();
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (lineEnd != "\n") {
+            for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos;
+                 at += lineEnd.size()) {
+                text.replace(at, 1, lineEnd);
+            }
+        }
+        cells.push_back(std::move(text));
+    }
+}
+
+} // namespace
+
 EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
 {
     EncodedFile file;
@@ -36,45 +98,12 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     if (encoding == FileEncoding::Utf8Bom)
         out += kUtf8Bom;
 
-    bool rules = false;
-    for (int index = 0; index < list.size() && !rules; ++index)
-        rules = list.hasOwnRule(index);
-    const bool stock = list.stock().has_value();
-    // The default rule goes with the file whenever the file says more than
-    // names and amounts, so that it reads back the same on any machine.
-    const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
-    const int rows = (defaultRule || stock) ? std::max(list.size(), 1) : list.size();
-
+    const FileColumns columns = fileColumnsOf(list);
     std::string line;
     std::vector<std::string> cells;
-    for (int index = -1; index < rows; ++index) {
-        cells.clear();
-        if (index < 0) {
-            cells = {"氏名", "支給額"};
-            if (rules)
-                cells.emplace_back(kRuleTitle);
-            if (defaultRule)
-                cells.emplace_back(kDefaultRuleTitle);
-            if (stock)
-                cells.emplace_back(kStockTitle);
-        } else {
-            const bool row = index < list.size();
-            cells.push_back(row ? list.row(index).name : std::string());
-            cells.push_back(std::to_string(row ? list.row(index).amount : 0));
-            if (rules)
-                cells.push_back(formatRule(list.ownRule(index)));
-            if (defaultRule)
-                cells.push_back(index == 0 ? formatRule(list.defaultRule()) : std::string());
-            if (stock) {
-                std::string text = index == 0 ? formatStock(*list.stock()) : std::string();
-                while (!text.empty() && text.back() == '\n')
-                    text.pop_back();
-                // Lines within a cell end as the file's lines do.
-                for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
-                    text.insert(at, 1, '\r');
-                cells.push_back(std::move(text));
-            }
-        }
+    for (int index = -1; index < columns.rows; ++index) {
+        // Lines within a cell end as the file's lines do.
+        fileCellsOf(list, columns, index, "\r\n", cells);
         line.clear();
         appendCsvLine(line, cells);
         if (encoding == FileEncoding::Utf8Bom) {
@@ -90,6 +119,28 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
         }
     }
     return file;
+}
+
+std::optional<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author,
+                                               std::string& error)
+{
+    const FileColumns columns = fileColumnsOf(list);
+    std::vector<std::string> cells;
+    PayrollWorkbookColumns sheet;
+    sheet.author = author;
+    fileCellsOf(list, columns, -1, "\n", sheet.titles);
+    sheet.amountColumns = {2};
+    // Names, and the rules and the stock in their text forms.
+    for (int column = 1; column <= int(sheet.titles.size()); ++column) {
+        if (column != 2)
+            sheet.textColumns.push_back(column);
+    }
+    PayrollWorkbook book(sheet);
+    for (int index = 0; index < columns.rows; ++index) {
+        fileCellsOf(list, columns, index, "\n", cells);
+        book.row(cells);
+    }
+    return book.finish(error);
 }
 
 void SheetColumnsReader::prepare(ReadOptions& options)

@@ -93,6 +93,12 @@ std::string kinshuTableCsv(const PayrollList& list);
 std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
                                                std::string& error);
 
+// The list with the same columns as payrollFile() as a workbook
+// (payroll_workbook.h): amounts as numbers, names and the sheet's columns as
+// text; nothing, with `error` set, when it cannot be made.
+std::optional<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author,
+                                               std::string& error);
+
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);
 

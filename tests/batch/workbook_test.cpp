@@ -1,4 +1,6 @@
 #include "batch/kinshu_workbook.h"
+#include "batch/payroll_file.h"
+#include "batch/payroll_workbook.h"
 #include "batch/workbook_cells.h"
 #include "batch/workbook_reader.h"
 #include "batch/workbook_records.h"
@@ -500,6 +502,70 @@ TEST(KinshuWorkbook, FiguresAsNumbersNamesAsTheyAre)
     EXPECT_EQ(summary[4].cells, (std::vector<std::string>{"千円札", "3", "3000", "0", "3"}));
     EXPECT_EQ(summary[11].cells[0], "合計");
     EXPECT_EQ(summary[11].cells[2], "23000");
+}
+
+TEST(PayrollWorkbook, EveryColumnKeptAmountsAsNumbersTextAsTyped)
+{
+    PayrollWorkbookColumns columns;
+    columns.titles = {"社員番号", "氏名", "所属", "支給日", "基本給", "差引支給額", "備考"};
+    columns.amountColumns = {6};
+    columns.textColumns = {1, 2};
+    PayrollWorkbook book(columns);
+    book.row({"00123", "山田 太郎", "総務部", "2024-01-25", "250000", "225000", "1234.5"});
+    // A 社員番号 of digits and a name that looks like a formula stay text; a
+    // cell past the header's columns is kept as a value too.
+    book.row({"1001", "=1+1", "", "", "-3", "9007199254740993", "0.000123", "00124"});
+    std::string error;
+    const std::optional<std::string> bytes = book.finish(error);
+    ASSERT_TRUE(bytes) << error;
+
+    const std::vector<Sheet> sheets = readBack(*bytes);
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::vector<WorksheetRecord>& rows = sheets[0].records;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells[5], "差引支給額");
+    EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"00123", "山田 太郎", "総務部", "2024-01-25",
+                                                       "250000", "225000", "1234.5", ""}));
+    EXPECT_EQ(rows[1].kinds, (std::vector<CellKind>{K::Text, K::Text, K::Text, K::Text, K::Number,
+                                                    K::Number, K::Number, K::Empty}));
+    EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"1001", "=1+1", "", "", "-3",
+                                                       "9007199254740993", "0.000123", "00124"}));
+    EXPECT_EQ(rows[2].kinds, (std::vector<CellKind>{K::Text, K::Text, K::Empty, K::Empty, K::Number,
+                                                    K::Text, K::Number, K::Text}));
+}
+
+TEST(PayrollWorkbook, TheSheetsListReadsBackAsItWas)
+{
+    PayrollList list;
+    const RuleReading rule = readRuleText("exclude=10000");
+    ASSERT_TRUE(rule.ok());
+    list.assign({{"山田 太郎", 250000}, {"=SUM(A1)", 1234, rule.rule}, {"00123", 0}});
+    std::string error;
+    const std::optional<std::string> bytes = payrollListWorkbook(list, "経理", error);
+    ASSERT_TRUE(bytes) << error;
+
+    std::FILE* in = test::streamOf(*bytes);
+    WorkbookError failure;
+    std::unique_ptr<Workbook> book = Workbook::open(in, failure);
+    ASSERT_TRUE(book) << failure.message;
+    WorkbookRecords records(*book, 0);
+    ReadOptions options;
+    SheetColumnsReader columns;
+    columns.prepare(options);
+    std::vector<PayrollEntry> read;
+    ReadEvents events;
+    events.row = [&](const PayrollRow& row) {
+        std::string problem;
+        std::optional<PayrollEntry> entry = columns.take(row, problem);
+        ASSERT_TRUE(entry) << problem;
+        entry->name = row.names.at(0);
+        read.push_back(*entry);
+    };
+    events.badLine = [](const ReadProblem& problem) { ADD_FAILURE() << problem.reason; };
+    const ReadResult result = readTable(records, options, events);
+    std::fclose(in);
+    ASSERT_EQ(result.status, ReadStatus::Done) << result.error;
+    EXPECT_EQ(read, list.entries(0, list.size()));
 }
 
 } // namespace

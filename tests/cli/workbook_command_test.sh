@@ -121,9 +121,20 @@ err_has 'Excel 97-2003 形式 (.xls) のブックは読めません。表計算�
 check "-f xlsx" 0 "$cli" -f xlsx --bank --date=2027-01-25 -o "$work/金種表.xlsx" "$work/in/payroll.csv"
 check "-f csv" 0 "$cli" -f csv --bank "$work/in/payroll.csv"
 sed -e '1s/^\xef\xbb\xbf//' -e 's/\r$//' "$work/out" >"$work/table.csv"
+# A payroll package's list of many columns saved as the payroll workbook:
+# LibreOffice reads every column back as it was (codes with their zeros,
+# dates and notes as text, figures as numbers).
+printf '%s\n' '社員番号,氏名,所属,支給日,基本給,差引支給額,備考' \
+    '00123,山田 太郎,総務部,2027-01-25,250000,225000,1234.5' \
+    '00124,佐藤 花子,営業部,2027-01-25,198000,180000,' \
+    '01001,"鈴木, 一郎",経理部,2027-01-25,300000,271234,"確認済, 印"' >"$work/in/list.csv"
+tool=$(dirname "$dump")/tallivo_payroll_workbook${dump##*tallivo_workbook_dump}
+check "the list as a workbook" 0 "$tool" "$work/in/list.csv" "$work/list.xlsx"
 mkdir -p "$work/back"
 calc 3 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
-    --outdir "$work/back" "$work/金種表.xlsx"
+    --outdir "$work/back" "$work/金種表.xlsx" "$work/list.xlsx"
+cmp -s "$work/in/list.csv" "$work/back/list-給与一覧.csv" ||
+    { fail "the list's workbook lost a column"; diff "$work/in/list.csv" "$work/back/list-給与一覧.csv"; }
 cmp -s "$work/table.csv" "$work/back/金種表-金種表.csv" ||
     { fail "the workbook's table differs from -f csv"; diff "$work/table.csv" "$work/back/金種表-金種表.csv"; }
 # Each denomination's line of the 金種別集計 from the totals and the bank
