@@ -44,6 +44,9 @@ struct BadLine {
     long line = 0;
     QString text;
     QString reason;
+    // Where it is as the file counts: "12" for a text file's line, "[1月] D14"
+    // for a workbook's cell; empty: the line.
+    QString place = {};
 };
 
 // A copy the autosave kept of a sheet whose program ended without closing it.

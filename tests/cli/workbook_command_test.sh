@@ -77,7 +77,9 @@ if [ "$mode" != libreoffice ]; then
     exit "$failures"
 fi
 
-command -v soffice >/dev/null || { echo "SKIP: soffice (libreoffice-calc-nogui) is not installed"; exit 77; }
+# LibreOffice's workbooks, made by the libreoffice_workbooks fixture.
+lo=$books/libreoffice
+[ -s "$lo/payroll.xlsx" ] || { echo "SKIP: no LibreOffice workbooks (soffice, from libreoffice-calc-nogui, is not installed)"; exit 77; }
 python=/usr/bin/python3
 # Each run of LibreOffice with a profile of its own: two at once with one collide.
 calc() { # number, arguments...
@@ -86,34 +88,37 @@ calc() { # number, arguments...
     HOME=$work/profile-$n soffice --headless "$@" >"$work/soffice-$n.log" 2>&1 ||
         { fail "soffice $*"; cat "$work/soffice-$n.log"; }
 }
-
-mkdir -p "$work/in" "$work/lo"
-printf '氏名,所属,支給額\n山田 太郎,総務部,250000\n佐藤 花子,営業部,"250,000"\n鈴木 一郎,経理部,12345\n' \
-    >"$work/in/payroll.csv"
-printf '氏名,支給額\n山田,1000\n佐藤,2000\n合計,=B2+B3\n' >"$work/in/formula.csv"
-calc 1 --infilter=CSV:44,34,76 --calc --convert-to xlsx --outdir "$work/lo" \
-    "$work/in/payroll.csv" "$work/in/formula.csv"
-calc 2 --infilter=CSV:44,34,76 --calc --convert-to xls --outdir "$work/lo" "$work/in/payroll.csv"
+mkdir -p "$work/in"
+cp "$lo/in/payroll.csv" "$work/in/"
 
 # LibreOffice's workbooks as their exact records: shared strings, numbers
 # (the text "250,000" it takes for one), a formula by its stored result.
-check "LibreOffice's records" 0 "$dump" "$work/lo/payroll.xlsx"
+check "LibreOffice's records" 0 "$dump" "$lo/payroll.xlsx"
 printf '1\tt:氏名\tt:所属\tt:支給額\n2\tt:山田 太郎\tt:総務部\tn:250000\n3\tt:佐藤 花子\tt:営業部\tn:250000\n4\tt:鈴木 一郎\tt:経理部\tn:12345\n' >"$work/want"
 cmp -s "$work/want" "$work/out" || { fail "LibreOffice's records"; diff "$work/want" "$work/out"; }
-check "a formula LibreOffice computed" 0 "$dump" "$work/lo/formula.xlsx"
+check "a formula LibreOffice computed" 0 "$dump" "$lo/formula.xlsx"
 printf '1\tt:氏名\tt:支給額\n2\tt:山田\tn:1000\n3\tt:佐藤\tn:2000\n4\tt:合計\tn:3000\n' >"$work/want"
 cmp -s "$work/want" "$work/out" || { fail "the formula's records"; diff "$work/want" "$work/out"; }
 
 # The command reads LibreOffice's workbook as it reads the CSV it came from.
 check "the CSV" 0 "$cli" -f csv "$work/in/payroll.csv"
 mv "$work/out" "$work/from-csv"
-check "LibreOffice's workbook" 0 "$cli" -f csv "$work/lo/payroll.xlsx"
+check "LibreOffice's workbook" 0 "$cli" -f csv "$lo/payroll.xlsx"
 cmp -s "$work/from-csv" "$work/out" || { fail "the workbook reads otherwise than its CSV"; diff "$work/from-csv" "$work/out"; }
 out_has '合計金額,512345,'
-check "a total row by its formula's result" 0 "$cli" --skip-total-rows -t -f csv "$work/lo/formula.xlsx"
+check "a total row by its formula's result" 0 "$cli" --skip-total-rows -t -f csv "$lo/formula.xlsx"
 out_has '合計金額,3000,'
 err_has 'formula.xlsx [formula] A4: 合計の行として読み飛ばしました'
-check "LibreOffice's .xls" 3 "$cli" "$work/lo/payroll.xls"
+# A sheet a month, each to its right total: the total row by its formula's
+# result named by its cell, the title merged above the header passed over.
+check "the first month's sheet" 1 "$cli" -t -f csv "$lo/月別.xlsx"
+err_has '月別.xlsx [1月] C6: 合計の行 (「合計」。--skip-total-rows で合計の行を読み飛ばせます): ,,合計,657273'
+check "its people" 0 "$cli" --skip-total-rows -f csv "$lo/月別.xlsx"
+out_has '山田 太郎,215400,21,1,0,0,0,4,0,0,0,0,26'
+out_has '合計金額,657273,'
+check "the second month's sheet" 0 "$cli" -t -f csv --worksheet=2月 "$lo/月別.xlsx"
+out_has '合計金額,220321,'
+check "LibreOffice's .xls" 3 "$cli" "$lo/payroll.xls"
 err_has 'Excel 97-2003 形式 (.xls) のブックは読めません。表計算ソフトで .xlsx 形式か CSV 形式で保存し直してください'
 
 # The 金種表 as a workbook, read back by LibreOffice: the first sheet holds

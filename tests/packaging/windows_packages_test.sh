@@ -6,7 +6,7 @@
 #     module;
 #   - the installer, run silently as a user without administrator rights:
 #     the files, the Start-menu shortcut, the Apps entry (with its size) and
-#     Tallivo in "Open with" for .csv and .tsv (the default program left as
+#     Tallivo in "Open with" for .csv, .tsv and .xlsx (the default program left as
 #     it was) are there and the installed programs start; the uninstaller
 #     then removes all of them;
 #   - the .msi, installed and removed for the machine with msiexec /qn, the
@@ -85,11 +85,11 @@ reg_value() { # key, value name (empty for the key's default)
 }
 reg_exists() { wine_bare reg query "$1" >/dev/null 2>&1; }
 
-# Tallivo among the programs that open .csv and .tsv, under ROOT (HKCU or
+# Tallivo among the programs that open .csv, .tsv and .xlsx, under ROOT (HKCU or
 # HKLM), each starting FOLDER\tallivo.exe with the file.
 check_open_with() { # where, root, folder (Windows path)
     local ext command
-    for ext in csv tsv; do
+    for ext in csv tsv xlsx; do
         reg_exists "$2\Software\Classes\.$ext\OpenWithProgids" &&
             wine_bare reg query "$2\Software\Classes\.$ext\OpenWithProgids" 2>/dev/null |
             grep -q "Tallivo\.$ext" || fail "$1: Tallivo.$ext is not in .$ext's OpenWithProgids"
@@ -102,7 +102,7 @@ check_open_with() { # where, root, folder (Windows path)
 }
 check_no_open_with() { # where, root
     local ext
-    for ext in csv tsv; do
+    for ext in csv tsv xlsx; do
         reg_exists "$2\Software\Classes\Tallivo.$ext" && fail "$1: Tallivo.$ext is left behind"
         wine_bare reg query "$2\Software\Classes\.$ext\OpenWithProgids" 2>/dev/null |
             grep -q Tallivo && fail "$1: .$ext's OpenWithProgids still names Tallivo"
@@ -129,8 +129,9 @@ check_cli "zip" "$portable/Tallivo"
 check_window "zip" "$portable/Tallivo"
 
 echo "== The installer"
-# Excel's hold on .csv, which the installer must leave as it is.
+# Excel's hold on .csv and .xlsx, which the installer must leave as it is.
 wine_bare reg add 'HKCU\Software\Classes\.csv' /ve /d Excel.CSV /f >/dev/null 2>&1
+wine_bare reg add 'HKCU\Software\Classes\.xlsx' /ve /d Excel.Sheet.12 /f >/dev/null 2>&1
 wine_bare "$installer" /S || fail "the installer exited with $?"
 user_dir=$(ls -d "$prefix"/drive_c/users/*/AppData | grep -v /Public/ | head -1)
 installed="$user_dir/Local/Programs/Tallivo"
@@ -162,6 +163,7 @@ installed_kib=$(du -sk "$installed" 2>/dev/null | cut -f1)
 [ -n "$(reg_value "$key" URLInfoAbout)" ] || fail "the Apps entry has no URLInfoAbout"
 check_open_with "installed" HKCU 'C:\users\'"$(basename "$(dirname "$user_dir")")"'\AppData\Local\Programs\Tallivo'
 [ "$(reg_value 'HKCU\Software\Classes\.csv' "")" = Excel.CSV ] || fail "the installer took .csv from Excel"
+[ "$(reg_value 'HKCU\Software\Classes\.xlsx' "")" = Excel.Sheet.12 ] || fail "the installer took .xlsx from Excel"
 
 echo "== The uninstaller"
 # The uninstaller hands over to a copy of itself in the temporary folder and
@@ -176,6 +178,7 @@ WINEPREFIX=$prefix wineserver -w
 wine_bare reg query "$key" >/dev/null 2>&1 && fail "the Apps entry is left behind"
 check_no_open_with "uninstalled" HKCU
 [ "$(reg_value 'HKCU\Software\Classes\.csv' "")" = Excel.CSV ] || fail "the uninstaller took .csv from Excel"
+[ "$(reg_value 'HKCU\Software\Classes\.xlsx' "")" = Excel.Sheet.12 ] || fail "the uninstaller took .xlsx from Excel"
 
 if [ -n "$msi" ]; then
     echo "== The .msi"
