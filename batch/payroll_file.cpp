@@ -121,8 +121,7 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     return file;
 }
 
-std::optional<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error)
+Result<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author)
 {
     const FileColumns columns = fileColumnsOf(list);
     std::vector<std::string> cells;
@@ -140,7 +139,7 @@ std::optional<std::string> payrollListWorkbook(const PayrollList& list, const st
         fileCellsOf(list, columns, index, "\n", cells);
         book.row(cells);
     }
-    return book.finish(error);
+    return book.finish();
 }
 
 void SheetColumnsReader::prepare(ReadOptions& options)
@@ -277,8 +276,7 @@ std::string kinshuTableCsv(const PayrollList& list)
     return out;
 }
 
-std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error)
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author)
 {
     KinshuWorkbookInfo info;
     info.author = author;
@@ -295,7 +293,7 @@ std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const st
         first = false;
     });
     book.summary(list.tally(), list.bankOrder(), list.nisenColumn());
-    return book.finish(error);
+    return book.finish();
 }
 
 } // namespace tallivo::batch

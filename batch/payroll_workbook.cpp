@@ -60,13 +60,10 @@ void PayrollWorkbook::row(const std::vector<std::string>& cells)
     row(std::span<const std::string_view>(m_views));
 }
 
-std::optional<std::string> PayrollWorkbook::finish(std::string& error)
+Result<std::string> PayrollWorkbook::finish()
 {
     m_writer.fitColumns();
-    std::optional<std::string> bytes = m_writer.finish();
-    if (!bytes)
-        error = m_writer.error();
-    return bytes;
+    return m_writer.finish();
 }
 
 } // namespace tallivo::batch

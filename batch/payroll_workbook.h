@@ -11,8 +11,8 @@
 // the caller to write as it writes any file.
 
 #include "batch/workbook_writer.h"
+#include "core/result.h"
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,8 +38,8 @@ public:
     void row(std::span<const std::string_view> cells);
     void row(const std::vector<std::string>& cells);
 
-    // The file, or nothing with `error` set.
-    std::optional<std::string> finish(std::string& error);
+    // The file, or why it could not be made.
+    Result<std::string> finish();
 
 private:
     std::vector<WorkbookWriter::Style> m_styles; // by column; Value past them

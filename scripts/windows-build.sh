@@ -152,10 +152,14 @@ stage_qt() {
     key=$(qt_key)
     prefix=$cache/$key
     mkdir -p "$cache"
+    # The lock keeps two builds of the cache apart; it is let go as soon as
+    # the cache is whole, so that no Wine process a later stage starts (they
+    # outlive the script) inherits it and holds up the next run.
     exec 9>"$cache/$key.lock"
     flock 9
     if [ -f "$prefix/.complete" ]; then
         log "Qt for MinGW: cached in $prefix"
+        exec 9>&-
         return 0
     fi
     # A folder without the marker is a build that was cut short.
@@ -189,6 +193,7 @@ stage_qt() {
         "$jobs" >"$prefix/.complete"
     log "Qt for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s in all"
     rm -rf "$work"
+    exec 9>&-
 }
 
 # The workbook libraries Debian has no MinGW build of, from Debian's source
@@ -232,6 +237,7 @@ stage_libs() {
     flock 8
     if [ -f "$prefix/.complete" ]; then
         log "Workbook libraries for MinGW: cached in $prefix"
+        exec 8>&-
         return 0
     fi
     # A folder without the marker is a build that was cut short.
@@ -267,6 +273,7 @@ stage_libs() {
             "$(seconds_since "$start")" "$jobs"; } >"$prefix/.complete"
     log "Workbook libraries for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s"
     rm -rf "$work"
+    exec 8>&-
 }
 
 libs_prefix() {
@@ -289,6 +296,8 @@ gtest_prefix() {
     version=$(dpkg-query -W -f='${Version}' googletest)
     prefix=$cache/googletest-$version-$({ cat "$toolchain"; dpkg-query -W -f='${Version}' \
         g++-mingw-w64-x86-64-posix; } | sha256sum | cut -c1-12)
+    exec 7>"$prefix.lock"
+    flock 7
     if [ ! -f "$prefix/.complete" ]; then
         rm -rf "$prefix" "$prefix.build"
         cmake -S /usr/src/googletest -B "$prefix.build" -G Ninja -Wno-dev \
@@ -301,6 +310,7 @@ gtest_prefix() {
         rm -rf "$prefix.build"
         echo "googletest $version" >"$prefix/.complete"
     fi
+    exec 7>&-
     echo "$prefix"
 }
 

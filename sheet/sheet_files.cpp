@@ -1,6 +1,7 @@
 #include "sheet/sheet_files.h"
 
 #include "batch/byte_source.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "batch/workbook_reader.h"
@@ -19,24 +20,10 @@
 #include <QUndoStack>
 #include <QUrl>
 
-#include <cerrno>
-#include <cstring>
-
 namespace tallivo {
 namespace {
 
 constexpr int kRecentFileCount = 8;
-
-// Windows' C library reads a file name in the ANSI code page, which holds few
-// Japanese names (none on a Western system): there the name goes as UTF-16.
-std::FILE* openForReading(const QString& path)
-{
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
-#else
-    return std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
-}
 
 QByteArray bytesOf(const std::string& text)
 {
@@ -54,11 +41,8 @@ bool startsAsWorkbook(std::FILE* input)
 
 bool isWorkbookFile(const QString& path)
 {
-    std::FILE* file = openForReading(path);
-    const bool workbook = file && startsAsWorkbook(file);
-    if (file)
-        std::fclose(file);
-    return workbook;
+    const Result<batch::File> file = batch::openForReading(toStdString(path));
+    return file && startsAsWorkbook(file->get());
 }
 
 // A name the payroll list is written to as a workbook.
@@ -158,11 +142,11 @@ void SheetFiles::setWorksheets(QStringList names, const QString& current)
 bool SheetFiles::open(const QString& path, bool askColumns, const QString& worksheet)
 {
     const QString name = QFileInfo(path).fileName();
-    std::FILE* input = openForReading(path);
+    const Result<batch::File> input = batch::openForReading(toStdString(path));
     if (!input) {
-        m_prompts.tellError(&m_window,
-                            QStringLiteral("「%1」を開けません：%2")
-                                .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        m_prompts.tellError(
+            &m_window,
+            QStringLiteral("「%1」を開けません：%2").arg(name, toQString(input.error().reason)));
         return false;
     }
     OpenRequest request;
@@ -184,14 +168,13 @@ bool SheetFiles::open(const QString& path, bool askColumns, const QString& works
     std::optional<batch::WorkbookRecords> sheet;
     QStringList worksheets;
     QString current;
-    if (startsAsWorkbook(input)) {
+    if (startsAsWorkbook(input->get())) {
         batch::WorkbookError error;
-        book = batch::Workbook::open(input, error);
+        book = batch::Workbook::open(input->get(), error);
         std::optional<std::size_t> index;
         if (book)
             index = book->findSheet(worksheet.toStdString(), error);
         if (!index) {
-            std::fclose(input);
             m_prompts.tellError(
                 &m_window,
                 QStringLiteral("「%1」を開けません：%2").arg(name, toQString(error.message)));
@@ -207,13 +190,10 @@ bool SheetFiles::open(const QString& path, bool askColumns, const QString& works
         request.name = QStringLiteral("%1 [%2]").arg(name, current);
     }
     m_busy = true;
-    batch::FileBytes bytes(input);
+    batch::FileBytes bytes(input->get());
     OpenOutcome outcome = sheet ? readPayrollInput(&m_window, *sheet, request, m_prompts)
                                 : readPayrollInput(&m_window, bytes, request, m_prompts);
     m_busy = false;
-    sheet.reset();
-    book.reset();
-    std::fclose(input);
 
     if (outcome.chosen) {
         QStringList remembered{QString::number(outcome.chosen->amountColumn)};
@@ -257,16 +237,15 @@ bool SheetFiles::open(const QString& path, bool askColumns, const QString& works
 
 bool SheetFiles::restore(const RecoveredSheet& sheet)
 {
-    std::FILE* input = openForReading(sheet.dataPath);
+    const Result<batch::File> input = batch::openForReading(toStdString(sheet.dataPath));
     if (!input)
         return false;
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
     request.ownList = true;
-    batch::FileBytes bytes(input);
+    batch::FileBytes bytes(input->get());
     const OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
-    std::fclose(input);
     if (outcome.status != OpenOutcome::Status::Opened) {
         m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
@@ -292,12 +271,11 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
 {
     // The old file stays as it was until the new one is complete.
     const QString name = QFileInfo(path).fileName();
-    QString error;
-    if (!writeWhole(path, bytes, error)) {
+    if (const Result<void> written = writeWhole(path, bytes); !written) {
         m_prompts.tellError(
             &m_window,
             QStringLiteral("「%1」を保存できませんでした：%2。元のファイルはそのままです。")
-                .arg(name, error));
+                .arg(name, toQString(written.error().reason)));
         return false;
     }
     return true;
@@ -307,13 +285,12 @@ bool SheetFiles::savePayroll(const QString& path, batch::FileEncoding encoding)
 {
     QByteArray bytes;
     if (isWorkbookName(path)) {
-        std::string error;
-        const std::optional<std::string> book =
-            batch::payrollListWorkbook(m_model.list(), batch::accountName(), error);
+        const Result<std::string> book =
+            batch::payrollListWorkbook(m_model.list(), batch::accountName());
         if (!book) {
             m_prompts.tellError(&m_window, QStringLiteral("ブックを作れませんでした：%1。"
                                                           "何も保存していません。")
-                                               .arg(toQString(error)));
+                                               .arg(toQString(book.error().reason)));
             return false;
         }
         bytes = bytesOf(*book);
@@ -386,14 +363,12 @@ bool SheetFiles::exportKinshuTable()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    std::string error;
-    const std::optional<std::string> bytes =
-        isWorkbookName(path)
-            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
-            : batch::kinshuTableCsv(m_model.list());
+    const Result<std::string> bytes =
+        isWorkbookName(path) ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
+                             : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
     if (!bytes) {
         m_prompts.tellError(&m_window, QStringLiteral("金種表のブックを作れませんでした：%1")
-                                           .arg(QString::fromStdString(error)));
+                                           .arg(toQString(bytes.error().reason)));
         return false;
     }
     if (!writeTo(path, bytesOf(*bytes)))

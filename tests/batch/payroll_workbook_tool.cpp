@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 using namespace tallivo::batch;
@@ -49,12 +48,12 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s: %s\n", argv[1], result.error.c_str());
         return 1;
     }
-    std::string error;
-    const std::optional<std::string> bytes = book->finish(error);
+    const tallivo::Result<std::string> bytes = book->finish();
     std::FILE* out = bytes ? std::fopen(argv[2], "wb") : nullptr;
     if (!out || std::fwrite(bytes->data(), 1, bytes->size(), out) != bytes->size() ||
         std::fclose(out) != 0) {
-        std::fprintf(stderr, "%s: %s\n", argv[2], bytes ? "could not be written" : error.c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[2],
+                     bytes ? "could not be written" : bytes.error().reason.c_str());
         return 1;
     }
     return 0;

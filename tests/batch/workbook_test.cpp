@@ -476,9 +476,8 @@ TEST(KinshuWorkbook, FiguresAsNumbersNamesAsTheyAre)
     WideTally tally;
     tally.add(pieces);
     book.summary(tally, BankOrder(tally), false);
-    std::string error;
-    const std::optional<std::string> bytes = book.finish(error);
-    ASSERT_TRUE(bytes) << error;
+    const Result<std::string> bytes = book.finish();
+    ASSERT_TRUE(bytes) << bytes.error().reason;
 
     const std::vector<Sheet> sheets = readBack(*bytes);
     ASSERT_EQ(sheets.size(), 2u);
@@ -515,9 +514,8 @@ TEST(PayrollWorkbook, EveryColumnKeptAmountsAsNumbersTextAsTyped)
     // A 社員番号 of digits and a name that looks like a formula stay text; a
     // cell past the header's columns is kept as a value too.
     book.row({"1001", "=1+1", "", "", "-3", "9007199254740993", "0.000123", "00124"});
-    std::string error;
-    const std::optional<std::string> bytes = book.finish(error);
-    ASSERT_TRUE(bytes) << error;
+    const Result<std::string> bytes = book.finish();
+    ASSERT_TRUE(bytes) << bytes.error().reason;
 
     const std::vector<Sheet> sheets = readBack(*bytes);
     ASSERT_EQ(sheets.size(), 1u);
@@ -540,9 +538,8 @@ TEST(PayrollWorkbook, TheSheetsListReadsBackAsItWas)
     const RuleReading rule = readRuleText("exclude=10000");
     ASSERT_TRUE(rule.ok());
     list.assign({{"山田 太郎", 250000}, {"=SUM(A1)", 1234, rule.rule}, {"00123", 0}});
-    std::string error;
-    const std::optional<std::string> bytes = payrollListWorkbook(list, "経理", error);
-    ASSERT_TRUE(bytes) << error;
+    const Result<std::string> bytes = payrollListWorkbook(list, "経理");
+    ASSERT_TRUE(bytes) << bytes.error().reason;
 
     std::FILE* in = test::streamOf(*bytes);
     WorkbookError failure;
