@@ -2,6 +2,7 @@
 // The desk answers for the file and print dialogs; a guard closes any other
 // modal dialog and fails the test, so nothing can hang it.
 
+#include "batch/file_io.h"
 #include "batch/workbook_reader.h"
 #include "print/print_preview.h"
 #include "tests/print/payroll_fixture.h"
@@ -213,10 +214,10 @@ private slots:
                  qPrintable(m_desk.suggested));
         QVERIFY(in<QLabel>("status")->text().contains(QStringLiteral("金種表.xlsx")));
 
-        std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+        const Result<batch::File> file = batch::openForReading(toStdString(path));
         QVERIFY(file);
         batch::WorkbookError error;
-        std::unique_ptr<batch::Workbook> book = batch::Workbook::open(file, error);
+        std::unique_ptr<batch::Workbook> book = batch::Workbook::open(file->get(), error);
         QVERIFY2(book, error.message.c_str());
         long people = 0;
         std::string total;
@@ -228,7 +229,6 @@ private slots:
             return true;
         };
         QVERIFY(!book->readSheet(0, events).error);
-        std::fclose(file);
         QCOMPARE(people, long(report.rows().size()));
         QCOMPARE(total, std::to_string(report.totals().totalAmount()));
         QVERIFY(m_desk.errors.isEmpty());

@@ -1,3 +1,4 @@
+#include "batch/file_io.h"
 #include "batch/workbook_reader.h"
 #include "batch/workbook_records.h"
 #include "sheet/worksheet_tabs.h"
@@ -8,8 +9,6 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
-
-#include <cstdio>
 
 using namespace tallivo;
 using test::SheetFixture;
@@ -39,20 +38,20 @@ QString libreOffice(const char* name)
 Entries readBack(const QString& path)
 {
     Entries entries;
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    const Result<batch::File> file = batch::openForReading(toStdString(path));
     if (!file)
         return entries;
     batch::WorkbookError error;
-    std::unique_ptr<batch::Workbook> book = batch::Workbook::open(file, error);
+    std::unique_ptr<batch::Workbook> book = batch::Workbook::open(file->get(), error);
     if (book) {
         batch::WorkbookRecords records(*book, 0);
         batch::ReadEvents events;
         events.row = [&](const batch::PayrollRow& row) {
             entries.push_back({row.names.at(0), row.amount});
         };
-        batch::readTable(records, {}, events);
+        if (batch::readTable(records, {}, events).status != batch::ReadStatus::Done)
+            entries.clear();
     }
-    std::fclose(file);
     return entries;
 }
 
