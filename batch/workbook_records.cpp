@@ -72,13 +72,18 @@ std::uint64_t WorkbookRecords::passSize()
     return m_size;
 }
 
-ReadStatus WorkbookRecords::failure(const WorksheetReading& reading, std::string& error)
+ReadStatus WorkbookRecords::pass(WorksheetEvents& events, const PassProgress& progress,
+                                 std::string& error)
 {
+    events.progress = [&](std::uint64_t done, std::uint64_t) {
+        return !progress || progress(done);
+    };
+    const WorksheetReading reading = m_book.readSheet(m_sheet, events);
     if (reading.error) {
         error = reading.error.message;
         return ReadStatus::Unreadable;
     }
-    return ReadStatus::Cancelled;
+    return reading.cancelled ? ReadStatus::Cancelled : ReadStatus::Done;
 }
 
 bool WorkbookRecords::look(std::string& error)
@@ -153,12 +158,8 @@ ReadStatus WorkbookRecords::survey(SourceSurvey& out, const PassProgress& progre
             ++records;
             return true;
         };
-        events.progress = [&](std::uint64_t done, std::uint64_t) {
-            return !progress || progress(done);
-        };
-        const WorksheetReading reading = m_book.readSheet(m_sheet, events);
-        if (reading.error || reading.cancelled)
-            return failure(reading, error);
+        if (const ReadStatus status = pass(events, progress, error); status != ReadStatus::Done)
+            return status;
         m_width = std::max<int>(1, int(widest));
         m_survey.records = records;
         m_trusted = true; // the width is the sheet's own now
@@ -223,13 +224,7 @@ ReadStatus WorkbookRecords::records(RecordSink& sink, const PassProgress& progre
         sink.take(record);
         return true;
     };
-    events.progress = [&](std::uint64_t done, std::uint64_t) {
-        return !progress || progress(done);
-    };
-    const WorksheetReading reading = m_book.readSheet(m_sheet, events);
-    if (reading.error || reading.cancelled)
-        return failure(reading, error);
-    return ReadStatus::Done;
+    return pass(events, progress, error);
 }
 
 std::string WorkbookRecords::placeOf(long line, int column) const

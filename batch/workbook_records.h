@@ -48,7 +48,8 @@ public:
 private:
     // The sheet's start: its stated range and its first records.
     bool look(std::string& error);
-    static ReadStatus failure(const WorksheetReading& reading, std::string& error);
+    // One pass over the sheet's rows into `events`, its progress told.
+    ReadStatus pass(WorksheetEvents& events, const PassProgress& progress, std::string& error);
 
     Workbook& m_book;
     std::size_t m_sheet;

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The command with workbooks that other programs made: openpyxl's (written by
 # make_workbooks.py), hostile ones, and, with "libreoffice", LibreOffice's
-# own, and the 金種表 workbook the command writes read back by LibreOffice.
+# own, and the 金種表 workbook the command writes and a list written as the
+# payroll workbook read back by LibreOffice.
 #
-#   workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS [openpyxl|libreoffice] [unbounded]
+#   workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS openpyxl [unbounded]
+#   workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS libreoffice PAYROLL_WORKBOOK
 #
 # "unbounded" leaves the memory of the hostile cases unchecked (under the
-# sanitizers, or Wine, the process's address space is theirs). Exits 77
+# sanitizers, or Wine, the process's address space is theirs).
+# PAYROLL_WORKBOOK is tests/batch/payroll_workbook_tool.cpp. Exits 77
 # (skipped) when LibreOffice is asked for and missing.
 set -u
 cli=${1:?usage: workbook_command_test.sh TALLIVO_CLI WORKBOOK_DUMP WORKBOOKS [libreoffice]}
@@ -14,6 +17,7 @@ dump=${2:?}
 books=${3:?}
 mode=${4:-}
 unbounded=${5:-}
+tool=${5:-}
 failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -133,7 +137,6 @@ printf '%s\n' '社員番号,氏名,所属,支給日,基本給,差引支給額,�
     '00123,山田 太郎,総務部,2027-01-25,250000,225000,1234.5' \
     '00124,佐藤 花子,営業部,2027-01-25,198000,180000,' \
     '01001,"鈴木, 一郎",経理部,2027-01-25,300000,271234,"確認済, 印"' >"$work/in/list.csv"
-tool=$(dirname "$dump")/tallivo_payroll_workbook${dump##*tallivo_workbook_dump}
 check "the list as a workbook" 0 "$tool" "$work/in/list.csv" "$work/list.xlsx"
 mkdir -p "$work/back"
 calc 3 --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1' \
