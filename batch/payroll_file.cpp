@@ -33,6 +33,7 @@ namespace {
 
 // Which of the sheet's own columns a file of the list needs, and its rows.
 struct FileColumns {
+    bool payments = false;
     bool rules = false;
     bool defaultRule = false;
     bool stock = false;
@@ -49,7 +50,18 @@ FileColumns fileColumnsOf(const PayrollList& list)
     // names and amounts, so that it reads back the same on any machine.
     columns.defaultRule = columns.stock || columns.rules || !(list.defaultRule() == CashRule());
     columns.rows = (columns.defaultRule || columns.stock) ? std::max(list.size(), 1) : list.size();
+    // A list that says how the pay goes out is written as an export that
+    // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
+    // it, so that it reads back the same.
+    columns.payments = list.hasPayments();
     return columns;
+}
+
+std::string wayText(const PayrollListRow& row)
+{
+    if (row.way != PaymentWay::Unsaid)
+        return paymentWayWord(row.way);
+    return row.transfer > 0 ? (row.amount > 0 ? "併用" : "振込") : "現金";
 }
 
 // The header's cells (index -1) or a row's; the stock's lines end in `lineEnd`.
@@ -58,7 +70,11 @@ void fileCellsOf(const PayrollList& list, const FileColumns& columns, int index,
 {
     cells.clear();
     if (index < 0) {
-        cells = {"氏名", "支給額"};
+        cells = {"氏名", columns.payments ? "現金支給額" : "支給額"};
+        if (columns.payments) {
+            cells.emplace_back(kTransferTitle);
+            cells.emplace_back(kPaymentTitle);
+        }
         if (columns.rules)
             cells.emplace_back(kRuleTitle);
         if (columns.defaultRule)
@@ -70,6 +86,10 @@ void fileCellsOf(const PayrollList& list, const FileColumns& columns, int index,
     const bool row = index < list.size();
     cells.push_back(row ? list.row(index).name : std::string());
     cells.push_back(std::to_string(row ? list.row(index).amount : 0));
+    if (columns.payments) {
+        cells.push_back(std::to_string(row ? list.row(index).transfer : 0));
+        cells.push_back(row ? wayText(list.row(index)) : std::string("現金"));
+    }
     if (columns.rules)
         cells.push_back(formatRule(list.ownRule(index)));
     if (columns.defaultRule)
@@ -128,10 +148,14 @@ Result<std::string> payrollListWorkbook(const PayrollList& list, const std::stri
     PayrollWorkbookColumns sheet;
     sheet.author = author;
     fileCellsOf(list, columns, -1, "\n", sheet.titles);
+    // The cash, and the transfer beside it; the names, the 支払区分, the rules
+    // and the stock in their text forms.
     sheet.amountColumns = {2};
-    // Names, and the rules and the stock in their text forms.
+    if (columns.payments)
+        sheet.amountColumns.push_back(3);
     for (int column = 1; column <= int(sheet.titles.size()); ++column) {
-        if (column != 2)
+        if (std::find(sheet.amountColumns.begin(), sheet.amountColumns.end(), column) ==
+            sheet.amountColumns.end())
             sheet.textColumns.push_back(column);
     }
     PayrollWorkbook book(sheet);
@@ -247,7 +271,7 @@ void forEachKinshuRow(const PayrollList& list,
     std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
         const PayrollListRow& row = list.row(index);
-        if (row.status == RowStatus::Unpayable)
+        if (row.status == RowStatus::Unpayable || row.noEnvelope())
             continue;
         names[0] = row.name;
         numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));

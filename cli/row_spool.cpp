@@ -67,8 +67,9 @@ Result<void> RowSpool::append(const ReportRow& row)
     for (const std::string& name : row.names)
         ok = ok && putText(file, name);
     ok = ok && putText(file, row.id) && putText(file, row.group);
-    ok =
-        ok && put(file, row.pieces.counts) && put(file, row.fromBank.counts) && put(file, row.bank);
+    ok = ok && put(file, row.pieces.counts) && put(file, row.fromBank.counts) &&
+         put(file, row.bank) && put(file, std::int32_t(row.transfer)) &&
+         put(file, std::uint8_t(row.envelope));
     if (!ok)
         fail();
     return status();
@@ -103,6 +104,12 @@ bool RowSpool::next(ReportRow& row)
     if (!getText(file, row.id) || !getText(file, row.group) || !get(file, row.pieces.counts) ||
         !get(file, row.fromBank.counts) || !get(file, row.bank))
         return fail();
+    std::int32_t transfer = 0;
+    std::uint8_t envelope = 1;
+    if (!get(file, transfer) || !get(file, envelope))
+        return fail();
+    row.transfer = transfer;
+    row.envelope = envelope != 0;
     return true;
 }
 

@@ -152,14 +152,10 @@ stage_qt() {
     key=$(qt_key)
     prefix=$cache/$key
     mkdir -p "$cache"
-    # The lock keeps two builds of the cache apart; it is let go as soon as
-    # the cache is whole, so that no Wine process a later stage starts (they
-    # outlive the script) inherits it and holds up the next run.
     exec 9>"$cache/$key.lock"
     flock 9
     if [ -f "$prefix/.complete" ]; then
         log "Qt for MinGW: cached in $prefix"
-        exec 9>&-
         return 0
     fi
     # A folder without the marker is a build that was cut short.
@@ -193,7 +189,6 @@ stage_qt() {
         "$jobs" >"$prefix/.complete"
     log "Qt for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s in all"
     rm -rf "$work"
-    exec 9>&-
 }
 
 # The workbook libraries Debian has no MinGW build of, from Debian's source
@@ -237,7 +232,6 @@ stage_libs() {
     flock 8
     if [ -f "$prefix/.complete" ]; then
         log "Workbook libraries for MinGW: cached in $prefix"
-        exec 8>&-
         return 0
     fi
     # A folder without the marker is a build that was cut short.
@@ -273,7 +267,6 @@ stage_libs() {
             "$(seconds_since "$start")" "$jobs"; } >"$prefix/.complete"
     log "Workbook libraries for MinGW: $(du -sh "$prefix" | cut -f1) in $prefix, $(seconds_since "$start") s"
     rm -rf "$work"
-    exec 8>&-
 }
 
 libs_prefix() {
@@ -498,8 +491,11 @@ stages=("$@")
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 for stage in "${stages[@]}"; do
     case $stage in
-        qt) stage_qt ;;
-        libs) stage_libs ;;
+        # A cache's lock keeps two builds of it apart; it is let go once the
+        # cache is whole, so that no Wine process a later stage starts (they
+        # outlive the script) inherits it and holds up the next run.
+        qt) stage_qt; exec 9>&- ;;
+        libs) stage_libs; exec 8>&- ;;
         build) stage_build ;;
         test) stage_test ;;
         package) stage_package ;;

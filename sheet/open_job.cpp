@@ -40,16 +40,22 @@ struct Reading {
     long skipped = 0;
     std::optional<CashRule> defaultRule;
     std::optional<CashStock> stock;
+    QString paymentNote;
 };
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
 Reading readOnWorker(QWidget* parent, batch::RecordSource& source, batch::ReadOptions options,
-                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay)
+                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay,
+                     const batch::CashPartRule& cashPart = {})
 {
     Reading reading;
     batch::SheetColumnsReader columns;
     columns.prepare(options);
+    // Who is paid in cash and how much, as the file says; the sheet's rule
+    // for the cash part of a transfer unless the file splits the pay itself.
+    batch::PaymentSplitter splitter(batch::PaymentOptions{0, {}, {}, cashPart});
+    bool fileSplits = false;
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancel{false};
@@ -61,14 +67,38 @@ Reading readOnWorker(QWidget* parent, batch::RecordSource& source, batch::ReadOp
         return !cancel.load(std::memory_order_relaxed);
     };
     if (!inspectOnly) {
+        events.shaped = [&](const batch::InputShape& shape) {
+            // Room for the rows at once, as many as the survey found
+            // records: growing the list as it is read would move every entry
+            // several times over.
+            reading.entries.reserve(std::size_t(
+                std::clamp<std::int64_t>(std::int64_t(shape.recordCount), 0, kReservedRows)));
+            std::string refusal;
+            if (!splitter.shape(shape, refusal)) {
+                splitter = batch::PaymentSplitter();
+                splitter.shape(shape, refusal);
+            }
+            fileSplits = splitter.cashColumn() || splitter.transferColumn() > 0;
+            reading.paymentNote = toQString(splitter.describe());
+        };
         events.row = [&](const batch::PayrollRow& row) {
             std::string problem;
             std::optional<batch::PayrollEntry> entry = columns.take(row, problem);
+            std::optional<batch::PaySplit> split;
+            int column = 0;
+            if (entry && splitter.active() && !(split = splitter.split(row, problem, column)))
+                entry.reset();
             if (!entry) {
                 reading.badLines.push_back({row.line, toQString(std::string(row.record)),
                                             toQString(problem),
-                                            placeText(source.placeOf(row.line, 0))});
+                                            placeText(source.placeOf(row.line, column))});
                 return;
+            }
+            if (split) {
+                entry->amount = split->cash;
+                entry->transfer = split->transfer;
+                entry->way = split->way;
+                entry->fileSplit = fileSplits;
             }
             entry->name = joinedName(row.names);
             reading.entries.push_back(std::move(*entry));
@@ -80,16 +110,6 @@ Reading readOnWorker(QWidget* parent, batch::RecordSource& source, batch::ReadOp
         events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem&) {
             if (reason != batch::SkipReason::Header)
                 ++reading.skipped;
-        };
-    }
-
-    if (!inspectOnly) {
-        // Room for the rows at once, as many as the survey found records:
-        // growing the list as it is read would move every entry several
-        // times over.
-        events.shaped = [&](const batch::InputShape& shape) {
-            reading.entries.reserve(std::size_t(
-                std::clamp<std::int64_t>(std::int64_t(shape.recordCount), 0, kReservedRows)));
         };
     }
 
@@ -229,7 +249,8 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
         }
     }
 
-    Reading reading = readOnWorker(parent, source, options, false, label, request.progressDelay);
+    Reading reading = readOnWorker(parent, source, options, false, label, request.progressDelay,
+                                   request.cashPart);
     // A table of several columns without a header that names them: the
     // columns read by default may be the wrong ones, so the user says; and
     // the same where several columns could be the amount.
@@ -242,7 +263,8 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        reading = readOnWorker(parent, source, options, false, label, request.progressDelay);
+        reading = readOnWorker(parent, source, options, false, label, request.progressDelay,
+                               request.cashPart);
     }
 
     switch (reading.result.status) {
@@ -274,6 +296,7 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
     outcome.defaultRule = reading.defaultRule;
     outcome.stock = reading.stock;
     outcome.shape = std::move(reading.result.shape);
+    outcome.paymentNote = std::move(reading.paymentNote);
     return outcome;
 }
 

@@ -19,12 +19,14 @@
 #include "ui/window_place.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QItemSelection>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -96,6 +98,11 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
 
     statusBar()->setSizeGripEnabled(true);
     new StatusNotice(statusBar());
+    m_paymentSummary = new QLabel(statusBar());
+    m_paymentSummary->setObjectName(QStringLiteral("paymentSummary"));
+    statusBar()->addPermanentWidget(m_paymentSummary);
+    connect(&m_model, &SheetModel::totalsChanged, this, &SheetWindow::showPayments);
+    showPayments();
 
     m_files = std::make_unique<SheetFiles>(*this, m_model, *m_table, m_undo, m_autosave, m_prompts);
     m_clipboard = std::make_unique<SheetClipboard>(*this, m_model, m_totals, *m_table, *m_pane,
@@ -218,6 +225,23 @@ void SheetWindow::buildActions()
     m_useStock = makeAction(this, QStringLiteral("金庫の在庫から払う(&T)"), "useStock");
     m_useStock->setCheckable(true);
     m_feeProfile = makeAction(this, QStringLiteral("手数料表を選ぶ(&E)…"), "chooseFeeProfile");
+    auto* cashParts = new QActionGroup(this);
+    const std::array<std::pair<const char*, QString>, 3> cashPartNames{{
+        {"none", QStringLiteral("振込は全額を振込(&N)")},
+        {"below:1000", QStringLiteral("千円未満の端数を現金で(&1)")},
+        {"below:10000", QStringLiteral("一万円未満の端数を現金で(&2)")},
+    }};
+    for (std::size_t i = 0; i < cashPartNames.size(); ++i) {
+        const auto& [rule, text] = cashPartNames[i];
+        auto* action = new QAction(text, this);
+        action->setObjectName(QStringLiteral("cashPart-") + QString::fromLatin1(rule));
+        action->setCheckable(true);
+        action->setData(QString::fromLatin1(rule));
+        action->setStatusTip(QStringLiteral("支払区分が振込の人（支払区分のないファイルでは全員）"
+                                            "の支給額のうち、封筒に入れる現金の分"));
+        cashParts->addAction(action);
+        m_cashParts[i] = action;
+    }
     m_showBank = makeAction(this, QStringLiteral("銀行での払い出し(&B)"), "showBank");
     m_showBank->setCheckable(true);
     m_showBank->setChecked(true);
@@ -267,6 +291,13 @@ void SheetWindow::connectActions()
     connect(m_defaultRule, &QAction::triggered, this, &SheetWindow::editDefaultRule);
     connect(m_useStock, &QAction::triggered, this, &SheetWindow::useStock);
     connect(m_feeProfile, &QAction::triggered, this, &SheetWindow::chooseFeeProfile);
+    for (QAction* action : m_cashParts) {
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (const std::optional<batch::CashPartRule> rule =
+                    batch::readCashPartRule(toStdString(action->data().toString())))
+                setCashPart(*rule);
+        });
+    }
     connect(m_close, &QAction::triggered, this, &QWidget::close);
     connect(m_quit, &QAction::triggered, this, [this] {
         if (m_host)
@@ -340,6 +371,11 @@ void SheetWindow::buildMenus()
     QMenu* pay = menuBar()->addMenu(QStringLiteral("支払い(&P)"));
     pay->setObjectName(QStringLiteral("payMenu"));
     pay->addActions({m_rule, m_defaultRule, m_nisen});
+    pay->addSeparator();
+    QMenu* cashPart = pay->addMenu(QStringLiteral("振込の人の現金(&C)"));
+    cashPart->setObjectName(QStringLiteral("cashPartMenu"));
+    for (QAction* action : m_cashParts)
+        cashPart->addAction(action);
     pay->addSeparator();
     pay->addActions({m_useStock, m_feeProfile});
 }
@@ -582,6 +618,39 @@ void SheetWindow::switchNisen(bool on)
                              kMessageTimeout);
 }
 
+void SheetWindow::setCashPart(const batch::CashPartRule& rule)
+{
+    SheetSettings after = m_model.settings();
+    if (after.cashPart == rule)
+        return;
+    after.cashPart = rule;
+    const QString what =
+        QStringLiteral("振込の人の現金: ") + toQString(batch::describeCashPartRule(rule));
+    std::vector<RowChange> changes = m_model.cashPartChanges(rule);
+    const std::size_t changed = changes.size();
+    auto* command = new QUndoCommand(what);
+    new SettingsCommand(m_model, m_model.settings(), after, what, command);
+    if (!changes.empty())
+        new EditCellsCommand(m_model, std::move(changes), columnOf(ColumnKind::Amount), what,
+                             command);
+    m_undo.push(command);
+    // The next file is opened with it too.
+    writeSetting(settings::kSheetCashPart, toQString(batch::cashPartRuleText(rule)));
+    statusBar()->showMessage(
+        QStringLiteral("振込の人の現金を「%1」にしました（%2 行を分け直しました）。")
+            .arg(toQString(batch::describeCashPartRule(rule)))
+            .arg(changed),
+        kMessageTimeout);
+}
+
+void SheetWindow::showPayments()
+{
+    const bool shown = m_model.hasPayments();
+    m_paymentSummary->setVisible(shown);
+    if (shown)
+        m_paymentSummary->setText(toQString(batch::describePaymentTally(m_model.payments())));
+}
+
 void SheetWindow::changeSettings(const SheetSettings& settings, const QString& what)
 {
     if (settings == m_model.settings())
@@ -599,6 +668,9 @@ void SheetWindow::showSettings()
     m_useStock->setChecked(list.stock().has_value());
     if (list.stock())
         m_lastStock = list.stock();
+    const std::string cashPart = batch::cashPartRuleText(m_model.settings().cashPart);
+    for (QAction* action : m_cashParts)
+        action->setChecked(toStdString(action->data().toString()) == cashPart);
 }
 
 void SheetWindow::editRules()

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QUndoStack>
 
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -114,6 +115,11 @@ private:
     void removeRows();
     void moveRows(int by);
     void switchNisen(bool on);
+    // How much of a payment by transfer stays in cash: the rows re-split and
+    // the setting changed, as one command.
+    void setCashPart(const batch::CashPartRule& rule);
+    // The status bar's count of who is paid how.
+    void showPayments();
     void changeSettings(const SheetSettings& settings, const QString& what);
     // The menu's check marks follow the sheet's settings, undone or redone.
     void showSettings();
@@ -178,6 +184,9 @@ private:
     QAction* m_defaultRule = nullptr;
     QAction* m_useStock = nullptr;
     QAction* m_feeProfile = nullptr;
+    // 振込は全額を振込, 千円未満を現金, 一万円未満を現金.
+    std::array<QAction*, 3> m_cashParts{};
+    QLabel* m_paymentSummary = nullptr;
     QAction* m_showBank = nullptr;
     QAction* m_nextPane = nullptr;
 };

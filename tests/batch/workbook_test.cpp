@@ -565,5 +565,24 @@ TEST(PayrollWorkbook, TheSheetsListReadsBackAsItWas)
     EXPECT_EQ(read, list.entries(0, list.size()));
 }
 
+TEST(PayrollWorkbook, ASplitPayKeepsItsTransferAsAFigure)
+{
+    PayrollList list;
+    PayrollEntry split{"山田 太郎", 50000};
+    split.transfer = 200000;
+    list.assign({split, {"佐藤 花子", 180000}});
+    const Result<std::string> bytes = payrollListWorkbook(list, "経理");
+    ASSERT_TRUE(bytes) << bytes.error().reason;
+    const std::vector<Sheet> sheets = readBack(*bytes);
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::vector<WorksheetRecord>& rows = sheets[0].records;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells,
+              (std::vector<std::string>{"氏名", "現金支給額", "振込額", "支払区分"}));
+    EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"山田 太郎", "50000", "200000", "併用"}));
+    EXPECT_EQ(rows[1].kinds, (std::vector<CellKind>{K::Text, K::Number, K::Number, K::Text}));
+    EXPECT_EQ(rows[2].cells[3], "現金");
+}
+
 } // namespace
 } // namespace tallivo::batch

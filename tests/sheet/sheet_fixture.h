@@ -210,8 +210,11 @@ public:
     QStringList expectedTotalRow() const
     {
         const WideTally tally = tallyOf(list());
+        std::int64_t transfers = 0;
+        for (const batch::PayrollListRow& row : list().rows())
+            transfers += row.transfer;
         QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().size()),
-                          groupedFigure(tally.totalAmount()), QString()};
+                          groupedFigure(tally.totalAmount()), groupedFigure(transfers), QString()};
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
         texts << groupedFigure(tally.totalCount());
