@@ -61,6 +61,36 @@ check_cli() { # where, folder
         fail "$1: the PDF is not the whole table (${pages:-no} pages)"
     pdfinfo "$pdf" 2>/dev/null | grep -qF "2027年1月25日支給" || fail "$1: the PDF's title lacks the date"
     pdffonts "$pdf" 2>/dev/null | grep -q '^[A-Z+]*IPA' || fail "$1: no IPA face embedded in the PDF"
+    # Workbooks both ways: the list as openpyxl writes it (its amounts as
+    # numbers) read to the CSV's totals, and the 金種表 written as one that
+    # openpyxl opens with them.
+    local book="$work/$1-給与.xlsx" table="$work/$1-金種表.xlsx"
+    /usr/bin/python3 - "$root/tests/fixtures/payroll-300.csv" "$book" <<'EOF' ||
+import csv, sys, openpyxl
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = "1月"
+with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
+    for i, row in enumerate(csv.reader(f)):
+        sheet.append(row if i == 0 else [row[0], int(row[1])])
+book.save(sys.argv[2])
+EOF
+        fail "$1: no workbook made for the command"
+    wine_bare "$2/tallivo-cli.exe" -t -f csv "$root/tests/fixtures/payroll-300.csv" 2>/dev/null |
+        tr -d '\r' >"$work/from-csv"
+    wine_bare "$2/tallivo-cli.exe" -t -f csv "$book" 2>"$work/xlsx.log" | tr -d '\r' >"$work/from-xlsx"
+    { grep -q '^合計金額,[1-9]' "$work/from-csv" && cmp -s "$work/from-csv" "$work/from-xlsx"; } ||
+        fail "$1: the workbook's totals differ from the CSV's: $(head -3 "$work/xlsx.log")"
+    wine_bare "$2/tallivo-cli.exe" -f xlsx --date=2027-01-25 -o "$table" "$book" \
+        >"$work/xlsx-out.log" 2>&1 || fail "$1: tallivo-cli -f xlsx failed: $(head -3 "$work/xlsx-out.log")"
+    local written
+    written=$(/usr/bin/python3 -c '
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+rows = [r for r in book["金種表"].iter_rows(values_only=True) if r[0] == "合計金額"]
+print(",".join(book.sheetnames), rows[0][1] if rows else "")' "$table" 2>&1)
+    [ "$written" = "金種表,金種別集計 $(awk -F, '$1 == "合計金額" { print $2 }' "$work/from-csv")" ] ||
+        fail "$1: the 金種表 workbook reads back as '$written'"
 }
 
 # The window program: it is still running after a few seconds (a missing DLL
