@@ -22,6 +22,11 @@ constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
 // The most rows whose room is taken before reading; a longer list grows.
 constexpr std::int64_t kReservedRows = 2'000'000;
+// An input this long (some 300,000 rows of CSV; a workbook counts its
+// sheet's XML, some 70,000 rows) takes a while to read on any machine: its
+// progress shows at once, with the window, before the first bytes are read.
+// A shorter one shows it only if its read outlasts the delay.
+constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
 
 // Where a bad line is, for the list of them: a text file's line ("12"), a
 // workbook's cell ("[1月] D14").
@@ -126,6 +131,8 @@ Reading readOnWorker(QWidget* parent, batch::RecordSource& source, batch::ReadOp
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
+    if (source.passSize() >= kLongInput)
+        progress.show();
 
     QEventLoop loop;
     QTimer poll;

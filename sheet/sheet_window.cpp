@@ -45,18 +45,25 @@ namespace {
 
 constexpr int kMessageTimeout = 8000;
 
-QAction* makeAction(QObject* parent, const QString& text, const char* name,
-                    const QList<QKeySequence>& keys = {}, const char* icon = nullptr)
+} // namespace
+
+QAction* SheetWindow::makeAction(SheetWindow* window, const QString& text, const char* name,
+                                 const QList<QKeySequence>& keys, const char* icon)
 {
-    auto* action = new QAction(text, parent);
+    auto* action = new QAction(text, window);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcuts(keys);
     if (icon)
-        action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+        window->m_icons.emplace_back(action, icon);
     return action;
 }
 
-} // namespace
+void SheetWindow::loadIcons()
+{
+    for (const auto& [action, icon] : m_icons)
+        action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    m_icons.clear();
+}
 
 SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosaveIdle,
                          SheetHost* host, QWidget* parent)
@@ -128,7 +135,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(m_table, &SheetView::rowWanted, this, &SheetWindow::appendRow);
     connect(m_table, &SheetView::ruleEditWanted, this, &SheetWindow::editRules);
     connect(&m_model, &SheetModel::settingsChanged, this, &SheetWindow::showSettings);
-    connect(&m_pane->stock()->stockModel(), &StockModel::editRefused, this, &SheetWindow::refuse);
+    connect(m_pane, &PayPane::stockEditRefused, this, &SheetWindow::refuse);
     connect(m_pane, &PayPane::stockWanted, this, &SheetWindow::useStock);
     connect(m_pane, &PayPane::defaultRuleWanted, this, &SheetWindow::editDefaultRule);
     connect(m_pane, &PayPane::feeProfileWanted, this, &SheetWindow::chooseFeeProfile);
@@ -184,12 +191,12 @@ void SheetWindow::buildActions()
     m_undoAction = m_undo.createUndoAction(this, QStringLiteral("元に戻す"));
     m_undoAction->setObjectName(QStringLiteral("undo"));
     m_undoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    m_undoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    m_icons.emplace_back(m_undoAction, "edit-undo");
     m_redoAction = m_undo.createRedoAction(this, QStringLiteral("やり直し"));
     m_redoAction->setObjectName(QStringLiteral("redo"));
     m_redoAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    m_redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+    m_icons.emplace_back(m_redoAction, "edit-redo");
 
     m_cut = makeAction(this, QStringLiteral("切り取り(&T)"), "cut",
                        QKeySequence::keyBindings(QKeySequence::Cut), "edit-cut");
@@ -261,6 +268,7 @@ void SheetWindow::connectActions()
     // The right-click menu on the table: the cell and row commands.
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        loadIcons();
         QMenu menu(this);
         menu.addActions({m_cut, m_copy, m_paste, m_clear});
         menu.addSeparator();
@@ -378,6 +386,9 @@ void SheetWindow::buildMenus()
         cashPart->addAction(action);
     pay->addSeparator();
     pay->addActions({m_useStock, m_feeProfile});
+
+    for (QMenu* menu : {file, edit, view, pay})
+        connect(menu, &QMenu::aboutToShow, this, &SheetWindow::loadIcons);
 }
 
 void SheetWindow::markChanged()

@@ -8,6 +8,7 @@
 #include "sheet/sheet_model.h"
 #include "sheet/sheet_prompts.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUndoStack>
@@ -15,6 +16,8 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -99,6 +102,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    static QAction* makeAction(SheetWindow* window, const QString& text, const char* name,
+                               const QList<QKeySequence>& keys = {}, const char* icon = nullptr);
+    // Finding a theme's icon searches the icon theme's folders: for the
+    // twenty, nearly as long as building the rest of the window. The icons
+    // are looked up when a menu first shows them.
+    void loadIcons();
     void buildActions();
     void connectActions();
     void buildMenus();
@@ -154,6 +163,7 @@ private:
     std::optional<CashStock> m_lastStock; // what the box brings back
     std::unique_ptr<SheetFiles> m_files;
     std::unique_ptr<SheetClipboard> m_clipboard;
+    std::vector<std::pair<QAction*, const char*>> m_icons; // not looked up yet
 
     QMenu* m_recentMenu = nullptr;
     QAction* m_new = nullptr;
