@@ -218,7 +218,8 @@ run_program() { # pass-name platform name env workdir command...
         record PASS "$name ($pass)" "$seconds" "$(summary_of "$log")"
     else
         record FAIL "$name ($pass)" "$seconds" "exit $status: $(summary_of "$log") (log: $log)"
-        grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" | head -20 | sed 's/^/        /'
+        # A log with none of these lines is no reason to stop the run.
+        grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" | head -20 | sed 's/^/        /' || true
     fi
 }
 
