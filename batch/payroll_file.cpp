@@ -4,6 +4,7 @@
 
 #include "batch/kinshu_table.h"
 #include "batch/kinshu_workbook.h"
+#include "batch/payroll_workbook.h"
 #include "batch/text_encoding.h"
 #include <algorithm>
 
@@ -28,6 +29,97 @@ bool blank(std::string_view cell)
 
 } // namespace
 
+namespace {
+
+// Which of the sheet's own columns a file of the list needs, and its rows:
+// blank rows are no people and are not written; the first row written holds
+// the default rule and the stock, an empty one (-1) when no row is.
+struct FileColumns {
+    bool payments = false;
+    bool rules = false;
+    bool defaultRule = false;
+    bool stock = false;
+    std::vector<int> rows;
+};
+
+FileColumns fileColumnsOf(const PayrollList& list)
+{
+    FileColumns columns;
+    for (int index = 0; index < list.size() && !columns.rules; ++index)
+        columns.rules = list.hasOwnRule(index) && !isBlankRow(list.row(index));
+    columns.stock = list.stock().has_value();
+    // The default rule goes with the file whenever the file says more than
+    // names and amounts, so that it reads back the same on any machine.
+    columns.defaultRule = columns.stock || columns.rules || !(list.defaultRule() == CashRule());
+    columns.rows.reserve(std::size_t(list.people()));
+    for (int index = 0; index < list.size(); ++index) {
+        if (!isBlankRow(list.row(index)))
+            columns.rows.push_back(index);
+    }
+    if (columns.rows.empty() && columns.defaultRule)
+        columns.rows.push_back(-1);
+    // A list that says how the pay goes out is written as an export that
+    // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
+    // it, so that it reads back the same.
+    columns.payments = list.hasPayments();
+    return columns;
+}
+
+std::string wayText(const PayrollListRow& row)
+{
+    if (row.way != PaymentWay::Unsaid)
+        return paymentWayWord(row.way);
+    return row.transfer > 0 ? (row.amount > 0 ? "併用" : "振込") : "現金";
+}
+
+void fileTitlesOf(const FileColumns& columns, std::vector<std::string>& cells)
+{
+    cells = {"氏名", columns.payments ? "現金支給額" : "支給額"};
+    if (columns.payments) {
+        cells.emplace_back(kTransferTitle);
+        cells.emplace_back(kPaymentTitle);
+    }
+    if (columns.rules)
+        cells.emplace_back(kRuleTitle);
+    if (columns.defaultRule)
+        cells.emplace_back(kDefaultRuleTitle);
+    if (columns.stock)
+        cells.emplace_back(kStockTitle);
+}
+
+// The cells of the `at`-th row written; the stock's lines end in `lineEnd`.
+void fileCellsOf(const PayrollList& list, const FileColumns& columns, std::size_t at,
+                 std::string_view lineEnd, std::vector<std::string>& cells)
+{
+    cells.clear();
+    const int index = columns.rows[at];
+    const bool row = index >= 0;
+    cells.push_back(row ? list.row(index).name : std::string());
+    cells.push_back(std::to_string(row ? list.row(index).amount : 0));
+    if (columns.payments) {
+        cells.push_back(std::to_string(row ? list.row(index).transfer : 0));
+        cells.push_back(row ? wayText(list.row(index)) : std::string("現金"));
+    }
+    if (columns.rules)
+        cells.push_back(row ? formatRule(list.ownRule(index)) : std::string());
+    if (columns.defaultRule)
+        cells.push_back(at == 0 ? formatRule(list.defaultRule()) : std::string());
+    if (columns.stock) {
+        std::string text = at == 0 ? formatStock(*list.stock()) : std::string();
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (lineEnd != "\n") {
+            for (std::size_t cut = 0; (cut = text.find('\n', cut)) != std::string::npos;
+                 cut += lineEnd.size()) {
+                text.replace(cut, 1, lineEnd);
+            }
+        }
+        cells.push_back(std::move(text));
+    }
+}
+
+} // namespace
+
 EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
 {
     EncodedFile file;
@@ -36,73 +128,16 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     if (encoding == FileEncoding::Utf8Bom)
         out += kUtf8Bom;
 
-    bool rules = false;
-    for (int index = 0; index < list.size() && !rules; ++index)
-        rules = list.hasOwnRule(index) && !isBlankRow(list.row(index));
-    const bool stock = list.stock().has_value();
-    // The default rule goes with the file whenever the file says more than
-    // names and amounts, so that it reads back the same on any machine.
-    const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
-    // Blank rows are no people and are not written; the first row written
-    // holds the default rule and the stock, an empty one when no row is.
-    std::vector<int> rows;
-    rows.reserve(std::size_t(list.people()));
-    for (int index = 0; index < list.size(); ++index) {
-        if (!isBlankRow(list.row(index)))
-            rows.push_back(index);
-    }
-    if (rows.empty() && (defaultRule || stock))
-        rows.push_back(-1);
-    // A list that says how the pay goes out is written as an export that
-    // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
-    // it, so that it reads back the same.
-    const bool payments = list.hasPayments();
-    auto wayText = [](const PayrollListRow& row) -> std::string {
-        if (row.way != PaymentWay::Unsaid)
-            return paymentWayWord(row.way);
-        return row.transfer > 0 ? (row.amount > 0 ? "併用" : "振込") : "現金";
-    };
-
+    const FileColumns columns = fileColumnsOf(list);
     std::string line;
     std::vector<std::string> cells;
-    for (int at = -1; at < int(rows.size()); ++at) {
-        cells.clear();
-        const int index = at < 0 ? -1 : rows[std::size_t(at)];
-        if (at < 0) {
-            cells = {"氏名", payments ? "現金支給額" : "支給額"};
-            if (payments) {
-                cells.emplace_back(kTransferTitle);
-                cells.emplace_back(kPaymentTitle);
-            }
-            if (rules)
-                cells.emplace_back(kRuleTitle);
-            if (defaultRule)
-                cells.emplace_back(kDefaultRuleTitle);
-            if (stock)
-                cells.emplace_back(kStockTitle);
-        } else {
-            const bool row = index >= 0;
-            cells.push_back(row ? list.row(index).name : std::string());
-            cells.push_back(std::to_string(row ? list.row(index).amount : 0));
-            if (payments) {
-                cells.push_back(std::to_string(row ? list.row(index).transfer : 0));
-                cells.push_back(row ? wayText(list.row(index)) : std::string("現金"));
-            }
-            if (rules)
-                cells.push_back(row ? formatRule(list.ownRule(index)) : std::string());
-            if (defaultRule)
-                cells.push_back(at == 0 ? formatRule(list.defaultRule()) : std::string());
-            if (stock) {
-                std::string text = at == 0 ? formatStock(*list.stock()) : std::string();
-                while (!text.empty() && text.back() == '\n')
-                    text.pop_back();
-                // Lines within a cell end as the file's lines do.
-                for (std::size_t cut = 0; (cut = text.find('\n', cut)) != std::string::npos;
-                     cut += 2)
-                    text.insert(cut, 1, '\r');
-                cells.push_back(std::move(text));
-            }
-        }
+    for (int at = -1; at < int(columns.rows.size()); ++at) {
+        const int index = at < 0 ? -1 : columns.rows[std::size_t(at)];
+        // Lines within a cell end as the file's lines do.
+        if (at < 0)
+            fileTitlesOf(columns, cells);
+        else
+            fileCellsOf(list, columns, std::size_t(at), "\r\n", cells);
         line.clear();
         appendCsvLine(line, cells);
         if (encoding == FileEncoding::Utf8Bom) {
@@ -118,6 +153,31 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
         }
     }
     return file;
+}
+
+Result<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author)
+{
+    const FileColumns columns = fileColumnsOf(list);
+    std::vector<std::string> cells;
+    PayrollWorkbookColumns sheet;
+    sheet.author = author;
+    fileTitlesOf(columns, sheet.titles);
+    // The cash, and the transfer beside it; the names, the 支払区分, the rules
+    // and the stock in their text forms.
+    sheet.amountColumns = {2};
+    if (columns.payments)
+        sheet.amountColumns.push_back(3);
+    for (int column = 1; column <= int(sheet.titles.size()); ++column) {
+        if (std::find(sheet.amountColumns.begin(), sheet.amountColumns.end(), column) ==
+            sheet.amountColumns.end())
+            sheet.textColumns.push_back(column);
+    }
+    PayrollWorkbook book(sheet);
+    for (std::size_t at = 0; at < columns.rows.size(); ++at) {
+        fileCellsOf(list, columns, at, "\n", cells);
+        book.row(cells);
+    }
+    return book.finish();
 }
 
 void SheetColumnsReader::prepare(ReadOptions& options)

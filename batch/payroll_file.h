@@ -98,6 +98,11 @@ std::string kinshuTableCsv(const PayrollList& list);
 // 金種別集計, or why it cannot be made.
 Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author);
 
+// The list with the same columns as payrollFile() as a workbook
+// (payroll_workbook.h): amounts as numbers, names and the sheet's columns as
+// text; or why it cannot be made.
+Result<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author);
+
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);
 

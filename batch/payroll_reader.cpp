@@ -917,10 +917,15 @@ private:
     // unless the caller has more to judge first.
     std::optional<Amount> readAmount(PayrollRow& row, const Record& record, bool emitAtOnce = true)
     {
+        const int column = m_layout.shape.amountColumn;
+        if (column >= 1 && std::size_t(column) <= record.cellProblems.size() &&
+            !record.cellProblems[std::size_t(column - 1)].empty()) {
+            bad(record, std::string(record.cellProblems[std::size_t(column - 1)]), column);
+            return std::nullopt;
+        }
         std::optional<Amount> amount = readPlainAmount(row.amountText);
         if (!amount) {
             const AmountReading reading = readAmountText(row.amountText, Commas::Grouping);
-            const int column = m_layout.shape.amountColumn;
             switch (reading.status) {
             case AmountReading::Status::Amount:
                 amount = reading.amount;
@@ -979,7 +984,8 @@ ReadResult read(RecordSource& source, const ReadOptions& options, const ReadEven
 {
     ReadResult result;
     const std::uint64_t size = source.passSize();
-    const std::uint64_t total = size * (rows ? 2 : 1);
+    const std::uint64_t surveyed = source.surveySize();
+    const std::uint64_t total = surveyed + (rows ? size : 0);
     auto passProgress = [&](std::uint64_t before) -> PassProgress {
         if (!events.progress)
             return {};
@@ -1009,7 +1015,7 @@ ReadResult read(RecordSource& source, const ReadOptions& options, const ReadEven
     if (!rows)
         return result;
     RowRules rules(layout, options, events, source);
-    result.status = source.records(rules, passProgress(size), result.error);
+    result.status = source.records(rules, passProgress(surveyed), result.error);
     return result;
 }
 

@@ -9,13 +9,14 @@
 #include "batch/payroll_reader.h"
 #include "batch/text_encoding.h"
 #include "batch/text_records.h"
+#include "batch/workbook_reader.h"
+#include "batch/workbook_records.h"
 #include "cli/command_line.h"
 #include "cli/count_command.h"
 #include "cli/pdf_output.h"
 #include "cli/report.h"
 #include "cli/row_spool.h"
 #include "cli/standard_streams.h"
-#include "cli/workbook_input.h"
 #include "core/cash_rule.h"
 #include "core/cash_solver.h"
 #include "core/cash_stock.h"
@@ -285,6 +286,36 @@ Result<Input> openInput(const std::string& name, const std::string& shownName)
     return seekable(stream, std::move(*file), shownName);
 }
 
+// When the seekable input is a workbook (by its first bytes, not its name),
+// opens it and the sheet `worksheet` names (the first visible one when
+// empty); else leaves `sheet` empty. An exit status other than kOk, with
+// `error`, when it is a workbook that cannot be read, or the sheet is not in it.
+int openWorkbook(std::FILE* input, const std::string& worksheet,
+                 std::unique_ptr<batch::Workbook>& book,
+                 std::optional<batch::WorkbookRecords>& sheet, std::string& error)
+{
+    char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, input);
+    std::rewind(input);
+    if (batch::fileSignature(std::string_view(head, got)) == batch::FileSignature::Other) {
+        if (worksheet.empty())
+            return kOk;
+        error = "--worksheet は Excel のブック (.xlsx) に使います";
+        return kUsage;
+    }
+    batch::WorkbookError failure;
+    book = batch::Workbook::open(input, failure);
+    std::optional<std::size_t> index;
+    if (book)
+        index = book->findSheet(worksheet, failure);
+    if (!index) {
+        error = failure.message;
+        return failure.failure == batch::WorkbookFailure::NoSuchSheet ? kUsage : kUnreadableInput;
+    }
+    sheet.emplace(*book, *index);
+    return kOk;
+}
+
 // Reads one input into the run; an exit status other than kOk when it fails.
 int readOne(Run& run, std::size_t index, const std::string& name)
 {
@@ -294,21 +325,25 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         tell(input.error());
         return kUnreadableInput;
     }
-    // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
-    if (WorkbookInput workbook = workbookInput(input->stream, run.commandLine.worksheet);
-        workbook.csv || workbook.status != kOk) {
-        if (!workbook.csv) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
-                         workbook.error.c_str());
-            return workbook.status;
-        }
-        input->stream = workbook.csv.get();
-        input->owned = std::move(workbook.csv); // and the workbook itself is closed
-        run.inputNames[index] += " [" + workbook.sheetName + "]";
-    }
-
+    // A workbook is read as one of its sheets, by its cells; anything else
+    // as CSV or TSV text.
+    std::unique_ptr<batch::Workbook> book;
+    std::optional<batch::WorkbookRecords> sheet;
     batch::FileBytes bytes(input->stream);
-    batch::TextRecords source(bytes, run.commandLine.reading.encoding);
+    std::optional<batch::TextRecords> text;
+    std::string error;
+    if (const int status =
+            openWorkbook(input->stream, run.commandLine.worksheet, book, sheet, error);
+        status != kOk) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
+        return status;
+    }
+    if (!sheet)
+        text.emplace(bytes, run.commandLine.reading.encoding);
+    batch::RecordSource& source = sheet ? static_cast<batch::RecordSource&>(*sheet)
+                                        : static_cast<batch::RecordSource&>(*text);
+    // Messages about the whole input name the sheet too: "給与.xlsx [1月]".
+    const std::string where = sheet ? shownName + " [" + sheet->sheetName() + "]" : shownName;
     auto placed = [&](long line) { return shownName + source.placeOf(line, 0); };
 
     // Without a stock or a rule per row, and with a rule that leaves every
@@ -361,7 +396,7 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     };
     batch::ReadEvents events;
     events.shaped = [&](const batch::InputShape& shape) {
-        std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", shownName.c_str(),
+        std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", where.c_str(),
                      batch::describeAmountColumn(shape).c_str());
         idColumn = shape.idColumn;
         if (!splitter.shape(shape, paymentRefusal))
@@ -437,10 +472,10 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         break;
     case batch::ReadStatus::Cancelled:
     case batch::ReadStatus::Unreadable:
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", where.c_str(), result.error.c_str());
         return kUnreadableInput;
     case batch::ReadStatus::Refused:
-        std::fprintf(stderr, "tallivo-cli: %s: %s%s\n", shownName.c_str(), result.error.c_str(),
+        std::fprintf(stderr, "tallivo-cli: %s: %s%s\n", where.c_str(), result.error.c_str(),
                      result.shape.amountBasis == batch::AmountBasis::Unclear
                          ? "。--amount-column=N で列を指定してください"
                          : "");

@@ -3,6 +3,7 @@
 #include "batch/byte_source.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_reader.h"
+#include "batch/text_records.h"
 #include "ui/toolkit.h"
 
 #include <QEventLoop>
@@ -21,10 +22,20 @@ constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
 // The most rows whose room is taken before reading; a longer list grows.
 constexpr std::int64_t kReservedRows = 2'000'000;
-// A file this long (some 300,000 rows) takes a while to read on any machine:
-// its progress shows at once, with the window, before the first bytes are
-// read. A shorter one shows it only if its read outlasts the delay.
+// An input this long (some 300,000 rows of CSV; a workbook counts its
+// sheet's XML, some 70,000 rows) takes a while to read on any machine: its
+// progress shows at once, with the window, before the first bytes are read.
+// A shorter one shows it only if its read outlasts the delay.
 constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
+
+// Where a bad line is, for the list of them: a text file's line ("12"), a
+// workbook's cell ("[1月] D14").
+QString placeText(std::string_view place)
+{
+    while (!place.empty() && (place.front() == ':' || place.front() == ' '))
+        place.remove_prefix(1);
+    return toQString(std::string(place));
+}
 
 // What one read on the worker thread gives back.
 struct Reading {
@@ -39,7 +50,7 @@ struct Reading {
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
-Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptions options,
+Reading readOnWorker(QWidget* parent, batch::RecordSource& source, batch::ReadOptions options,
                      bool inspectOnly, const QString& label, std::chrono::milliseconds delay,
                      const batch::CashPartRule& cashPart = {})
 {
@@ -62,6 +73,11 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
     };
     if (!inspectOnly) {
         events.shaped = [&](const batch::InputShape& shape) {
+            // Room for the rows at once, as many as the survey found
+            // records: growing the list as it is read would move every entry
+            // several times over.
+            reading.entries.reserve(std::size_t(
+                std::clamp<std::int64_t>(std::int64_t(shape.recordCount), 0, kReservedRows)));
             std::string refusal;
             if (!splitter.shape(shape, refusal)) {
                 splitter = batch::PaymentSplitter();
@@ -78,8 +94,9 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
             if (entry && splitter.active() && !(split = splitter.split(row, problem, column)))
                 entry.reset();
             if (!entry) {
-                reading.badLines.push_back(
-                    {row.line, toQString(std::string(row.record)), toQString(problem)});
+                reading.badLines.push_back({row.line, toQString(std::string(row.record)),
+                                            toQString(problem),
+                                            placeText(source.placeOf(row.line, column))});
                 return;
             }
             if (split) {
@@ -93,7 +110,8 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
         };
         events.badLine = [&](const batch::ReadProblem& problem) {
             reading.badLines.push_back({problem.line, toQString(problem.text),
-                                        toQString(problem.reason), problem.totalLine});
+                                        toQString(problem.reason), placeText(problem.place),
+                                        problem.totalLine});
         };
         events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem&) {
             if (reason != batch::SkipReason::Header)
@@ -101,17 +119,9 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
         };
     }
 
-    if (!inspectOnly) {
-        // Room for the rows at once, judged by the input's size (a row takes
-        // a couple of dozen bytes): growing the list as it is read would move
-        // every entry several times over.
-        reading.entries.reserve(
-            std::size_t(std::min<std::uint64_t>(input.size() / 24, kReservedRows)));
-    }
-
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        reading.result = inspectOnly ? batch::inspectPayroll(input, options, events)
-                                     : batch::readPayroll(input, options, events);
+        reading.result = inspectOnly ? batch::inspectTable(source, options, events)
+                                     : batch::readTable(source, options, events);
     }));
 
     QProgressDialog progress(label, QStringLiteral("キャンセル"), 0, kProgressSteps, parent);
@@ -122,7 +132,7 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
-    if (input.size() >= kLongInput)
+    if (source.passSize() >= kLongInput)
         progress.show();
 
     QEventLoop loop;
@@ -205,6 +215,13 @@ std::string joinedName(const std::vector<std::string>& names)
 OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
                              SheetPrompts& prompts)
 {
+    batch::TextRecords source(input, batch::Encoding::Auto);
+    return readPayrollInput(parent, source, request, prompts);
+}
+
+OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
+                             const OpenRequest& request, SheetPrompts& prompts)
+{
     OpenOutcome outcome;
     const QString label = QStringLiteral("「%1」を読み込んでいます…").arg(request.name);
     batch::ReadOptions options;
@@ -223,7 +240,7 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
 
     if (request.alwaysAskColumns) {
         const Reading first =
-            readOnWorker(parent, input, options, true, label, request.progressDelay);
+            readOnWorker(parent, source, options, true, label, request.progressDelay);
         if (first.result.status == batch::ReadStatus::Cancelled) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
@@ -240,8 +257,8 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
         }
     }
 
-    Reading reading =
-        readOnWorker(parent, input, options, false, label, request.progressDelay, request.cashPart);
+    Reading reading = readOnWorker(parent, source, options, false, label, request.progressDelay,
+                                   request.cashPart);
     // A table of several columns without a header that names them: the
     // columns read by default may be the wrong ones, so the user says; and
     // the same where several columns could be the amount.
@@ -254,7 +271,7 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        reading = readOnWorker(parent, input, options, false, label, request.progressDelay,
+        reading = readOnWorker(parent, source, options, false, label, request.progressDelay,
                                request.cashPart);
     }
 

@@ -56,7 +56,11 @@ struct OpenOutcome {
     QString paymentNote;
 };
 
-// `input` is read from its start, on a worker thread; the caller keeps it.
+// `source` is read on a worker thread, as often as the columns are asked
+// for; the caller keeps it.
+OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
+                             const OpenRequest& request, SheetPrompts& prompts);
+// The same over CSV or TSV bytes, read from their start.
 OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
                              SheetPrompts& prompts);
 

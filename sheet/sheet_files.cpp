@@ -5,6 +5,8 @@
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "batch/text_encoding.h"
+#include "batch/workbook_reader.h"
+#include "batch/workbook_records.h"
 #include "sheet/autosave.h"
 #include "sheet/open_job.h"
 #include "sheet/sheet_view.h"
@@ -15,7 +17,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QUndoStack>
+#include <QUrl>
 
 namespace tallivo {
 namespace {
@@ -25,6 +29,35 @@ constexpr int kRecentFileCount = 8;
 QByteArray bytesOf(const std::string& text)
 {
     return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// A workbook by its first bytes, whatever its name; the stream is left at its start.
+bool startsAsWorkbook(std::FILE* input)
+{
+    char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, input);
+    std::rewind(input);
+    return batch::fileSignature(std::string_view(head, got)) != batch::FileSignature::Other;
+}
+
+bool isWorkbookFile(const QString& path)
+{
+    const Result<batch::File> file = batch::openForReading(toStdString(path));
+    return file && startsAsWorkbook(file->get());
+}
+
+// A name the payroll list is written to as a workbook.
+bool isWorkbookName(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a), second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
 } // namespace
@@ -55,6 +88,17 @@ QString withSuffix(QString path, const QString& suffix)
     return path;
 }
 
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
 SheetFiles::SheetFiles(QWidget& window, SheetModel& model, SheetView& table, QUndoStack& undo,
                        Autosave& autosave, SheetPrompts& prompts)
     : m_window(window), m_model(model), m_table(table), m_undo(undo), m_autosave(autosave),
@@ -70,6 +114,8 @@ QString SheetFiles::documentName() const
 void SheetFiles::setFile(const QString& path)
 {
     m_path = path;
+    m_mayOverwrite = true;
+    setWorksheets({}, {});
     m_autosave.setOriginalPath(path);
     emit pathChanged(path);
     if (!path.isEmpty())
@@ -94,7 +140,16 @@ void SheetFiles::chooseAndOpen(bool askColumns)
         open(path, askColumns);
 }
 
-bool SheetFiles::open(const QString& path, bool askColumns)
+void SheetFiles::setWorksheets(QStringList names, const QString& current)
+{
+    if (names == m_worksheets && current == m_worksheet)
+        return;
+    m_worksheets = std::move(names);
+    m_worksheet = current;
+    emit worksheetsChanged(m_worksheets, m_worksheet);
+}
+
+bool SheetFiles::open(const QString& path, bool askColumns, const QString& worksheet)
 {
     const QString name = QFileInfo(path).fileName();
     const Result<batch::File> input = batch::openForReading(toStdString(path));
@@ -118,9 +173,37 @@ bool SheetFiles::open(const QString& path, bool askColumns)
             choice.nameColumns.push_back(last[i].toInt());
         request.lastChoice = choice;
     }
+    // A workbook is read as one of its worksheets; the others are offered
+    // beside the table.
+    std::unique_ptr<batch::Workbook> book;
+    std::optional<batch::WorkbookRecords> sheet;
+    QStringList worksheets;
+    QString current;
+    if (startsAsWorkbook(input->get())) {
+        batch::WorkbookError error;
+        book = batch::Workbook::open(input->get(), error);
+        std::optional<std::size_t> index;
+        if (book)
+            index = book->findSheet(worksheet.toStdString(), error);
+        if (!index) {
+            m_prompts.tellError(
+                &m_window,
+                QStringLiteral("「%1」を開けません：%2").arg(name, toQString(error.message)));
+            return false;
+        }
+        sheet.emplace(*book, *index);
+        const std::vector<batch::WorkbookSheet>& sheets = book->sheets();
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            if (sheets[i].worksheet && (!sheets[i].hidden || i == *index))
+                worksheets << toQString(sheets[i].name);
+        }
+        current = toQString(sheet->sheetName());
+        request.name = QStringLiteral("%1 [%2]").arg(name, current);
+    }
     m_busy = true;
     batch::FileBytes bytes(input->get());
-    OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
+    OpenOutcome outcome = sheet ? readPayrollInput(&m_window, *sheet, request, m_prompts)
+                                : readPayrollInput(&m_window, bytes, request, m_prompts);
     m_busy = false;
 
     if (outcome.chosen) {
@@ -144,9 +227,16 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
-    writeSetting(settings::kSheetFolder, QFileInfo(path).absolutePath());
     QString message =
         QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(outcome.entries.size());
+    if (!current.isEmpty()) {
+        m_mayOverwrite = false;
+        setWorksheets(worksheets, current);
+        message = QStringLiteral("「%1」のシート「%2」を開きました（%3 人）。")
+                      .arg(name, current)
+                      .arg(outcome.entries.size());
+    }
+    writeSetting(settings::kSheetFolder, QFileInfo(path).absolutePath());
     if (outcome.skippedLines > 0)
         message +=
             QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
@@ -180,6 +270,8 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
                                    m_model.settings().cashPart});
     m_undo.clear();
     m_path = sheet.originalPath;
+    m_mayOverwrite = m_path.isEmpty() || !isWorkbookFile(m_path);
+    setWorksheets({}, {});
     emit pathChanged(m_path);
     // Not saved yet: the title says so, and the copy stays until it is.
     m_undo.resetClean();
@@ -208,19 +300,34 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
 
 bool SheetFiles::savePayroll(const QString& path, batch::FileEncoding encoding)
 {
-    const batch::EncodedFile file = batch::payrollFile(m_model.list(), encoding);
-    if (!file.ok()) {
-        const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
-        m_prompts.tellError(
-            &m_window, QStringLiteral("%1 行目の氏名「%2」の文字%3は Shift_JIS では書けません。"
-                                      "何も保存していません。")
-                           .arg(file.unencodableRow + 1)
-                           .arg(toQString(row.name),
-                                toQString(batch::describeCharacter(file.unencodableCharacter))));
-        m_table.setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
-        return false;
+    QByteArray bytes;
+    if (isWorkbookName(path)) {
+        const Result<std::string> book =
+            batch::payrollListWorkbook(m_model.list(), batch::accountName());
+        if (!book) {
+            m_prompts.tellError(&m_window, QStringLiteral("ブックを作れませんでした：%1。"
+                                                          "何も保存していません。")
+                                               .arg(toQString(book.error().reason)));
+            return false;
+        }
+        bytes = bytesOf(*book);
+    } else {
+        const batch::EncodedFile file = batch::payrollFile(m_model.list(), encoding);
+        if (!file.ok()) {
+            const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
+            m_prompts.tellError(
+                &m_window,
+                QStringLiteral("%1 行目の氏名「%2」の文字%3は Shift_JIS では書けません。"
+                               "何も保存していません。")
+                    .arg(file.unencodableRow + 1)
+                    .arg(toQString(row.name),
+                         toQString(batch::describeCharacter(file.unencodableCharacter))));
+            m_table.setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
+            return false;
+        }
+        bytes = bytesOf(file.bytes);
     }
-    if (!writeTo(path, bytesOf(file.bytes)))
+    if (!writeTo(path, bytes))
         return false;
     m_undo.setClean();
     m_autosave.discard();
@@ -236,17 +343,26 @@ QString SheetFiles::askSavePath(const QString& suggested, FileKind kind)
 
 bool SheetFiles::save()
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || !m_mayOverwrite)
         return saveAs();
     return savePayroll(m_path, batch::FileEncoding::Utf8Bom);
 }
 
 bool SheetFiles::saveAs()
 {
-    const QString path = askSavePath(m_path.isEmpty() ? besideFile(QStringLiteral(".csv")) : m_path,
-                                     FileKind::Payroll);
+    const bool ownFile = !m_path.isEmpty() && m_mayOverwrite;
+    const QString path =
+        askSavePath(ownFile ? m_path : besideFile(QStringLiteral(".csv")), FileKind::Payroll);
     if (path.isEmpty())
         return false;
+    if (!m_mayOverwrite && sameFile(path, m_path)) {
+        m_prompts.tellError(
+            &m_window, QStringLiteral("「%1」は開いたブックそのものです。書式や数式、"
+                                      "ほかのシートが失われるため、このブックには保存しません。"
+                                      "別の名前を付けてください。")
+                           .arg(QFileInfo(path).fileName()));
+        return false;
+    }
     return savePayroll(path, batch::FileEncoding::Utf8Bom);
 }
 
@@ -267,9 +383,8 @@ bool SheetFiles::exportKinshuTable()
         return false;
     m_model.finishServing();
     const Result<std::string> bytes =
-        QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
-            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
-            : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
+        isWorkbookName(path) ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
+                             : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
     if (!bytes) {
         m_prompts.tellError(&m_window, QStringLiteral("金種表のブックを作れませんでした：%1")
                                            .arg(toQString(bytes.error().reason)));
