@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tallivo::batch {
 namespace {
@@ -445,26 +450,270 @@ Encoding decideEncoding(const Survey& survey, Encoding asked)
     return survey.nonAsciiCp932 > survey.nonAsciiUtf8 ? Encoding::Cp932 : Encoding::Utf8;
 }
 
-} // namespace
+// All of the input at once (a paste, a mapped file) is cut into records in
+// place, with no copy but for a record that holds a quote, and each plain
+// record's facts are gathered in the same look at its bytes.
 
-TextRecords::TextRecords(ByteSource& bytes, Encoding asked) : m_bytes(bytes), m_asked(asked) {}
+// What one look at a run of bytes saw, from its start to the first quote or
+// line break: how many commas and tabs, whether all of it is blank (spaces,
+// tabs and commas) and whether a byte is not ASCII.
+struct RunFacts {
+    std::size_t end = 0; // the quote or line break, or the end of the input
+    int commas = 0;
+    int tabs = 0;
+    bool blank = true;
+    bool nonAscii = false;
+};
 
-std::uint64_t TextRecords::passSize()
+RunFacts scanRun(std::string_view bytes, std::size_t at)
 {
-    if (!m_sized) {
-        m_size = m_bytes.size();
-        m_sized = true;
+    RunFacts facts;
+    const char* data = bytes.data();
+    const std::size_t n = bytes.size();
+#ifdef __SSE2__
+    // Sixteen bytes at a time; records are short, so most take one or two.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i space = _mm_set1_epi8(' ');
+    unsigned nonBlank = 0;
+    unsigned high = 0;
+    while (at + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf))));
+        const unsigned commas = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+        const unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+        const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
+        const unsigned before = stop ? (stop & (0u - stop)) - 1 : 0xFFFFu;
+        // Few of a record's bytes are separators: counted one by one, as
+        // the processor need not have a population count.
+        for (unsigned m = commas & before; m != 0; m &= m - 1)
+            ++facts.commas;
+        for (unsigned m = tabs & before; m != 0; m &= m - 1)
+            ++facts.tabs;
+        nonBlank |= ~(commas | tabs | spaces) & before;
+        high |= unsigned(_mm_movemask_epi8(v)) & before;
+        if (stop) {
+            facts.end = at + std::size_t(std::countr_zero(stop));
+            facts.blank = nonBlank == 0;
+            facts.nonAscii = high != 0;
+            return facts;
+        }
+        at += 16;
     }
-    return m_size;
+    facts.blank = nonBlank == 0;
+    facts.nonAscii = high != 0;
+#endif
+    for (; at < n; ++at) {
+        const char c = data[at];
+        if (c == '"' || c == '\r' || c == '\n')
+            break;
+        facts.commas += c == ',';
+        facts.tabs += c == '\t';
+        facts.blank &= c == ',' || c == '\t' || c == ' ';
+        facts.nonAscii |= static_cast<unsigned char>(c) >= 0x80;
+    }
+    facts.end = at;
+    return facts;
 }
 
-ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, std::string& error)
+// Cuts all of an input into records exactly as RecordSplitter cuts it in
+// chunks: a record without a quote is a view of its line; one with a quote
+// is put together as the splitter puts it (its quoted line breaks as \n).
+class WholeRecords {
+public:
+    struct Cut {
+        long line = 0;
+        std::string_view bytes;
+        RecordForm form = RecordForm::Plain;
+        RunFacts facts; // its end aside
+
+    };
+
+    // `separators`: the bytes after which a field starts (a quote there opens
+    // a quoted field); the first is the one that cuts fields.
+    WholeRecords(std::string_view bytes, std::string_view separators) : m_bytes(bytes)
+    {
+        for (char c : separators)
+            m_separator[static_cast<unsigned char>(c)] = true;
+        m_cutter = separators.front();
+    }
+
+    std::size_t at() const { return m_at; }
+
+    // False at the end of the input.
+    bool next(Cut& cut)
+    {
+        const std::size_t n = m_bytes.size();
+        if (m_at >= n)
+            return false;
+        cut.line = m_line;
+        const RunFacts facts = scanRun(m_bytes, m_at);
+        if (facts.end < n && m_bytes[facts.end] == '"')
+            return quoted(cut);
+        cut.bytes = m_bytes.substr(m_at, facts.end - m_at);
+        cut.facts = facts;
+        const int cuts = m_cutter == '\t' ? facts.tabs : facts.commas;
+        cut.form = cuts > 0 ? RecordForm::Plain : RecordForm::OneField;
+        m_at = facts.end;
+        if (m_at == n)
+            return !cut.bytes.empty(); // the last line, without a line break
+        endLine();
+        return true;
+    }
+
+private:
+    // Past a line break outside quotes, a CRLF as one.
+    void endLine()
+    {
+        const char lineBreak = m_bytes[m_at++];
+        if (lineBreak == '\r' && m_at < m_bytes.size() && m_bytes[m_at] == '\n')
+            ++m_at;
+        ++m_line;
+    }
+
+    // A record that holds a quote, by the splitter's rules from its start:
+    // still a view of its bytes unless a quoted field holds a line break,
+    // which the record holds as \n.
+    bool quoted(Cut& cut)
+    {
+        const std::size_t n = m_bytes.size();
+        const std::size_t start = m_at;
+        // The facts factsOf() finds, gathered on the way: separators count
+        // outside quotes (where factsOf() and the cut agree that a quote
+        // opens and closes), and quotes are blank.
+        RunFacts facts;
+        bool copying = false;
+        bool empty = true;
+        char last = 0; // the record's last byte so far
+        bool inQuotes = false;
+        bool afterQuote = false;
+        bool ended = false;
+        while (m_at < n) {
+            const char c = m_bytes[m_at];
+            if (c != '"' && c != '\r' && c != '\n') {
+                const RunFacts run = scanRun(m_bytes, m_at);
+                const std::size_t end = run.end;
+                if (!inQuotes) {
+                    facts.commas += run.commas;
+                    facts.tabs += run.tabs;
+                }
+                facts.blank &= run.blank;
+                facts.nonAscii |= run.nonAscii;
+                if (copying)
+                    m_record.append(m_bytes.substr(m_at, end - m_at));
+                last = m_bytes[end - 1];
+                empty = false;
+                afterQuote = false;
+                m_at = end;
+                continue;
+            }
+            if (c == '"') {
+                ++m_at;
+                if (inQuotes) {
+                    inQuotes = false;
+                    afterQuote = true; // a second quote at once is a doubled one
+                } else if (afterQuote || empty || m_separator[static_cast<unsigned char>(last)]) {
+                    inQuotes = true;
+                    afterQuote = false;
+                } // else a quote inside an unquoted field, which is text
+                if (copying)
+                    m_record.push_back(c);
+                last = c;
+                empty = false;
+                continue;
+            }
+            if (inQuotes) {
+                // A line break inside a quoted field is part of it.
+                if (!copying) {
+                    m_record.assign(m_bytes.substr(start, m_at - start));
+                    copying = true;
+                }
+                ++m_at;
+                if (c == '\r' && m_at < n && m_bytes[m_at] == '\n')
+                    ++m_at;
+                ++m_line;
+                m_record.push_back('\n');
+                facts.blank = false;
+                last = '\n';
+                empty = false;
+                continue;
+            }
+            cut.bytes = copying ? std::string_view(m_record) : m_bytes.substr(start, m_at - start);
+            endLine();
+            ended = true;
+            break;
+        }
+        if (!ended)
+            cut.bytes = copying ? std::string_view(m_record) : m_bytes.substr(start, m_at - start);
+        cut.form = RecordForm::Quoted;
+        cut.facts = facts;
+        return ended || !cut.bytes.empty();
+    }
+
+    std::string_view m_bytes;
+    std::array<bool, 256> m_separator{};
+    char m_cutter = ',';
+    std::size_t m_at = 0;
+    long m_line = 1;
+    std::string m_record;
+};
+
+// A whole record's CP932 as UTF-8, as Cp932Decoder reads it (a lead byte cut
+// by the record's end, or any byte that is no character, as U+FFFD), written
+// in place rather than a character at a time.
+std::string_view decodeCp932Record(std::string_view bytes, std::string& out)
 {
-    passSize();
-    if (!m_bytes.rewind(error))
-        return ReadStatus::Unreadable;
-    Survey survey;
-    InputBytes bytes(m_bytes);
+    out.resize(bytes.size() * 3); // U+FFFD for every byte at most
+    char* o = out.data();
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80 && c != 0x5C) {
+            *o++ = char(c);
+            ++i;
+            continue;
+        }
+        const DecodedCharacter d = decodeCp932(bytes.substr(i));
+        if (d.length == 0) {
+            std::memcpy(o, kReplacementCharacter.data(), 3);
+            o += 3;
+            ++i;
+            continue;
+        }
+        const std::uint32_t cp = d.codePoint;
+        if (cp < 0x800) {
+            *o++ = char(0xC0 | (cp >> 6));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *o++ = char(0xE0 | (cp >> 12));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        }
+        i += d.length;
+    }
+    out.resize(std::size_t(o - out.data()));
+    return out;
+}
+
+bool isUtf16Asked(Encoding encoding)
+{
+    return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+}
+
+// How often a pass over whole bytes tells its progress.
+constexpr std::size_t kProgressStep = std::size_t(4) << 20;
+
+// The survey of a source read in pieces: every record's validity counted in
+// both encodings.
+ReadStatus surveyInPieces(ByteSource& source, Survey& survey, const PassProgress& progress,
+                          std::string& error)
+{
+    InputBytes bytes(source);
     RecordSplitter splitter(",\t");
     std::string decoded;
     auto take = [&](long line, std::string_view record, RecordForm) {
@@ -502,9 +751,120 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
         status != ReadStatus::Done)
         return status;
     survey.bomEncoding = bytes.bomEncoding();
+    return ReadStatus::Done;
+}
 
+// The survey in one look at whole bytes. The encoding is checked record by
+// record only as far as it must be: UTF-8 while every record is UTF-8, and
+// once one is not, CP932 (the records before it were UTF-8, so they are
+// checked for CP932 at the end, in one run over their bytes: records are cut
+// at line breaks, which are no part of a character of either, so the bytes of
+// all of them are valid exactly when each one is). When neither holds
+// throughout, nothing is decided here: the caller counts every record's
+// validity in both, as the survey in pieces does.
+std::optional<ReadStatus> surveyWhole(std::string_view all, Encoding fixed, bool byteOrderMark,
+                                      std::uint64_t passSize, Survey& survey,
+                                      const PassProgress& progress)
+{
+    bool utf8 = fixed != Encoding::Cp932;
+    bool checkingCp932 = fixed == Encoding::Cp932;
+    std::size_t utf8Up = all.size(); // the records before it are UTF-8
+    WholeRecords records(all, ",\t");
+    WholeRecords::Cut cut;
+    std::string decoded;
+    std::size_t told = 0;
+    for (std::size_t start = 0; records.next(cut); start = records.at()) {
+        const RecordFacts separators{cut.facts.blank, cut.facts.nonAscii, cut.facts.commas,
+                                     cut.facts.tabs};
+        if (progress && records.at() - told >= kProgressStep) {
+            told = records.at();
+            if (!progress(told + (byteOrderMark ? kUtf8Bom.size() : 0)))
+                return ReadStatus::Cancelled;
+        }
+        if (separators.blank)
+            continue;
+        const std::string_view record = cut.bytes;
+        if (survey.leading.size() < kLeadingRecords)
+            survey.leading.push_back({cut.line, std::string(record)});
+        ++survey.records;
+        survey.tabRecords += separators.tabs > 0;
+        survey.byTabs.count(separators.tabs + 1);
+        const bool nonAscii = separators.nonAscii;
+        if (nonAscii) {
+            if (utf8 && !isValidUtf8(record)) {
+                if (fixed == Encoding::Utf8)
+                    return std::nullopt;
+                utf8 = false;
+                checkingCp932 = true;
+                utf8Up = start;
+            }
+            if (checkingCp932 && !isValidCp932(record))
+                return std::nullopt; // neither throughout
+        }
+        const int byCommas = separators.commas + 1;
+        if (byCommas > 1 && mayStartAnAmount(record)) {
+            // One amount per line ("12,345" unquoted) has one field.
+            const bool validUtf8 = !nonAscii || isValidUtf8(record);
+            const bool validCp932 = !nonAscii || isValidCp932(record);
+            const bool wholeUtf8 = validUtf8 && readsAsWholeAmount(record);
+            const bool wholeCp932 =
+                validCp932 &&
+                (nonAscii ? readsAsWholeAmount(decodeCp932Record(record, decoded)) : wholeUtf8);
+            survey.byCommasUtf8.count(wholeUtf8 ? 1 : byCommas);
+            survey.byCommasCp932.count(wholeCp932 ? 1 : byCommas);
+        } else {
+            survey.byCommasUtf8.count(byCommas);
+            survey.byCommasCp932.count(byCommas);
+        }
+    }
+    if (!utf8 && fixed == Encoding::Auto && !isValidCp932(all.substr(0, utf8Up)))
+        return std::nullopt;
+    // Only whether any record is invalid matters once one encoding holds.
+    survey.utf8Invalid = utf8 ? 0 : 1;
+    survey.cp932Invalid = !utf8 || fixed == Encoding::Cp932 ? 0 : 1;
+    survey.bomEncoding = byteOrderMark ? Encoding::Utf8 : Encoding::Auto;
+    if (progress && !progress(passSize))
+        return ReadStatus::Cancelled;
+    return ReadStatus::Done;
+}
+
+} // namespace
+
+TextRecords::TextRecords(ByteSource& bytes, Encoding asked) : m_bytes(bytes), m_asked(asked) {}
+
+std::uint64_t TextRecords::passSize()
+{
+    if (!m_sized) {
+        m_size = m_bytes.size();
+        m_sized = true;
+    }
+    return m_size;
+}
+
+ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, std::string& error)
+{
+    passSize();
+    if (!m_bytes.rewind(error))
+        return ReadStatus::Unreadable;
+    Survey survey;
+    bool surveyed = false;
+    if (const std::optional<std::string_view> all = wholeText()) {
+        const std::optional<ReadStatus> status =
+            surveyWhole(*all, m_byteOrderMark ? Encoding::Utf8 : m_asked, m_byteOrderMark,
+                        passSize(), survey, progress);
+        if (status && *status != ReadStatus::Done)
+            return *status;
+        surveyed = status.has_value();
+        if (!surveyed)
+            survey = {}; // the look could not decide: every record counted, as in pieces
+    }
+    if (!surveyed) {
+        if (const ReadStatus status = surveyInPieces(m_bytes, survey, progress, error);
+            status != ReadStatus::Done)
+            return status;
+        m_byteOrderMark = survey.bomEncoding != Encoding::Auto;
+    }
     m_encoding = decideEncoding(survey, m_asked);
-    m_byteOrderMark = bytes.hasBom();
     m_validThroughout = (m_encoding == Encoding::Utf8 && survey.utf8Invalid == 0) ||
                         (m_encoding == Encoding::Cp932 && survey.cp932Invalid == 0);
     const bool tabs = survey.tabRecords > 0 && survey.tabRecords * 2 >= survey.records;
@@ -516,6 +876,7 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
     out.records = survey.records;
     out.cellsMaySplitAmounts = true;
     out.leading.clear();
+    std::string decoded;
     std::string buffer;
     std::vector<std::string_view> cells;
     for (const LeadingBytes& record : survey.leading) {
@@ -524,6 +885,63 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
         out.leading.push_back(
             {record.line, std::vector<std::string>(cells.begin(), cells.end()), std::string(text)});
     }
+    return ReadStatus::Done;
+}
+
+std::optional<std::string_view> TextRecords::wholeText()
+{
+    std::optional<std::string_view> all = m_bytes.whole();
+    if (!all || isUtf16Asked(m_asked) || all->starts_with(kUtf16LeBom) ||
+        all->starts_with(kUtf16BeBom))
+        return std::nullopt; // UTF-16 is decoded as it is read
+    m_byteOrderMark = all->starts_with(kUtf8Bom);
+    if (m_byteOrderMark)
+        all->remove_prefix(kUtf8Bom.size());
+    return all;
+}
+
+ReadStatus TextRecords::recordsWhole(std::string_view all, RecordSink& sink,
+                                     const PassProgress& progress)
+{
+    const char separators[2] = {m_separator, '\0'};
+    WholeRecords records(all, std::string_view(separators, 1));
+    const std::string problem = std::string("文字コードが ") + encodingName(m_encoding) +
+                                " として読めない行 (ファイルのほかの行は " +
+                                encodingName(m_encoding) + ")";
+    const bool cp932 = m_encoding == Encoding::Cp932;
+    WholeRecords::Cut cut;
+    std::string decoded;
+    std::string buffer;
+    std::vector<std::string_view> cells;
+    Record record;
+    std::size_t told = 0;
+    while (records.next(cut)) {
+        if (progress && records.at() - told >= kProgressStep) {
+            told = records.at();
+            if (!progress(told + (m_byteOrderMark ? kUtf8Bom.size() : 0)))
+                return ReadStatus::Cancelled;
+        }
+        const bool quoted = cut.form == RecordForm::Quoted;
+        if (cut.facts.blank)
+            continue;
+        record.line = cut.line;
+        record.text = cp932 ? decodeCp932Record(cut.bytes, decoded) : cut.bytes;
+        record.problem = !m_validThroughout && !validIn(cut.bytes, m_encoding)
+                             ? std::string_view(problem)
+                             : std::string_view();
+        if (cut.form == RecordForm::OneField && !cp932) {
+            record.cells = {&record.text, 1}; // the one cell is the record
+        } else {
+            if (quoted)
+                splitFieldViews(record.text, m_separator, buffer, cells);
+            else
+                splitPlain(record.text, m_separator, cells);
+            record.cells = cells;
+        }
+        sink.take(record);
+    }
+    if (progress && !progress(passSize()))
+        return ReadStatus::Cancelled;
     return ReadStatus::Done;
 }
 
@@ -539,6 +957,8 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
 {
     if (!m_bytes.rewind(error))
         return ReadStatus::Unreadable;
+    if (const std::optional<std::string_view> all = wholeText())
+        return recordsWhole(*all, sink, progress);
     InputBytes bytes(m_bytes);
     const char separators[2] = {m_separator, '\0'};
     RecordSplitter splitter(std::string_view(separators, 1));

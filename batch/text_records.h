@@ -15,7 +15,9 @@
 #include "batch/byte_source.h"
 #include "batch/payroll_reader.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallivo::batch {
@@ -35,6 +37,11 @@ public:
     std::string placeOf(long line, int column) const override;
 
 private:
+    // All of the bytes, past a UTF-8 byte order mark, when the source holds
+    // them at once and they are not UTF-16 (which is decoded as it is read).
+    std::optional<std::string_view> wholeText();
+    ReadStatus recordsWhole(std::string_view all, RecordSink& sink, const PassProgress& progress);
+
     ByteSource& m_bytes;
     Encoding m_asked;
     std::uint64_t m_size = 0;

@@ -22,12 +22,17 @@
 #include "core/stock_plan.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 using namespace tallivo;
 using namespace tallivo::cli;
@@ -316,7 +321,8 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         run.inputNames[index] += " [" + workbook.sheetName + "]";
     }
 
-    batch::FileBytes bytes(input);
+    // Read in place: both passes over the bytes cost no read and no copy.
+    batch::FileBytes bytes(input, batch::FileBytes::Access::Map);
     batch::TextRecords source(bytes, run.commandLine.reading.encoding);
     auto placed = [&](long line) { return shownName + source.placeOf(line, 0); };
 
@@ -552,11 +558,29 @@ int writeOut(Run& run)
     return kOk;
 }
 
+#ifndef _WIN32
+// Inputs are mapped: a file cut shorter by another program while it is read
+// takes the bytes from under the reader, which the system tells with a bus
+// error. Nothing has been written by then (the report comes after all of the
+// input), so the command says so and stops.
+extern "C" void inputShrank(int)
+{
+    constexpr char kMessage[] =
+        "tallivo-cli: an input file became shorter while it was read; nothing was written\n";
+    const ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)ignored;
+    _exit(kUnreadableInput);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     prepareStandardStreams();
+#ifndef _WIN32
+    std::signal(SIGBUS, inputShrank);
+#endif
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (!arguments.empty() && arguments.front() == "count")
         return runCountCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
