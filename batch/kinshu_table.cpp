@@ -2,6 +2,8 @@
 
 #include "core/amount_text.h"
 
+#include <charconv>
+
 namespace tallivo::batch {
 
 std::string KinshuTable::plain(std::int64_t value)
@@ -48,19 +50,44 @@ const KinshuTable::Cells& KinshuTable::header()
     return m_cells;
 }
 
+void KinshuTable::write(std::string& cell, std::int64_t value) const
+{
+    if (m_number == plain) {
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+        cell.assign(digits, end.ptr);
+    } else if (m_number == grouped) {
+        formatAmountInto(cell, value, kDisplayPattern);
+        if (cell.empty())
+            cell = "0";
+    } else {
+        cell = m_number(value);
+    }
+}
+
 const KinshuTable::Cells& KinshuTable::row(const std::vector<std::string>& names, Amount amount,
                                            const AmountBreakdown& breakdown)
 {
-    m_cells.clear();
-    for (std::size_t c = 0; c < m_nameTitles.size(); ++c)
-        m_cells.push_back(c < names.size() ? names[c] : std::string());
-    m_cells.push_back(m_number(amount));
+    const std::size_t nameCount = m_nameTitles.size();
+    m_cells.resize(nameCount + 2 + kSlotCount);
+    for (std::size_t c = 0; c < nameCount; ++c) {
+        if (c < names.size())
+            m_cells[c].assign(names[c]);
+        else
+            m_cells[c].clear();
+    }
+    write(m_cells[nameCount], amount);
     std::int64_t pieces = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        pushCount(slot, breakdown.count(slot));
+        std::string& cell = m_cells[nameCount + 1 + std::size_t(slot)];
+        // Without the 2,000 yen note its column says so rather than 0.
+        if (kDenominations[slot].optional && !m_nisenColumn)
+            cell = "-";
+        else
+            write(cell, breakdown.count(slot));
         pieces += breakdown.count(slot);
     }
-    m_cells.push_back(m_number(pieces));
+    write(m_cells[nameCount + 1 + kSlotCount], pieces);
     return m_cells;
 }
 

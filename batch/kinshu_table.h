@@ -31,7 +31,8 @@ public:
 
     int nameColumnCount() const { return int(m_nameTitles.size()); }
 
-    // Each call replaces the cells the previous one gave.
+    // Each call replaces the cells the previous one gave (a row reuses their
+    // strings: a long table allocates nothing per row).
     const Cells& header();
     const Cells& row(const std::vector<std::string>& names, Amount amount,
                      const AmountBreakdown& breakdown);
@@ -43,6 +44,8 @@ public:
 private:
     void startRow(const std::string& caption);
     void pushCount(int slot, std::int64_t count);
+    // A figure by the table's way of writing them, into a cell's string.
+    void write(std::string& cell, std::int64_t value) const;
 
     std::vector<std::string> m_nameTitles;
     bool m_nisenColumn = true;

@@ -385,9 +385,8 @@ Label labelOf(const LabelKey& label)
     }
     if (!word.empty() && word.size() != key.size()) {
         for (const LabelWord& candidate : words.endingIn(word.back()))
-            is[std::size_t(Label::Total)] |= !candidate.ending &&
-                                             candidate.label == Label::Total &&
-                                             word == candidate.text;
+            is[std::size_t(Label::Total)] |=
+                !candidate.ending && candidate.label == Label::Total && word == candidate.text;
     }
     if (is[std::size_t(Label::Total)])
         return Label::Total;
@@ -859,14 +858,16 @@ public:
         }
         // The strings of the row before are reused: no allocation per row.
         bool nameless = true;
-        row.names.resize(shape.nameColumns.size());
+        if (row.names.size() != shape.nameColumns.size())
+            row.names.resize(shape.nameColumns.size());
         for (std::size_t i = 0; i < shape.nameColumns.size(); ++i) {
             const int column = shape.nameColumns[i];
             const std::string_view name = row.cell(column);
             row.names[i].assign(name);
             nameless &= trimmed(name).empty() || (countAsName && column == label.column);
         }
-        row.others.resize(m_layout.otherColumns.size());
+        if (row.others.size() != m_layout.otherColumns.size())
+            row.others.resize(m_layout.otherColumns.size());
         for (std::size_t i = 0; i < m_layout.otherColumns.size(); ++i) {
             const int column = m_layout.otherColumns[i];
             row.others[i].assign(column > 0 ? row.cell(column) : std::string_view());

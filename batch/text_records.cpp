@@ -465,59 +465,76 @@ struct RunFacts {
     bool nonAscii = false;
 };
 
-RunFacts scanRun(std::string_view bytes, std::size_t at)
-{
-    RunFacts facts;
-    const char* data = bytes.data();
-    const std::size_t n = bytes.size();
-#ifdef __SSE2__
-    // Sixteen bytes at a time; records are short, so most take one or two.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i space = _mm_set1_epi8(' ');
-    unsigned nonBlank = 0;
-    unsigned high = 0;
-    while (at + 16 <= n) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const unsigned stop = unsigned(_mm_movemask_epi8(_mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf))));
-        const unsigned commas = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
-        const unsigned tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
-        const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)));
-        const unsigned before = stop ? (stop & (0u - stop)) - 1 : 0xFFFFu;
-        // Few of a record's bytes are separators: counted one by one, as
-        // the processor need not have a population count.
-        for (unsigned m = commas & before; m != 0; m &= m - 1)
-            ++facts.commas;
-        for (unsigned m = tabs & before; m != 0; m &= m - 1)
-            ++facts.tabs;
-        nonBlank |= ~(commas | tabs | spaces) & before;
-        high |= unsigned(_mm_movemask_epi8(v)) & before;
-        if (stop) {
-            facts.end = at + std::size_t(std::countr_zero(stop));
-            facts.blank = nonBlank == 0;
-            facts.nonAscii = high != 0;
-            return facts;
+// Sixty-four bytes as bits: those that end a run (a quote or a line break),
+// the separators, the blanks and the bytes that are not ASCII. Records are
+// short, so one look at a block serves a few of them.
+struct ByteBlock {
+    std::size_t at = 0;
+    std::uint64_t present = 0; // the bytes the input has (fewer at its end)
+    std::uint64_t stops = 0;
+    std::uint64_t commas = 0;
+    std::uint64_t tabs = 0;
+    std::uint64_t blanks = 0;
+    std::uint64_t high = 0;
+
+    void load(std::string_view bytes, std::size_t from)
+    {
+        at = from;
+        const std::size_t available = std::min<std::size_t>(64, bytes.size() - from);
+        const char* p = bytes.data() + from;
+        alignas(16) char padded[64];
+        if (available < 64) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, p, available);
+            p = padded;
         }
-        at += 16;
-    }
-    facts.blank = nonBlank == 0;
-    facts.nonAscii = high != 0;
+        present = available == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << available) - 1;
+        stops = commas = tabs = blanks = high = 0;
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i space = _mm_set1_epi8(' ');
+        for (int part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            const __m128i isComma = _mm_cmpeq_epi8(v, comma);
+            const __m128i isTab = _mm_cmpeq_epi8(v, tab);
+            const auto bits = [part](__m128i m) {
+                return std::uint64_t(std::uint16_t(_mm_movemask_epi8(m))) << (16 * part);
+            };
+            stops |=
+                bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)),
+                                  _mm_cmpeq_epi8(v, lf)));
+            commas |= bits(isComma);
+            tabs |= bits(isTab);
+            blanks |= bits(_mm_or_si128(_mm_or_si128(isComma, isTab), _mm_cmpeq_epi8(v, space)));
+            high |= bits(v);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const char c = p[i];
+            const std::uint64_t bit = std::uint64_t(1) << i;
+            stops |= c == '"' || c == '\r' || c == '\n' ? bit : 0;
+            commas |= c == ',' ? bit : 0;
+            tabs |= c == '\t' ? bit : 0;
+            blanks |= c == ',' || c == '\t' || c == ' ' ? bit : 0;
+            high |= static_cast<unsigned char>(c) >= 0x80 ? bit : 0;
+        }
 #endif
-    for (; at < n; ++at) {
-        const char c = data[at];
-        if (c == '"' || c == '\r' || c == '\n')
-            break;
-        facts.commas += c == ',';
-        facts.tabs += c == '\t';
-        facts.blank &= c == ',' || c == '\t' || c == ' ';
-        facts.nonAscii |= static_cast<unsigned char>(c) >= 0x80;
+        stops &= present;
     }
-    facts.end = at;
-    return facts;
+};
+
+// Few of a record's bytes are separators: counted one by one, as the
+// processor need not have a population count.
+int countBits(std::uint64_t bits)
+{
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1)
+        ++count;
+    return count;
 }
 
 // Cuts all of an input into records exactly as RecordSplitter cuts it in
@@ -530,7 +547,6 @@ public:
         std::string_view bytes;
         RecordForm form = RecordForm::Plain;
         RunFacts facts; // its end aside
-
     };
 
     // `separators`: the bytes after which a field starts (a quote there opens
@@ -551,7 +567,7 @@ public:
         if (m_at >= n)
             return false;
         cut.line = m_line;
-        const RunFacts facts = scanRun(m_bytes, m_at);
+        const RunFacts facts = runFrom(m_at);
         if (facts.end < n && m_bytes[facts.end] == '"')
             return quoted(cut);
         cut.bytes = m_bytes.substr(m_at, facts.end - m_at);
@@ -566,6 +582,41 @@ public:
     }
 
 private:
+    // The run from `at` to the next quote or line break, or the end.
+    RunFacts runFrom(std::size_t at)
+    {
+        RunFacts facts;
+        const std::size_t n = m_bytes.size();
+        for (;;) {
+            if (at < m_block.at || at >= m_block.at + 64 || !m_loaded) {
+                m_block.load(m_bytes, at);
+                m_loaded = true;
+            }
+            const unsigned offset = unsigned(at - m_block.at);
+            const std::uint64_t from = ~std::uint64_t(0) << offset;
+            const std::uint64_t stops = m_block.stops & from;
+            const std::uint64_t range =
+                from & m_block.present & (stops ? (stops & (0 - stops)) - 1 : ~std::uint64_t(0));
+            facts.commas += countBits(m_block.commas & range);
+            facts.tabs += countBits(m_block.tabs & range);
+            facts.blank &= (range & ~m_block.blanks) == 0;
+            facts.nonAscii |= (m_block.high & range) != 0;
+            if (stops) {
+                facts.end = m_block.at + std::size_t(std::countr_zero(stops));
+                return facts;
+            }
+            if (m_block.present != ~std::uint64_t(0)) {
+                facts.end = n;
+                return facts;
+            }
+            at = m_block.at + 64;
+            if (at >= n) {
+                facts.end = n;
+                return facts;
+            }
+        }
+    }
+
     // Past a line break outside quotes, a CRLF as one.
     void endLine()
     {
@@ -595,7 +646,7 @@ private:
         while (m_at < n) {
             const char c = m_bytes[m_at];
             if (c != '"' && c != '\r' && c != '\n') {
-                const RunFacts run = scanRun(m_bytes, m_at);
+                const RunFacts run = runFrom(m_at);
                 const std::size_t end = run.end;
                 if (!inQuotes) {
                     facts.commas += run.commas;
@@ -660,6 +711,8 @@ private:
     std::size_t m_at = 0;
     long m_line = 1;
     std::string m_record;
+    ByteBlock m_block;
+    bool m_loaded = false;
 };
 
 // A whole record's CP932 as UTF-8, as Cp932Decoder reads it (a lead byte cut
@@ -698,6 +751,39 @@ std::string_view decodeCp932Record(std::string_view bytes, std::string& out)
     }
     out.resize(std::size_t(o - out.data()));
     return out;
+}
+
+// Whether bytes are UTF-8, as isValidUtf8() says (shortest forms only, no
+// surrogates, nothing past U+10FFFF), a character at a time rather than
+// through its code point: names are checked on every record of a survey.
+bool isUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    auto follows = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if ((c & 0xF0) == 0xE0) {
+            if (end - p < 3 || !follows(p[1]) || !follows(p[2]) || (c == 0xE0 && p[1] < 0xA0) ||
+                (c == 0xED && p[1] >= 0xA0))
+                return false;
+            p += 3;
+        } else if ((c & 0xE0) == 0xC0) {
+            if (c < 0xC2 || end - p < 2 || !follows(p[1]))
+                return false;
+            p += 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (end - p < 4 || !follows(p[1]) || !follows(p[2]) || !follows(p[3]) ||
+                (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isUtf16Asked(Encoding encoding)
@@ -791,7 +877,7 @@ std::optional<ReadStatus> surveyWhole(std::string_view all, Encoding fixed, bool
         survey.byTabs.count(separators.tabs + 1);
         const bool nonAscii = separators.nonAscii;
         if (nonAscii) {
-            if (utf8 && !isValidUtf8(record)) {
+            if (utf8 && !isUtf8(record)) {
                 if (fixed == Encoding::Utf8)
                     return std::nullopt;
                 utf8 = false;
@@ -804,7 +890,7 @@ std::optional<ReadStatus> surveyWhole(std::string_view all, Encoding fixed, bool
         const int byCommas = separators.commas + 1;
         if (byCommas > 1 && mayStartAnAmount(record)) {
             // One amount per line ("12,345" unquoted) has one field.
-            const bool validUtf8 = !nonAscii || isValidUtf8(record);
+            const bool validUtf8 = !nonAscii || isUtf8(record);
             const bool validCp932 = !nonAscii || isValidCp932(record);
             const bool wholeUtf8 = validUtf8 && readsAsWholeAmount(record);
             const bool wholeCp932 =

@@ -85,22 +85,31 @@ public:
 
     bool write(std::string_view text, const ReportRow* row) override
     {
-        std::string_view bytes = text;
         if (m_encoding == batch::Encoding::Cp932) {
-            m_encoded.clear();
-            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_encoded)) {
+            const std::size_t before = m_pending.size();
+            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_pending)) {
+                m_pending.resize(before);
                 m_error = row ? m_inputs[row->input] + ":" + std::to_string(row->line) + ": "
                               : std::string();
                 m_error += "CP932 で書けない文字があります: " + shown(std::string(text));
                 return false;
             }
-            bytes = m_encoded;
+        } else {
+            m_pending.append(text);
         }
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+        // Lines are gathered and written a quarter of a mebibyte at a time.
+        return m_pending.size() < kGathered || flush();
+    }
+
+    // What is gathered, to the file; false (with the error) when it fails.
+    bool flush()
+    {
+        const bool written =
+            std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) == m_pending.size();
+        m_pending.clear();
+        if (!written && m_error.empty())
             m_error = std::strerror(errno);
-            return false;
-        }
-        return true;
+        return written;
     }
 
     const std::string& error() const { return m_error; }
@@ -109,7 +118,8 @@ private:
     std::FILE* m_file;
     batch::Encoding m_encoding;
     const std::vector<std::string>& m_inputs;
-    std::string m_encoded;
+    static constexpr std::size_t kGathered = std::size_t(1) << 18;
+    std::string m_pending;
     std::string m_error;
 };
 
@@ -119,6 +129,7 @@ struct Run {
     const CommandLine& commandLine;
     batch::Batch batch;
     std::unique_ptr<RowSpool> rows;
+    ReportRow spooled;                   // the row being spooled, its strings reused
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
@@ -358,10 +369,21 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                  std::string(row.amountText));
             return;
         }
-        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces,
-                                                    fromBank, otherCell(row, run.idCell),
-                                                    otherCell(row, run.groupCell), bank}))
-            run.overflowed = true; // told below, from the spool's error
+        if (run.rows) {
+            // One row's strings serve every row: nothing allocated per row.
+            ReportRow& spooled = run.spooled;
+            spooled.input = index;
+            spooled.line = row.line;
+            spooled.names = row.names;
+            spooled.amount = row.amount;
+            spooled.pieces = pieces;
+            spooled.fromBank = fromBank;
+            spooled.id = otherCell(row, run.idCell);
+            spooled.group = otherCell(row, run.groupCell);
+            spooled.bank = bank;
+            if (!run.rows->append(spooled))
+                run.overflowed = true; // told below, from the spool's error
+        }
     };
     batch::ReadEvents events;
     events.shaped = [&](const batch::InputShape& shape) {
@@ -506,6 +528,8 @@ int writeOut(Run& run)
     const CommandLine& c = run.commandLine;
     ReportData data;
     data.rows = run.rows.get();
+    if (run.rows)
+        data.maxima = &run.rows->maxima();
     data.totals = &run.batch;
     data.nameTitles = run.nameTitles;
     if (c.skipBad)
@@ -536,7 +560,8 @@ int writeOut(Run& run)
         return kOutputFailed;
     }
     Sink sink(out, c.report.encoding, run.inputNames);
-    const bool written = writeReport(sink, data, c.report);
+    bool written = writeReport(sink, data, c.report);
+    written = sink.flush() && written;
     const std::string& failure = !sink.error().empty() ? sink.error()
                                  : run.rows            ? run.rows->error()
                                                        : sink.error();

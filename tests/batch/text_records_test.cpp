@@ -100,13 +100,15 @@ void expectAlike(const Read& whole, const Read& pieces, const std::string& input
 TEST(TextRecords, WholeBytesReadAsPiecesDo)
 {
     const std::vector<std::string> atoms = {
-        "\"",   "\"",   ",",       ",",       "\t",   "\n",   "\r\n",     "\r",  " ",
-        "1",    "000",  "12,345",  "a",       "山田", "合計", "\x8E\x52", "\x82", "\xFF",
-        "\xE3", "１",   "\\",      "\"\"",    "名前", "0",    "\xEF\xBB\xBF"};
+        "\"", "\"", ",", ",", "\t", "\n", "\r\n", "\r", " ", "1", "000", "12,345", "a", "山田",
+        "合計", "\x8E\x52", "\x82", "\xFF", "\xE3", "１", "\\", "\"\"", "名前", "0", "\xEF\xBB\xBF",
+        // No UTF-8: longer forms than needed, surrogates, past U+10FFFF.
+        "\xE0\x80\x80", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98\x80"};
     std::mt19937 random(20261225);
     for (int round = 0; round < 3000; ++round) {
         std::string input;
-        const int length = int(random() % 40);
+        // Some longer than the blocks of sixty-four bytes records are cut in.
+        const int length = int(random() % (round % 10 == 0 ? 200 : 40));
         for (int i = 0; i < length; ++i)
             input += atoms[random() % atoms.size()];
         if (round % 5 == 0)

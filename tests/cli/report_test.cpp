@@ -1,6 +1,7 @@
 #include "batch/batch.h"
 #include "batch/payroll_reader.h"
 #include "cli/report.h"
+#include "cli/row_spool.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,52 @@ TEST(Report, LeftOutLinesAreCountedInEveryFormat)
         Text out;
         ASSERT_TRUE(writeReport(out, data, {format}));
         EXPECT_NE(out.written.find(told), std::string::npos) << out.written;
+    }
+}
+
+// The spool notes the widest cell of each column as rows go in; the table
+// laid out from those notes is the one measured row by row: with names that
+// are escaped, wide or missing, a second name column, figures of every width,
+// the 2,000 yen column off, and the bank column of a stock.
+TEST(Report, TheTextTableFromNotedWidthsIsTheMeasuredOne)
+{
+    const std::vector<std::vector<std::string>> names = {
+        {"山田 太郎", "やまだ"},
+        {"\x1b[31m\x1b[1m\x1b[4mRed\x1b[0m\x1b[0m", ""},
+        {"Ｗｉｄｅ　名前ですよ"},
+        {"\u202Eabc", "b\tc"},
+        {"", "x"},
+        {std::string("a\0b", 3), "c"}};
+    const std::vector<Amount> amounts = {99'999'999, 0, 2'000, 1, 123'456, 88'888'888};
+    for (const bool withStock : {false, true}) {
+        for (const bool nisen : {true, false}) {
+            batch::Batch batch;
+            Rows rows;
+            RowSpool spool;
+            for (std::size_t i = 0; i < amounts.size(); ++i) {
+                const AmountBreakdown pieces = breakDownAmount(amounts[i], nisen);
+                ASSERT_TRUE(batch.add(amounts[i], pieces));
+                const BankReason bank = !withStock ? BankReason::None : BankReason(i % 3);
+                const ReportRow row{0,      long(i + 1), names[i], amounts[i], pieces,
+                                    pieces, "",          "",       bank};
+                rows.rows.push_back(row);
+                ASSERT_TRUE(spool.append(row));
+            }
+            ReportData data;
+            data.totals = &batch;
+            data.nisenColumn = nisen;
+            data.withStock = withStock;
+            data.nameTitles = {"氏名", "ふりがな"};
+            const ReportOptions withBankOrder{Format::Text, false, true};
+            Text measured;
+            data.rows = &rows;
+            ASSERT_TRUE(writeReport(measured, data, withBankOrder));
+            Text noted;
+            data.rows = &spool;
+            data.maxima = &spool.maxima();
+            ASSERT_TRUE(writeReport(noted, data, withBankOrder));
+            EXPECT_EQ(noted.written, measured.written);
+        }
     }
 }
 
