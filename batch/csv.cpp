@@ -116,8 +116,12 @@ void splitFieldViews(std::string_view record, char separator, std::string& buffe
 
 void appendQuotedCell(std::string& out, std::string_view cell, char separator)
 {
-    const char special[] = {separator, '"', '\r', '\n'};
-    if (cell.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos) {
+    // One look at each byte (find_first_of would look for each of the four
+    // in turn at every byte).
+    bool special = false;
+    for (const char c : cell)
+        special |= c == separator || c == '"' || c == '\r' || c == '\n';
+    if (!special) {
         out.append(cell);
         return;
     }

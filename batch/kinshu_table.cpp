@@ -11,6 +11,16 @@ std::string KinshuTable::plain(std::int64_t value)
     return std::to_string(value);
 }
 
+void KinshuTable::appendPlain(std::string& out, std::int64_t value)
+{
+    if (value >= 0 && value < 10) {
+        out += char('0' + value);
+        return;
+    }
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
 std::string KinshuTable::grouped(std::int64_t value)
 {
     const std::string text = formatAmount(value, kDisplayPattern);
@@ -52,16 +62,29 @@ const KinshuTable::Cells& KinshuTable::header()
 
 void KinshuTable::write(std::string& cell, std::int64_t value) const
 {
-    if (m_number == plain) {
-        char digits[24];
-        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-        cell.assign(digits, end.ptr);
-    } else if (m_number == grouped) {
-        formatAmountInto(cell, value, kDisplayPattern);
-        if (cell.empty())
-            cell = "0";
-    } else {
+    const bool isPlain = m_number == plain;
+    if ((!isPlain && m_number != grouped) || value < 0) {
         cell = m_number(value);
+        return;
+    }
+    // Written in place, as plain() and grouped() write them: the digits, and
+    // for people a comma before every group of three (zero as "0"). Most
+    // counts are a digit.
+    char digits[24];
+    std::size_t length = 1;
+    if (value < 10)
+        digits[0] = char('0' + value);
+    else
+        length = std::size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    const std::size_t commas = isPlain ? 0 : (length - 1) / 3;
+    // A cell's string mostly holds a figure as long already (the row above's).
+    if (cell.size() != length + commas)
+        cell.resize(length + commas);
+    char* out = cell.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i > 0 && commas > 0 && (length - i) % 3 == 0)
+            *out++ = ',';
+        *out++ = digits[i];
     }
 }
 
@@ -72,7 +95,7 @@ const KinshuTable::Cells& KinshuTable::row(const std::vector<std::string>& names
     m_cells.resize(nameCount + 2 + kSlotCount);
     for (std::size_t c = 0; c < nameCount; ++c) {
         if (c < names.size())
-            m_cells[c].assign(names[c]);
+            m_cells[c] = names[c];
         else
             m_cells[c].clear();
     }

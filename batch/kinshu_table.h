@@ -24,6 +24,8 @@ public:
     // written "0" (for people).
     static std::string plain(std::int64_t value);
     static std::string grouped(std::int64_t value);
+    // plain(), appended to `out`.
+    static void appendPlain(std::string& out, std::int64_t value);
 
     // `nameTitles`: one title per name column ("氏名" when there is one);
     // `nisenColumn`: whether the 2,000 yen note's cells show figures or "-".

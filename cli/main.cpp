@@ -528,7 +528,7 @@ int writeOut(Run& run)
     const CommandLine& c = run.commandLine;
     ReportData data;
     data.rows = run.rows.get();
-    if (run.rows)
+    if (run.rows && c.report.format == Format::Text)
         data.maxima = &run.rows->maxima();
     data.totals = &run.batch;
     data.nameTitles = run.nameTitles;
@@ -622,7 +622,7 @@ int main(int argc, char* argv[])
     if (const int status = prepare(run); status != kOk)
         return status;
     if (!commandLine.report.totalsOnly)
-        run.rows = std::make_unique<RowSpool>();
+        run.rows = std::make_unique<RowSpool>(commandLine.report.format == Format::Text);
     for (const std::string& name : commandLine.inputs)
         run.inputNames.push_back(name == "-" ? "(stdin)" : name);
     for (std::size_t i = 0; i < commandLine.inputs.size(); ++i) {

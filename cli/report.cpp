@@ -97,16 +97,13 @@ int appendTerminalText(std::string& out, std::string_view text)
     // (C0, DEL, or C1, which starts with 0xC2), no mark that reorders text
     // (U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 start with 0xE2,
     // U+061C with 0xD8) and nothing that is not UTF-8.
-    const bool plain =
-        std::all_of(text.begin(), text.end(),
-                    [](char c) {
-                        const auto b = static_cast<unsigned char>(c);
-                        return b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xD8 && b != 0xE2;
-                    }) &&
-        batch::isValidUtf8(text);
-    if (plain) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xD8 && b != 0xE2;
+    });
+    if (const std::optional<int> width = plain ? batch::displayWidthOfUtf8(text) : std::nullopt) {
         out.append(text);
-        return batch::displayWidth(text);
+        return *width;
     }
     const std::string shown = terminalText(text);
     out += shown;
@@ -178,22 +175,22 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 return false;
             previous = kind;
             line.clear();
+            // The spaces between cells and their padding go in at once,
+            // before the next cell (none at the end of the line).
+            std::size_t spaces = 0;
             for (std::size_t c = 0; c < cells.size(); ++c) {
                 if (c > 0)
-                    line += "  ";
-                const std::size_t start = line.size();
-                int width = 0;
-                if (c < names) {
-                    width = appendTerminalText(line, cells[c]);
+                    spaces += 2;
+                if (leftAligned(c)) {
+                    line.append(spaces, ' ');
+                    const int width = c < names ? appendTerminalText(line, cells[c])
+                                                : (line += cells[c], widthOf(c, cells[c]));
+                    spaces = std::size_t(widths[c] - width);
                 } else {
+                    line.append(spaces + std::size_t(widths[c] - widthOf(c, cells[c])), ' ');
                     line += cells[c];
-                    width = widthOf(c, cells[c]);
+                    spaces = 0;
                 }
-                const std::size_t pad = std::size_t(widths[c] - width);
-                if (leftAligned(c))
-                    line.append(pad, ' ');
-                else
-                    line.insert(start, pad, ' ');
             }
             while (!line.empty() && line.back() == ' ')
                 line.pop_back();
@@ -220,6 +217,8 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
                                line += ',';
                            if (kind == RowKind::Amount && c < names)
                                batch::appendCsvTextCell(line, cells[c]);
+                           else if (kind == RowKind::Amount && c < names + kSlotCount + 2)
+                               line += cells[c]; // a figure, or "-": nothing to quote
                            else
                                batch::appendQuotedCell(line, cells[c], ',');
                        }
@@ -291,20 +290,13 @@ std::string jsonString(std::string_view text)
     return out;
 }
 
-void appendNumber(std::string& out, std::int64_t value)
-{
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, end.ptr);
-}
-
 void appendCounts(std::string& out, const AmountBreakdown& counts)
 {
     out += '[';
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot > 0)
             out += ',';
-        appendNumber(out, counts.count(slot));
+        KinshuTable::appendPlain(out, counts.count(slot));
     }
     out += ']';
 }
@@ -356,7 +348,7 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                     text += ']';
                 }
                 text += ", \"amount\": ";
-                appendNumber(text, row.amount);
+                KinshuTable::appendPlain(text, row.amount);
                 text += ", \"counts\": ";
                 appendCounts(text, row.pieces);
                 if (row.fromBank != AmountBreakdown{}) {

@@ -12,22 +12,32 @@ constexpr std::size_t kBlock = std::size_t(1) << 20;
 
 // Rows are written as they are held: fixed-width numbers and length-prefixed
 // names, in this machine's byte order (the file never leaves this run).
-template <typename T> void put(std::vector<char>& out, const T& value)
+template <typename T> char* put(char* out, const T& value)
 {
-    const std::size_t at = out.size();
-    out.resize(at + sizeof value);
-    std::memcpy(out.data() + at, &value, sizeof value);
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
 }
 
-void putText(std::vector<char>& out, const std::string& text)
+char* putText(char* out, const std::string& text)
 {
-    put(out, std::uint32_t(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
+    out = put(out, std::uint32_t(text.size()));
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+std::size_t sizeOf(const ReportRow& row)
+{
+    std::size_t size = sizeof(std::uint64_t) + sizeof(std::int64_t) + sizeof(std::int32_t) +
+                       sizeof(std::uint32_t) + 2 * sizeof(std::uint32_t) + row.id.size() +
+                       row.group.size() + 2 * sizeof(row.pieces.counts) + sizeof(row.bank);
+    for (const std::string& name : row.names)
+        size += sizeof(std::uint32_t) + name.size();
+    return size;
 }
 
 } // namespace
 
-RowSpool::RowSpool() : m_file(std::tmpfile())
+RowSpool::RowSpool(bool noteWidths) : m_file(std::tmpfile()), m_noteWidths(noteWidths)
 {
     if (!m_file)
         m_error = std::string("a temporary file for the rows: ") + std::strerror(errno);
@@ -61,19 +71,26 @@ bool RowSpool::append(const ReportRow& row)
 {
     if (!m_file || m_reading)
         return false;
-    m_maxima.see(row);
-    put(m_buffer, std::uint64_t(row.input));
-    put(m_buffer, std::int64_t(row.line));
-    put(m_buffer, std::int32_t(row.amount));
-    put(m_buffer, std::uint32_t(row.names.size()));
+    if (m_noteWidths)
+        m_maxima.see(row);
+    const std::size_t size = sizeOf(row);
+    if (m_buffer.size() + size > kBlock && !flush())
+        return false;
+    const std::size_t at = m_buffer.size();
+    m_buffer.resize(at + size);
+    char* out = m_buffer.data() + at;
+    out = put(out, std::uint64_t(row.input));
+    out = put(out, std::int64_t(row.line));
+    out = put(out, std::int32_t(row.amount));
+    out = put(out, std::uint32_t(row.names.size()));
     for (const std::string& name : row.names)
-        putText(m_buffer, name);
-    putText(m_buffer, row.id);
-    putText(m_buffer, row.group);
-    put(m_buffer, row.pieces.counts);
-    put(m_buffer, row.fromBank.counts);
-    put(m_buffer, row.bank);
-    return m_buffer.size() < kBlock || flush();
+        out = putText(out, name);
+    out = putText(out, row.id);
+    out = putText(out, row.group);
+    out = put(out, row.pieces.counts);
+    out = put(out, row.fromBank.counts);
+    put(out, row.bank);
+    return true;
 }
 
 bool RowSpool::rewind()
@@ -87,10 +104,8 @@ bool RowSpool::rewind()
     return true;
 }
 
-bool RowSpool::fill(std::size_t size)
+bool RowSpool::refill(std::size_t size)
 {
-    if (m_buffer.size() - m_at >= size)
-        return true;
     // What is left of the buffer moves to its front, and a block follows it.
     m_buffer.erase(m_buffer.begin(), m_buffer.begin() + std::ptrdiff_t(m_at));
     m_at = 0;

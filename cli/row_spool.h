@@ -16,7 +16,8 @@ namespace tallivo::cli {
 
 class RowSpool final : public RowSource {
 public:
-    RowSpool();
+    // `noteWidths`: note the widest cells (for a text table) as rows go in.
+    explicit RowSpool(bool noteWidths = false);
     ~RowSpool() override;
     RowSpool(const RowSpool&) = delete;
     RowSpool& operator=(const RowSpool&) = delete;
@@ -26,7 +27,7 @@ public:
     bool rewind() override;
     bool next(ReportRow& row) override;
 
-    // The widest cells of the rows appended so far.
+    // The widest cells of the rows appended so far (when noted).
     const ColumnMaxima& maxima() const { return m_maxima; }
     const std::string& error() const { return m_error; }
 
@@ -34,13 +35,15 @@ private:
     bool fail();
     bool flush();
     // At least `size` more bytes of the file in the read buffer; false at its end.
-    bool fill(std::size_t size);
+    bool fill(std::size_t size) { return m_buffer.size() - m_at >= size || refill(size); }
+    bool refill(std::size_t size);
 
     std::FILE* m_file = nullptr;
     std::string m_error;
     std::vector<char> m_buffer; // rows not yet written, or read and not yet taken
     std::size_t m_at = 0;       // reading: the next row's place in the buffer
     bool m_reading = false;
+    bool m_noteWidths = false;
     ColumnMaxima m_maxima;
 };
 

@@ -153,7 +153,7 @@ TEST(Report, TheTextTableFromNotedWidthsIsTheMeasuredOne)
         for (const bool nisen : {true, false}) {
             batch::Batch batch;
             Rows rows;
-            RowSpool spool;
+            RowSpool spool(true);
             for (std::size_t i = 0; i < amounts.size(); ++i) {
                 const AmountBreakdown pieces = breakDownAmount(amounts[i], nisen);
                 ASSERT_TRUE(batch.add(amounts[i], pieces));
