@@ -7,6 +7,7 @@
 #ifndef _WIN32
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace tallivo::batch {
@@ -52,12 +53,11 @@ std::optional<std::string_view> FileBytes::whole()
             if (m_mapSize == 0) {
                 m_mapped = true;
             } else {
-                // Both passes read all of it: the pages are set up at once,
-                // not a fault at a time.
-                void* map = mmap(nullptr, m_mapSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                void* map = mmap(nullptr, m_mapSize, PROT_READ, MAP_PRIVATE, fd, 0);
                 if (map != MAP_FAILED) {
                     m_map = map;
                     m_mapped = true;
+                    madvise(map, m_mapSize, MADV_SEQUENTIAL);
                 }
             }
         }
@@ -66,6 +66,20 @@ std::optional<std::string_view> FileBytes::whole()
     if (!m_mapped)
         return std::nullopt;
     return std::string_view(static_cast<const char*>(m_map), m_map ? m_mapSize : 0);
+}
+
+void FileBytes::release(std::uint64_t upTo)
+{
+#ifndef _WIN32
+    // Whole pages only; the file's pages stay in the system's cache, and a
+    // later pass finds them there.
+    const auto page = std::uint64_t(sysconf(_SC_PAGESIZE));
+    const std::uint64_t end = std::min<std::uint64_t>(upTo, m_mapSize) / page * page;
+    if (m_map && end > 0)
+        madvise(m_map, std::size_t(end), MADV_DONTNEED);
+#else
+    (void)upTo;
+#endif
 }
 
 std::uint64_t FileBytes::size()

@@ -30,11 +30,15 @@ public:
     // All of the bytes at once, valid as long as the source, when it holds
     // them so; nothing when they come only a piece at a time.
     virtual std::optional<std::string_view> whole() { return std::nullopt; }
+    // A pass over whole() has read the bytes before `upTo` and may read them
+    // again in a later pass only: a mapped file lets their memory go.
+    virtual void release(std::uint64_t /*upTo*/) {}
 };
 
 // A seekable stream, read a mebibyte at a time; the caller opens and closes it.
 // Mapped, a regular file is read in place (where the system maps files): no
-// copy into a buffer and no read for a second pass. A program that maps a file
+// copy into a buffer and no read for a second pass; the pages a pass is done
+// with are let go, so memory stays flat. A program that maps a file
 // must not be surprised by the file shrinking under it (the system then
 // signals a bus error on the bytes that went), so only the command, which
 // says so and stops, asks for it.
@@ -50,6 +54,7 @@ public:
     bool rewind(std::string& error) override;
     std::string_view next(std::string& error) override;
     std::optional<std::string_view> whole() override;
+    void release(std::uint64_t upTo) override;
 
 private:
     std::FILE* m_file;

@@ -791,8 +791,9 @@ bool isUtf16Asked(Encoding encoding)
     return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
 }
 
-// How often a pass over whole bytes tells its progress.
-constexpr std::size_t kProgressStep = std::size_t(4) << 20;
+// How often a pass over whole bytes tells its progress and lets go of the
+// bytes behind it.
+constexpr std::size_t kProgressStep = std::size_t(1) << 20;
 
 // The survey of a source read in pieces: every record's validity counted in
 // both encodings.
@@ -848,8 +849,8 @@ ReadStatus surveyInPieces(ByteSource& source, Survey& survey, const PassProgress
 // all of them are valid exactly when each one is). When neither holds
 // throughout, nothing is decided here: the caller counts every record's
 // validity in both, as the survey in pieces does.
-std::optional<ReadStatus> surveyWhole(std::string_view all, Encoding fixed, bool byteOrderMark,
-                                      std::uint64_t passSize, Survey& survey,
+std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, Encoding fixed,
+                                      bool byteOrderMark, std::uint64_t passSize, Survey& survey,
                                       const PassProgress& progress)
 {
     bool utf8 = fixed != Encoding::Cp932;
@@ -862,9 +863,11 @@ std::optional<ReadStatus> surveyWhole(std::string_view all, Encoding fixed, bool
     for (std::size_t start = 0; records.next(cut); start = records.at()) {
         const RecordFacts separators{cut.facts.blank, cut.facts.nonAscii, cut.facts.commas,
                                      cut.facts.tabs};
-        if (progress && records.at() - told >= kProgressStep) {
+        if (records.at() - told >= kProgressStep) {
             told = records.at();
-            if (!progress(told + (byteOrderMark ? kUtf8Bom.size() : 0)))
+            const std::uint64_t done = told + (byteOrderMark ? kUtf8Bom.size() : 0);
+            source.release(done);
+            if (progress && !progress(done))
                 return ReadStatus::Cancelled;
         }
         if (separators.blank)
@@ -903,8 +906,21 @@ std::optional<ReadStatus> surveyWhole(std::string_view all, Encoding fixed, bool
             survey.byCommasCp932.count(byCommas);
         }
     }
-    if (!utf8 && fixed == Encoding::Auto && !isValidCp932(all.substr(0, utf8Up)))
-        return std::nullopt;
+    if (!utf8 && fixed == Encoding::Auto) {
+        // In slices that end at a line break (never inside a character),
+        // each let go once it is looked at.
+        for (std::size_t at = 0; at < utf8Up;) {
+            std::size_t end = std::min(utf8Up, at + kProgressStep);
+            if (end < utf8Up) {
+                const std::size_t lineBreak = all.substr(at, end - at).find_last_of("\r\n");
+                end = lineBreak == std::string_view::npos ? utf8Up : at + lineBreak + 1;
+            }
+            if (!isValidCp932(all.substr(at, end - at)))
+                return std::nullopt;
+            at = end;
+            source.release(at + (byteOrderMark ? kUtf8Bom.size() : 0));
+        }
+    }
     // Only whether any record is invalid matters once one encoding holds.
     survey.utf8Invalid = utf8 ? 0 : 1;
     survey.cp932Invalid = !utf8 || fixed == Encoding::Cp932 ? 0 : 1;
@@ -936,8 +952,8 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
     bool surveyed = false;
     if (const std::optional<std::string_view> all = wholeText()) {
         const std::optional<ReadStatus> status =
-            surveyWhole(*all, m_byteOrderMark ? Encoding::Utf8 : m_asked, m_byteOrderMark,
-                        passSize(), survey, progress);
+            surveyWhole(m_bytes, *all, m_byteOrderMark ? Encoding::Utf8 : m_asked,
+                        m_byteOrderMark, passSize(), survey, progress);
         if (status && *status != ReadStatus::Done)
             return *status;
         surveyed = status.has_value();
@@ -1002,9 +1018,11 @@ ReadStatus TextRecords::recordsWhole(std::string_view all, RecordSink& sink,
     Record record;
     std::size_t told = 0;
     while (records.next(cut)) {
-        if (progress && records.at() - told >= kProgressStep) {
+        if (records.at() - told >= kProgressStep) {
             told = records.at();
-            if (!progress(told + (m_byteOrderMark ? kUtf8Bom.size() : 0)))
+            const std::uint64_t done = told + (m_byteOrderMark ? kUtf8Bom.size() : 0);
+            m_bytes.release(done);
+            if (progress && !progress(done))
                 return ReadStatus::Cancelled;
         }
         const bool quoted = cut.form == RecordForm::Quoted;
