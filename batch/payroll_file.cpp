@@ -226,8 +226,7 @@ std::string kinshuTableCsv(const PayrollList& list)
     return out;
 }
 
-std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error)
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author)
 {
     KinshuWorkbookInfo info;
     info.author = author;
@@ -244,7 +243,7 @@ std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const st
         first = false;
     });
     book.summary(list.tally(), list.bankOrder(), list.nisenColumn());
-    return book.finish(error);
+    return book.finish();
 }
 
 } // namespace tallivo::batch

@@ -20,6 +20,7 @@
 
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
+#include "core/result.h"
 
 #include <functional>
 #include <optional>
@@ -89,9 +90,8 @@ void forEachKinshuRow(const PayrollList& list,
 std::string kinshuTableCsv(const PayrollList& list);
 
 // The same as a workbook (kinshu_workbook.h): the 金種表 sheet and the
-// 金種別集計; nothing, with `error` set, when it cannot be made.
-std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error);
+// 金種別集計, or why it cannot be made.
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author);
 
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);

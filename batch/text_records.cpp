@@ -952,8 +952,8 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
     bool surveyed = false;
     if (const std::optional<std::string_view> all = wholeText()) {
         const std::optional<ReadStatus> status =
-            surveyWhole(m_bytes, *all, m_byteOrderMark ? Encoding::Utf8 : m_asked,
-                        m_byteOrderMark, passSize(), survey, progress);
+            surveyWhole(m_bytes, *all, m_byteOrderMark ? Encoding::Utf8 : m_asked, m_byteOrderMark,
+                        passSize(), survey, progress);
         if (status && *status != ReadStatus::Done)
             return *status;
         surveyed = status.has_value();

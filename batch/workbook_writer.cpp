@@ -1,47 +1,17 @@
 #include "batch/workbook_writer.h"
 
 #include "batch/display_width.h"
+#include "batch/file_io.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <random>
-#include <system_error>
+#include <limits>
+#include <optional>
 
 namespace tallivo::batch {
 namespace {
-
-std::filesystem::path pathOf(const std::string& utf8)
-{
-    return std::filesystem::u8path(utf8);
-}
-
-std::string utf8Of(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-// The whole of a file, or nothing.
-std::optional<std::string> readWhole(const std::string& path)
-{
-#ifdef _WIN32
-    std::FILE* file = _wfopen(pathOf(path).c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? std::nullopt : std::optional<std::string>(std::move(bytes));
-}
 
 bool isHex(char c)
 {
@@ -110,7 +80,9 @@ int figureWidth(std::string_view digits)
 } // namespace
 
 struct WorkbookWriter::State {
-    std::string scratch; // where the library assembles the file
+    // Where the library assembles the file, by name: private to the user
+    // (it holds the rows), and removed on every way out.
+    std::optional<TemporaryName> scratch;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_format* formats[6] = {};
@@ -133,49 +105,23 @@ struct WorkbookWriter::State {
     }
 
     lxw_format* format(Style style) const { return formats[int(style)]; }
-
-    void removeScratch()
-    {
-        if (scratch.empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove(pathOf(scratch), ignored);
-    }
 };
 
 WorkbookWriter::WorkbookWriter(const Properties& properties) : m_state(std::make_unique<State>())
 {
     State& s = *m_state;
-    std::error_code failed;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
-    if (failed) {
-        s.fail("一時フォルダがありません: " + failed.message());
-        return;
-    }
     // A name of its own, made before the library writes to it, so no other
     // file is ever overwritten.
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && s.scratch.empty(); ++attempt) {
-        const std::string name = "tallivo-" + std::to_string(random()) + ".xlsx";
-        const std::string path = utf8Of(folder / name);
-#ifdef _WIN32
-        std::FILE* file = _wfopen(pathOf(path).c_str(), L"wbx");
-#else
-        std::FILE* file = std::fopen(path.c_str(), "wbx");
-#endif
-        if (file) {
-            std::fclose(file);
-            s.scratch = path;
-        }
-    }
-    if (s.scratch.empty()) {
-        s.fail("一時ファイルを作れません");
+    Result<TemporaryName> scratch = TemporaryName::make(".xlsx");
+    if (!scratch) {
+        s.fail("一時ファイルを作れません: " + scratch.error().reason);
         return;
     }
+    s.scratch.emplace(std::move(*scratch));
     lxw_workbook_options options = {};
     // Rows go to temporary files as they come, not into memory.
     options.constant_memory = LXW_TRUE;
-    s.workbook = workbook_new_opt(s.scratch.c_str(), &options);
+    s.workbook = workbook_new_opt(s.scratch->path().c_str(), &options);
     if (!s.workbook) {
         s.fail("ブックを作れません");
         return;
@@ -214,7 +160,6 @@ WorkbookWriter::~WorkbookWriter()
         // Unfinished: the library's temporary files go, and the scratch file.
         workbook_close(m_state->workbook);
     }
-    m_state->removeScratch();
 }
 
 bool WorkbookWriter::ok() const
@@ -304,23 +249,30 @@ void WorkbookWriter::fitColumns()
     }
 }
 
-std::optional<std::string> WorkbookWriter::finish()
+Result<std::string> WorkbookWriter::finish()
 {
     State& s = *m_state;
-    if (!s.workbook)
-        return std::nullopt;
+    if (!s.workbook) {
+        s.fail("ブックを作れません");
+        return TextError{0, 0, {}, s.error};
+    }
     const lxw_error closed = workbook_close(s.workbook);
     s.workbook = nullptr;
     s.check(closed);
     std::optional<std::string> bytes;
     if (s.error.empty()) {
-        bytes = readWhole(s.scratch);
-        if (!bytes)
-            s.fail("書いたブックを読み戻せません");
+        // The library's own file: as large as the table makes it.
+        Result<std::string> read =
+            readSmallFile(s.scratch->path(), std::numeric_limits<std::size_t>::max());
+        if (read)
+            bytes = std::move(*read);
+        else
+            s.fail("書いたブックを読み戻せません: " + read.error().reason);
     }
-    s.removeScratch();
-    s.scratch.clear();
-    return s.error.empty() ? bytes : std::nullopt;
+    s.scratch.reset();
+    if (!s.error.empty())
+        return TextError{0, 0, {}, s.error};
+    return std::move(*bytes);
 }
 
 std::string WorkbookWriter::headerText(std::string_view text)

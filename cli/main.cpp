@@ -3,13 +3,13 @@
 #include "batch/batch.h"
 #include "batch/byte_source.h"
 #include "batch/count_list.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_table.h"
 #include "batch/payroll_reader.h"
 #include "batch/text_encoding.h"
 #include "batch/text_records.h"
 #include "cli/command_line.h"
 #include "cli/count_command.h"
-#include "cli/output_file.h"
 #include "cli/pdf_output.h"
 #include "cli/report.h"
 #include "cli/row_spool.h"
@@ -59,6 +59,12 @@ void tell(const std::string& where, const std::string& what, const std::string& 
 {
     std::fprintf(stderr, "tallivo-cli: %s: %s: %s\n", where.c_str(), what.c_str(),
                  shown(text).c_str());
+}
+
+// "tallivo-cli: NAME: REASON", the name as the user gave it.
+void tell(const TextError& error)
+{
+    std::fprintf(stderr, "tallivo-cli: %s: %s\n", error.token.c_str(), error.reason.c_str());
 }
 
 const char* skipMessage(batch::SkipReason reason)
@@ -128,7 +134,7 @@ struct Run {
 
     const CommandLine& commandLine;
     batch::Batch batch;
-    std::unique_ptr<RowSpool> rows;
+    std::optional<RowSpool> rows;
     ReportRow spooled;                   // the row being spooled, its strings reused
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
@@ -154,40 +160,22 @@ const std::string& otherCell(const batch::PayrollRow& row, std::size_t cell)
     return cell < row.others.size() ? row.others[cell] : none;
 }
 
-// The whole of a small text file given to an option, or nothing with `error` set.
-std::optional<std::string> readOptionFile(const std::string& path, std::string& error)
-{
-    std::FILE* file = openForReading(path, error);
-    if (!file)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    const bool failed = std::ferror(file);
-    if (failed)
-        error = std::strerror(errno);
-    std::fclose(file);
-    return failed ? std::nullopt : std::optional<std::string>(std::move(text));
-}
-
 // Loads the rule, the stock and the fee profile the options name; an exit
 // status other than kOk when one of them is wrong.
 int prepare(Run& run)
 {
     const CommandLine& c = run.commandLine;
-    run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    run.rule = c.rule;
     // The rule's cell comes first, then the 社員番号's, then the 所属's.
     std::size_t cell = c.ruleColumn > 0 ? 1 : 0;
     if (c.pdf.idColumn > 0)
         run.idCell = cell++;
     if (c.pdf.groupColumn > 0)
         run.groupCell = cell++;
-    std::string error;
     if (!c.stockPath.empty()) {
-        const std::optional<std::string> text = readOptionFile(c.stockPath, error);
+        const Result<std::string> text = batch::readSmallFile(c.stockPath, batch::kOptionFileLimit);
         if (!text) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(), error.c_str());
+            tell(text.error());
             return kUnreadableInput;
         }
         // As a drawer's count reads: a counted safe is the stock.
@@ -202,9 +190,10 @@ int prepare(Run& run)
         run.payout = Payout(stock.stock);
     }
     if (!c.feeProfilePath.empty()) {
-        const std::optional<std::string> text = readOptionFile(c.feeProfilePath, error);
+        const Result<std::string> text =
+            batch::readSmallFile(c.feeProfilePath, batch::kOptionFileLimit);
         if (!text) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.feeProfilePath.c_str(), error.c_str());
+            tell(text.error());
             return kUnreadableInput;
         }
         const FeeProfileReading profile = readFeeProfile(*text);
@@ -267,73 +256,70 @@ bool payRow(Run& run, const std::string& input, const batch::RecordSource& sourc
     return true;
 }
 
-// A seekable stream over an input: itself when it is a file, else (a pipe,
-// standard input from another program) a temporary copy, since the reader
-// looks at all of an input before its rows. Closes `input` when it copies it.
-std::FILE* seekable(std::FILE* input, std::string& error)
+// An input the reader can go over twice, as it looks at all of an input
+// before its rows: the stream itself when it is a file, else (a pipe,
+// standard input from another program) a private temporary copy of it.
+struct Input {
+    std::FILE* stream = nullptr;
+    batch::File owned; // the file, or the copy, unless it is standard input
+};
+
+Result<Input> seekable(std::FILE* stream, batch::File owned, const std::string& shownName)
 {
-    if (isSeekableFile(input)) {
-        std::rewind(input);
-        return input;
+    if (isSeekableFile(stream)) {
+        std::rewind(stream);
+        return Input{stream, std::move(owned)};
     }
-    std::FILE* copy = temporaryFile();
-    if (!copy) {
-        error = std::string("a temporary file for the input: ") + std::strerror(errno);
-        if (input != stdin)
-            std::fclose(input);
-        return nullptr;
-    }
+    Result<batch::File> copy = batch::temporaryFile();
+    if (!copy)
+        return batch::fileError("a temporary file for the input", copy.error().reason);
     std::vector<char> buffer(1 << 20);
-    bool ok = true;
-    for (std::size_t got; ok && (got = std::fread(buffer.data(), 1, buffer.size(), input)) > 0;) {
-        if (std::fwrite(buffer.data(), 1, got, copy) != got) {
-            error = std::string("the temporary copy of the input: ") + std::strerror(errno);
-            ok = false;
-        }
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0;) {
+        if (std::fwrite(buffer.data(), 1, got, copy->get()) != got)
+            return batch::fileError("the temporary copy of the input", std::strerror(errno));
     }
-    if (ok && std::ferror(input)) {
-        error = std::strerror(errno);
-        ok = false;
-    }
-    if (input != stdin)
-        std::fclose(input);
-    if (!ok) {
-        std::fclose(copy);
-        return nullptr;
-    }
-    std::rewind(copy);
-    return copy;
+    if (std::ferror(stream))
+        return batch::fileError(shownName, std::strerror(errno));
+    std::rewind(copy->get());
+    std::FILE* copied = copy->get();
+    return Input{copied, std::move(*copy)};
+}
+
+Result<Input> openInput(const std::string& name, const std::string& shownName)
+{
+    if (name == "-")
+        return seekable(stdin, nullptr, shownName);
+    Result<batch::File> file = batch::openForReading(name);
+    if (!file)
+        return batch::fileError(shownName, file.error().reason);
+    std::FILE* stream = file->get();
+    return seekable(stream, std::move(*file), shownName);
 }
 
 // Reads one input into the run; an exit status other than kOk when it fails.
 int readOne(Run& run, std::size_t index, const std::string& name)
 {
-    const bool standardInput = name == "-";
     const std::string& shownName = run.inputNames[index];
-    std::string error;
-    std::FILE* input = standardInput ? stdin : openForReading(name, error);
-    if (input)
-        input = seekable(input, error);
+    Result<Input> input = openInput(name, shownName);
     if (!input) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
+        tell(input.error());
         return kUnreadableInput;
     }
     // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
-    if (const WorkbookInput workbook = workbookInput(input, run.commandLine.worksheet);
+    if (WorkbookInput workbook = workbookInput(input->stream, run.commandLine.worksheet);
         workbook.csv || workbook.status != kOk) {
-        if (input != stdin)
-            std::fclose(input);
         if (!workbook.csv) {
             std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
                          workbook.error.c_str());
             return workbook.status;
         }
-        input = workbook.csv;
+        input->stream = workbook.csv.get();
+        input->owned = std::move(workbook.csv); // and the workbook itself is closed
         run.inputNames[index] += " [" + workbook.sheetName + "]";
     }
 
     // Read in place: both passes over the bytes cost no read and no copy.
-    batch::FileBytes bytes(input, batch::FileBytes::Access::Map);
+    batch::FileBytes bytes(input->stream, batch::FileBytes::Access::Map);
     batch::TextRecords source(bytes, run.commandLine.reading.encoding);
     auto placed = [&](long line) { return shownName + source.placeOf(line, 0); };
 
@@ -382,7 +368,7 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             spooled.group = otherCell(row, run.groupCell);
             spooled.bank = bank;
             if (!run.rows->append(spooled))
-                run.overflowed = true; // told below, from the spool's error
+                run.overflowed = true; // told below, from the spool's status
         }
     };
     batch::ReadEvents events;
@@ -407,8 +393,6 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         tell(shownName + line.place, skipMessage(reason), line.text);
     };
     const batch::ReadResult result = batch::readTable(source, run.commandLine.reading, events);
-    if (input != stdin)
-        std::fclose(input);
 
     switch (result.status) {
     case batch::ReadStatus::Done:
@@ -424,9 +408,11 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                          : "");
         return kUsage;
     }
-    if (run.rows && !run.rows->error().empty()) {
-        std::fprintf(stderr, "tallivo-cli: %s\n", run.rows->error().c_str());
-        return kOutputFailed;
+    if (run.rows) {
+        if (const Result<void> spooled = run.rows->status(); !spooled) {
+            tell(spooled.error());
+            return kOutputFailed;
+        }
     }
     // A column the file does not have would print as empty cells.
     const PdfOptions& pdf = run.commandLine.pdf;
@@ -509,15 +495,17 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
         printed.breakdown = row.pieces;
         paidInFull = report.addRow(std::move(printed));
     }
-    if (!paidInFull || !run.rows->error().empty()) {
+    const Result<void> spooled = run.rows->status();
+    if (!paidInFull || !spooled) {
         std::fprintf(stderr, "tallivo-cli: the rows could not be read back for the PDF: %s\n",
-                     run.rows->error().empty() ? "a row's pieces do not make its amount"
-                                               : run.rows->error().c_str());
+                     spooled ? "a row's pieces do not make its amount"
+                             : spooled.error().reason.c_str());
         return kOutputFailed;
     }
-    std::string error;
-    if (!writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup}, error)) {
-        std::fprintf(stderr, "tallivo-cli: %s\n", error.c_str());
+    if (const Result<void> written =
+            writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup});
+        !written) {
+        std::fprintf(stderr, "tallivo-cli: %s\n", written.error().reason.c_str());
         return kOutputFailed;
     }
     return kOk;
@@ -527,7 +515,7 @@ int writeOut(Run& run)
 {
     const CommandLine& c = run.commandLine;
     ReportData data;
-    data.rows = run.rows.get();
+    data.rows = run.rows ? &*run.rows : nullptr;
     if (run.rows && c.report.format == Format::Text)
         data.maxima = &run.rows->maxima();
     data.totals = &run.batch;
@@ -552,19 +540,23 @@ int writeOut(Run& run)
     if (c.pdf.wanted)
         return writePdfReport(run, order, data.nisenColumn);
 
-    OutputFile file;
-    std::string error;
-    std::FILE* out = c.outputPath.empty() ? stdout : file.open(c.outputPath, error);
-    if (!out) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
-        return kOutputFailed;
+    std::optional<batch::AtomicFile> file;
+    if (!c.outputPath.empty()) {
+        Result<batch::AtomicFile> opened = batch::AtomicFile::open(c.outputPath);
+        if (!opened) {
+            tell(opened.error());
+            return kOutputFailed;
+        }
+        file.emplace(std::move(*opened));
     }
-    Sink sink(out, c.report.encoding, run.inputNames);
+    Sink sink(file ? file->stream() : stdout, c.report.encoding, run.inputNames);
     bool written = writeReport(sink, data, c.report);
     written = sink.flush() && written;
-    const std::string& failure = !sink.error().empty() ? sink.error()
-                                 : run.rows            ? run.rows->error()
-                                                       : sink.error();
+    std::string failure = sink.error();
+    if (run.rows && failure.empty()) {
+        if (const Result<void> spooled = run.rows->status(); !spooled)
+            failure = spooled.error().token + ": " + spooled.error().reason;
+    }
     if (!written || !failure.empty()) {
         std::fprintf(stderr, "tallivo-cli: %s: %s\n",
                      c.outputPath.empty() ? "standard output" : c.outputPath.c_str(),
@@ -576,8 +568,8 @@ int writeOut(Run& run)
             std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
             return kOutputFailed;
         }
-    } else if (!file.commit(error)) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
+    } else if (const Result<void> committed = file->commit(); !committed) {
+        tell(committed.error());
         return kOutputFailed;
     }
     return kOk;
@@ -603,6 +595,8 @@ extern "C" void inputShrank(int)
 int main(int argc, char* argv[])
 {
     prepareStandardStreams();
+    // Ctrl+C, or a kill, while -o is written leaves no temporary file behind.
+    batch::removeTemporaryFilesOnInterrupt();
 #ifndef _WIN32
     std::signal(SIGBUS, inputShrank);
 #endif
@@ -621,8 +615,14 @@ int main(int argc, char* argv[])
     Run run(commandLine);
     if (const int status = prepare(run); status != kOk)
         return status;
-    if (!commandLine.report.totalsOnly)
-        run.rows = std::make_unique<RowSpool>(commandLine.report.format == Format::Text);
+    if (!commandLine.report.totalsOnly) {
+        Result<RowSpool> spool = RowSpool::open(commandLine.report.format == Format::Text);
+        if (!spool) {
+            tell(spool.error());
+            return kOutputFailed;
+        }
+        run.rows.emplace(std::move(*spool));
+    }
     for (const std::string& name : commandLine.inputs)
         run.inputNames.push_back(name == "-" ? "(stdin)" : name);
     for (std::size_t i = 0; i < commandLine.inputs.size(); ++i) {

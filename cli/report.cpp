@@ -255,10 +255,10 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
         book.totals({"読み飛ばした行", std::to_string(*data.skippedLines)});
     const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(data.totals->tally());
     book.summary(data.totals->tally(), order, data.nisenColumn);
-    std::string error;
-    const std::optional<std::string> bytes = book.finish(error);
+    const Result<std::string> bytes = book.finish();
     if (!bytes) {
-        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n", error.c_str());
+        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n",
+                     bytes.error().reason.c_str());
         return false;
     }
     return out.write(*bytes, nullptr);

@@ -37,24 +37,32 @@ std::size_t sizeOf(const ReportRow& row)
 
 } // namespace
 
-RowSpool::RowSpool(bool noteWidths) : m_file(std::tmpfile()), m_noteWidths(noteWidths)
+Result<RowSpool> RowSpool::open(bool noteWidths)
 {
-    if (!m_file)
-        m_error = std::string("a temporary file for the rows: ") + std::strerror(errno);
-    m_buffer.reserve(kBlock + 4096);
+    Result<batch::File> file = batch::temporaryFile();
+    if (!file)
+        return batch::fileError("a temporary file for the rows", file.error().reason);
+    return RowSpool(std::move(*file), noteWidths);
 }
 
-RowSpool::~RowSpool()
+RowSpool::RowSpool(batch::File file, bool noteWidths)
+    : m_file(std::move(file)), m_noteWidths(noteWidths)
 {
-    if (m_file)
-        std::fclose(m_file);
+    m_buffer.reserve(kBlock + 4096);
 }
 
 bool RowSpool::fail()
 {
-    if (m_error.empty())
-        m_error = std::string("the temporary file of the rows: ") + std::strerror(errno);
+    if (!m_failure)
+        m_failure = batch::fileError("the temporary file of the rows", std::strerror(errno));
     return false;
+}
+
+Result<void> RowSpool::status() const
+{
+    if (m_failure)
+        return *m_failure;
+    return {};
 }
 
 bool RowSpool::flush()
@@ -62,20 +70,22 @@ bool RowSpool::flush()
     if (m_buffer.empty())
         return true;
     const bool written =
-        std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size();
+        std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file.get()) == m_buffer.size();
     m_buffer.clear();
     return written || fail();
 }
 
-bool RowSpool::append(const ReportRow& row)
+Result<void> RowSpool::append(const ReportRow& row)
 {
-    if (!m_file || m_reading)
-        return false;
+    if (m_failure || m_reading) {
+        fail();
+        return status();
+    }
     if (m_noteWidths)
         m_maxima.see(row);
     const std::size_t size = sizeOf(row);
     if (m_buffer.size() + size > kBlock && !flush())
-        return false;
+        return status();
     const std::size_t at = m_buffer.size();
     m_buffer.resize(at + size);
     char* out = m_buffer.data() + at;
@@ -90,13 +100,13 @@ bool RowSpool::append(const ReportRow& row)
     out = put(out, row.pieces.counts);
     out = put(out, row.fromBank.counts);
     put(out, row.bank);
-    return true;
+    return {};
 }
 
 bool RowSpool::rewind()
 {
-    if (!m_file || (!m_reading && !flush()) || std::fflush(m_file) != 0 ||
-        std::fseek(m_file, 0, SEEK_SET) != 0)
+    if (m_failure || (!m_reading && !flush()) || std::fflush(m_file.get()) != 0 ||
+        std::fseek(m_file.get(), 0, SEEK_SET) != 0)
         return fail();
     m_reading = true;
     m_buffer.clear();
@@ -112,7 +122,8 @@ bool RowSpool::refill(std::size_t size)
     while (m_buffer.size() < size) {
         const std::size_t had = m_buffer.size();
         m_buffer.resize(had + std::max(kBlock, size - had));
-        const std::size_t got = std::fread(m_buffer.data() + had, 1, m_buffer.size() - had, m_file);
+        const std::size_t got =
+            std::fread(m_buffer.data() + had, 1, m_buffer.size() - had, m_file.get());
         m_buffer.resize(had + got);
         if (got == 0)
             return false;
@@ -122,7 +133,7 @@ bool RowSpool::refill(std::size_t size)
 
 bool RowSpool::next(ReportRow& row)
 {
-    if (!m_file || !m_reading)
+    if (m_failure || !m_reading)
         return false;
     auto get = [this](auto& value) {
         if (!fill(sizeof value))
@@ -144,7 +155,7 @@ bool RowSpool::next(ReportRow& row)
     std::int32_t amount = 0;
     std::uint32_t names = 0;
     if (!get(input)) {
-        if (std::ferror(m_file))
+        if (std::ferror(m_file.get()))
             return fail();
         return false; // the end
     }

@@ -2,6 +2,7 @@
 
 #include "batch/byte_source.h"
 #include "batch/csv.h"
+#include "batch/file_io.h"
 #include "batch/payroll_paste.h"
 #include "sheet/bank_panel.h"
 #include "sheet/open_job.h"

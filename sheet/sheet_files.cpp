@@ -1,6 +1,7 @@
 #include "sheet/sheet_files.h"
 
 #include "batch/byte_source.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "sheet/autosave.h"
@@ -15,24 +16,10 @@
 #include <QMenu>
 #include <QUndoStack>
 
-#include <cerrno>
-#include <cstring>
-
 namespace tallivo {
 namespace {
 
 constexpr int kRecentFileCount = 8;
-
-// Windows' C library reads a file name in the ANSI code page, which holds few
-// Japanese names (none on a Western system): there the name goes as UTF-16.
-std::FILE* openForReading(const QString& path)
-{
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
-#else
-    return std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
-}
 
 QByteArray bytesOf(const std::string& text)
 {
@@ -100,11 +87,11 @@ void SheetFiles::chooseAndOpen(bool askColumns)
 bool SheetFiles::open(const QString& path, bool askColumns)
 {
     const QString name = QFileInfo(path).fileName();
-    std::FILE* input = openForReading(path);
+    const Result<batch::File> input = batch::openForReading(toStdString(path));
     if (!input) {
-        m_prompts.tellError(&m_window,
-                            QStringLiteral("「%1」を開けません：%2")
-                                .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        m_prompts.tellError(
+            &m_window,
+            QStringLiteral("「%1」を開けません：%2").arg(name, toQString(input.error().reason)));
         return false;
     }
     OpenRequest request;
@@ -121,10 +108,9 @@ bool SheetFiles::open(const QString& path, bool askColumns)
         request.lastChoice = choice;
     }
     m_busy = true;
-    batch::FileBytes bytes(input);
+    batch::FileBytes bytes(input->get());
     OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
     m_busy = false;
-    std::fclose(input);
 
     if (outcome.chosen) {
         QStringList remembered{QString::number(outcome.chosen->amountColumn)};
@@ -161,16 +147,15 @@ bool SheetFiles::open(const QString& path, bool askColumns)
 
 bool SheetFiles::restore(const RecoveredSheet& sheet)
 {
-    std::FILE* input = openForReading(sheet.dataPath);
+    const Result<batch::File> input = batch::openForReading(toStdString(sheet.dataPath));
     if (!input)
         return false;
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
     request.ownList = true;
-    batch::FileBytes bytes(input);
+    batch::FileBytes bytes(input->get());
     const OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
-    std::fclose(input);
     if (outcome.status != OpenOutcome::Status::Opened) {
         m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
@@ -194,12 +179,11 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
 {
     // The old file stays as it was until the new one is complete.
     const QString name = QFileInfo(path).fileName();
-    QString error;
-    if (!writeWhole(path, bytes, error)) {
+    if (const Result<void> written = writeWhole(path, bytes); !written) {
         m_prompts.tellError(
             &m_window,
             QStringLiteral("「%1」を保存できませんでした：%2。元のファイルはそのままです。")
-                .arg(name, error));
+                .arg(name, toQString(written.error().reason)));
         return false;
     }
     return true;
@@ -264,14 +248,13 @@ bool SheetFiles::exportKinshuTable()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    std::string error;
-    const std::optional<std::string> bytes =
+    const Result<std::string> bytes =
         QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
-            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
-            : batch::kinshuTableCsv(m_model.list());
+            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
+            : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
     if (!bytes) {
         m_prompts.tellError(&m_window, QStringLiteral("金種表のブックを作れませんでした：%1")
-                                           .arg(QString::fromStdString(error)));
+                                           .arg(toQString(bytes.error().reason)));
         return false;
     }
     if (!writeTo(path, bytesOf(*bytes)))

@@ -698,18 +698,19 @@ bool SheetWindow::savePdf()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
-    QString error;
-    const bool written = print::writePdf(path, made.report, print::Layout::Table,
-                                         print::PageSetup{}, &error, [&](int done, int pages) {
-                                             progress.setMaximum(pages);
-                                             progress.setValue(done);
-                                             return !progress.wasCanceled();
-                                         });
+    const Result<print::Finished> written = print::writePdf(
+        path, made.report, print::Layout::Table, print::PageSetup{}, [&](int done, int pages) {
+            progress.setMaximum(pages);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
     if (!written) {
-        if (!error.isEmpty())
-            m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1").arg(error));
+        m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1")
+                                      .arg(toQString(written.error().reason)));
         return false;
     }
+    if (*written == print::Finished::Stopped)
+        return false;
     QString message =
         QStringLiteral("金種表を「%1」に保存しました。").arg(QFileInfo(path).fileName());
     if (made.unpayableRows > 0)

@@ -153,7 +153,9 @@ TEST(Report, TheTextTableFromNotedWidthsIsTheMeasuredOne)
         for (const bool nisen : {true, false}) {
             batch::Batch batch;
             Rows rows;
-            RowSpool spool(true);
+            Result<RowSpool> opened = RowSpool::open(true);
+            ASSERT_TRUE(opened);
+            RowSpool& spool = *opened;
             for (std::size_t i = 0; i < amounts.size(); ++i) {
                 const AmountBreakdown pieces = breakDownAmount(amounts[i], nisen);
                 ASSERT_TRUE(batch.add(amounts[i], pieces));
@@ -161,7 +163,7 @@ TEST(Report, TheTextTableFromNotedWidthsIsTheMeasuredOne)
                 const ReportRow row{0,      long(i + 1), names[i], amounts[i], pieces,
                                     pieces, "",          "",       bank};
                 rows.rows.push_back(row);
-                ASSERT_TRUE(spool.append(row));
+                ASSERT_TRUE(spool.append(row).ok());
             }
             ReportData data;
             data.totals = &batch;
