@@ -864,7 +864,11 @@ public:
             const int column = shape.nameColumns[i];
             const std::string_view name = row.cell(column);
             row.names[i].assign(name);
-            nameless &= trimmed(name).empty() || (countAsName && column == label.column);
+            // A name that starts with no space of either width is not empty.
+            const bool spaced = name.empty() || isSpace(name.front()) ||
+                                static_cast<unsigned char>(name.front()) == 0xE3;
+            nameless &=
+                (spaced && trimmed(name).empty()) || (countAsName && column == label.column);
         }
         if (row.others.size() != m_layout.otherColumns.size())
             row.others.resize(m_layout.otherColumns.size());

@@ -760,22 +760,32 @@ bool isUtf8(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
-    auto follows = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    // A byte that follows a lead byte is 0x80-0xBF: 0x00-0x3F once its top
+    // bit is flipped.
+    auto follow = [](unsigned char c) { return unsigned(c ^ 0x80); };
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
+            // Runs of ASCII (the amount after a name) a word at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (word & 0x8080808080808080u)
+                    break;
+                p += 8;
+            }
         } else if ((c & 0xF0) == 0xE0) {
-            if (end - p < 3 || !follows(p[1]) || !follows(p[2]) || (c == 0xE0 && p[1] < 0xA0) ||
-                (c == 0xED && p[1] >= 0xA0))
+            if (end - p < 3 || (follow(p[1]) | follow(p[2])) >= 0x40 ||
+                (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
                 return false;
             p += 3;
         } else if ((c & 0xE0) == 0xC0) {
-            if (c < 0xC2 || end - p < 2 || !follows(p[1]))
+            if (c < 0xC2 || end - p < 2 || follow(p[1]) >= 0x40)
                 return false;
             p += 2;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            if (end - p < 4 || !follows(p[1]) || !follows(p[2]) || !follows(p[3]) ||
+            if (end - p < 4 || (follow(p[1]) | follow(p[2]) | follow(p[3])) >= 0x40 ||
                 (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
                 return false;
             p += 4;

@@ -11,6 +11,10 @@
 // may span lines where a quoted field holds line breaks; lines end in CRLF,
 // LF or CR and are numbered from 1. Blank records (nothing but spaces,
 // separators and quotes) are left out.
+//
+// Bytes the source holds whole (ByteSource::whole()) are cut in place, and
+// the first pass checks only the encodings still possible; the records are
+// the same as the pieces of a file read a mebibyte at a time give.
 
 #include "batch/byte_source.h"
 #include "batch/payroll_reader.h"
