@@ -796,14 +796,40 @@ bool isUtf8(std::string_view text)
     return true;
 }
 
+// How often a pass over whole bytes tells its progress and lets go of the
+// bytes behind it.
+constexpr std::size_t kProgressStep = std::size_t(1) << 20;
+
+// A pass over whole bytes, a mebibyte at a time: it tells its progress and
+// lets go of the bytes behind it.
+class WholePass {
+public:
+    WholePass(ByteSource& source, bool byteOrderMark, const PassProgress& progress)
+        : m_source(source), m_skipped(byteOrderMark ? kUtf8Bom.size() : 0), m_progress(progress)
+    {
+    }
+
+    // False when the progress cancels; `at` is where the pass is.
+    bool step(std::size_t at)
+    {
+        if (at - m_told < kProgressStep)
+            return true;
+        m_told = at;
+        m_source.release(at + m_skipped);
+        return !m_progress || m_progress(at + m_skipped);
+    }
+
+private:
+    ByteSource& m_source;
+    std::size_t m_skipped;
+    const PassProgress& m_progress;
+    std::size_t m_told = 0;
+};
+
 bool isUtf16Asked(Encoding encoding)
 {
     return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
 }
-
-// How often a pass over whole bytes tells its progress and lets go of the
-// bytes behind it.
-constexpr std::size_t kProgressStep = std::size_t(1) << 20;
 
 // The survey of a source read in pieces: every record's validity counted in
 // both encodings.
@@ -869,17 +895,12 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
     WholeRecords records(all, ",\t");
     WholeRecords::Cut cut;
     std::string decoded;
-    std::size_t told = 0;
+    WholePass pass(source, byteOrderMark, progress);
     for (std::size_t start = 0; records.next(cut); start = records.at()) {
         const RecordFacts separators{cut.facts.blank, cut.facts.nonAscii, cut.facts.commas,
                                      cut.facts.tabs};
-        if (records.at() - told >= kProgressStep) {
-            told = records.at();
-            const std::uint64_t done = told + (byteOrderMark ? kUtf8Bom.size() : 0);
-            source.release(done);
-            if (progress && !progress(done))
-                return ReadStatus::Cancelled;
-        }
+        if (!pass.step(records.at()))
+            return ReadStatus::Cancelled;
         if (separators.blank)
             continue;
         const std::string_view record = cut.bytes;
@@ -1026,15 +1047,10 @@ ReadStatus TextRecords::recordsWhole(std::string_view all, RecordSink& sink,
     std::string buffer;
     std::vector<std::string_view> cells;
     Record record;
-    std::size_t told = 0;
+    WholePass pass(m_bytes, m_byteOrderMark, progress);
     while (records.next(cut)) {
-        if (records.at() - told >= kProgressStep) {
-            told = records.at();
-            const std::uint64_t done = told + (m_byteOrderMark ? kUtf8Bom.size() : 0);
-            m_bytes.release(done);
-            if (progress && !progress(done))
-                return ReadStatus::Cancelled;
-        }
+        if (!pass.step(records.at()))
+            return ReadStatus::Cancelled;
         const bool quoted = cut.form == RecordForm::Quoted;
         if (cut.facts.blank)
             continue;

@@ -55,6 +55,10 @@ row() { # label file command...
     printf '%-34s %8.3f s %8.0f MB/s %8.1f MiB\n' "$label" "$seconds" "$(echo "$bytes / 1000000 / $seconds" | bc -l)" "$(echo "$kib / 1024" | bc -l)"
 }
 
+sides="this"
+if [ -n "$baseline" ]; then sides="baseline this"; fi
+binaryOf() { if [ "$1" = baseline ]; then echo "$baseline/cli/tallivo-cli"; else echo "$cli"; fi; }
+
 for file in payroll.csv payroll-cp932.csv amounts.txt; do
     path=$work/$file
     col=2
@@ -64,12 +68,8 @@ for file in payroll.csv payroll-cp932.csv amounts.txt; do
     row "cat" "$path" cat "$path"
     row "awk sum (no breakdown)" "$path" awk -F, "{ s += \$$col } END { print s }" "$path"
     row "awk breakdown" "$path" awk -F, -v col="$col" -v skip="$skip" "$breakdown" "$path"
-    for side in baseline this; do
-        binary=$cli
-        if [ "$side" = baseline ]; then
-            [ -n "$baseline" ] || continue
-            binary=$baseline/cli/tallivo-cli
-        fi
+    for side in $sides; do
+        binary=$(binaryOf "$side")
         row "$side -t" "$path" "$binary" -t "$path"
         if [ "$file" != amounts.txt ]; then
             row "$side -f csv" "$path" "$binary" -f csv "$path"
@@ -80,12 +80,8 @@ done
 
 tenth=$work/payroll-tenth.csv
 echo "== the text table: $(wc -l < "$tenth") lines of payroll.csv"
-for side in baseline this; do
-    binary=$cli
-    if [ "$side" = baseline ]; then
-        [ -n "$baseline" ] || continue
-        binary=$baseline/cli/tallivo-cli
-    fi
+for side in $sides; do
+    binary=$(binaryOf "$side")
     row "$side -t" "$tenth" "$binary" -t "$tenth"
     row "$side -f csv" "$tenth" "$binary" -f csv "$tenth"
     row "$side -f text" "$tenth" "$binary" -f text "$tenth"
