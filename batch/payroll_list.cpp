@@ -39,7 +39,29 @@ PayrollList::PayrollList(const CashRule& defaultRule)
 PayrollEntry PayrollList::entry(int index) const
 {
     const PayrollListRow& r = row(index);
-    return {r.name, r.amount, m_rules[r.rule]};
+    PayrollEntry e{r.name, r.amount, m_rules[r.rule]};
+    e.transfer = r.transfer;
+    e.way = r.way;
+    e.fileSplit = r.fileSplit;
+    return e;
+}
+
+PaymentTally PayrollList::payments() const
+{
+    PaymentTally tally;
+    for (const PayrollListRow& r : m_rows) {
+        // An empty row someone inserted is no person.
+        if (r.name.empty() && r.amount == 0 && !r.saysPayment())
+            continue;
+        tally.add(PaySplit{r.amount, r.transfer, r.way});
+    }
+    return tally;
+}
+
+bool PayrollList::hasPayments() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](const PayrollListRow& r) { return r.saysPayment(); });
 }
 
 std::vector<PayrollEntry> PayrollList::entries(int first, int count) const
@@ -136,6 +158,9 @@ PayrollListRow PayrollList::makeRow(PayrollEntry entry)
     r.name = std::move(entry.name);
     r.amount = std::max<Amount>(entry.amount, 0);
     r.rule = ruleId(entry.rule);
+    r.transfer = std::max<Amount>(entry.transfer, 0);
+    r.way = entry.way;
+    r.fileSplit = entry.fileSplit;
     countRule(r.rule, 1);
     return r;
 }
@@ -175,6 +200,10 @@ void PayrollList::setRule(int index, const CashRule& rule)
 
 void PayrollList::set(int index, PayrollEntry entry)
 {
+    PayrollListRow& r = m_rows[std::size_t(index)];
+    r.transfer = std::max<Amount>(entry.transfer, 0);
+    r.way = entry.way;
+    r.fileSplit = entry.fileSplit;
     setName(index, std::move(entry.name));
     setRule(index, entry.rule);
     setAmount(index, entry.amount);

@@ -178,6 +178,39 @@ constexpr std::array<Named<print::Orientation>, 2> kOrientations{{
     {"landscape", print::Orientation::Landscape},
 }};
 
+// "現金,現金支給": the words a 支払区分 column writes (a full-width comma or 、
+// also separates).
+OptionRefusal setValues(std::vector<std::string>& field, std::string_view value, const char* option)
+{
+    std::vector<std::string> values;
+    std::string word;
+    auto finish = [&] {
+        const std::size_t first = word.find_first_not_of(' ');
+        const std::size_t last = word.find_last_not_of(' ');
+        if (first != std::string::npos)
+            values.push_back(word.substr(first, last - first + 1));
+        word.clear();
+    };
+    for (std::size_t at = 0; at < value.size();) {
+        bool separated = false;
+        for (std::string_view separator : {",", "，", "、"}) {
+            if (value.substr(at, separator.size()) == separator) {
+                finish();
+                at += separator.size();
+                separated = true;
+                break;
+            }
+        }
+        if (!separated)
+            word.push_back(value[at++]);
+    }
+    finish();
+    if (values.empty())
+        return std::string(option) + " takes the words of the column, e.g. 現金,現金支給";
+    field = std::move(values);
+    return {};
+}
+
 // A text printed on the pages, as given (UTF-8).
 OptionRefusal setPageText(Parsing& p, std::string& field, std::string_view value)
 {
@@ -441,6 +474,57 @@ constexpr Option<Parsing> kOptions[] = {
      "金額だけの列)",
      [](Parsing& p, std::string_view v) {
          return setColumn(p.commandLine.reading.amountColumn, v);
+     }},
+    {"payment-column", 0, "N",
+     "the column that says who is paid in cash (default:\n"
+     "the header's 支払区分 or 支給方法, if any); only the\n"
+     "rows paid in cash are broken down, the others are\n"
+     "counted as paid by transfer",
+     "現金で払う人を示す列 (既定: 見出しの 支払区分 や\n"
+     "支給方法。なければ全員を現金で)。現金の行だけを\n"
+     "金種に分け、ほかは振込として数えます",
+     [](Parsing& p, std::string_view v) {
+         return setColumn(p.commandLine.payment.paymentColumn, v);
+     }},
+    {"cash-values", 0, "WORD[,WORD]...",
+     "the values of that column that mean cash, in place\n"
+     "of 現金, 現金支給, 手渡し...; a header such as\n"
+     "支払区分(0:現金,1:振込) gives its codes itself",
+     "その列で現金を表す値。現金・現金支給・手渡し など\n"
+     "の代わりに使います。支払区分(0:現金,1:振込) の\n"
+     "ような見出しの記号はそのまま読みます",
+     [](Parsing& p, std::string_view v) {
+         return setValues(p.commandLine.payment.cashValues, v, "--cash-values");
+     }},
+    {"transfer-values", 0, "WORD[,WORD]...",
+     "the values that mean transfer, in place of 振込,\n"
+     "口座振込, 銀行振込...; a value that is neither is\n"
+     "a bad line",
+     "振込を表す値。振込・口座振込・銀行振込 などの代わり\n"
+     "に使います。どちらでもない値は読めない行です",
+     [](Parsing& p, std::string_view v) {
+         return setValues(p.commandLine.payment.transferValues, v, "--transfer-values");
+     }},
+    {"cash-part", 0, "RULE",
+     "the cash part of a payment by transfer when the\n"
+     "file gives only the net pay: below:1000 (what is\n"
+     "below whole thousands in cash, the rest by\n"
+     "transfer), below:10000, or fixed-transfer-column=N\n"
+     "(column N holds the transfer, the cash is the\n"
+     "rest); without a 支払区分 it applies to every row",
+     "ファイルに差引支給額しかないときの、振込の人の現金\n"
+     "の分: below:1000 (千円未満の端数を現金、残りを\n"
+     "振込)、below:10000、または fixed-transfer-column=N\n"
+     "(N 列目が振込額で、残りが現金)。支払区分が\n"
+     "なければ全員に使います",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         const std::optional<batch::CashPartRule> rule = batch::readCashPartRule(v);
+         if (!rule)
+             return wrongValue("--cash-part takes below:1000, below:10000 or "
+                               "fixed-transfer-column=N, not",
+                               v);
+         p.commandLine.payment.cashPart = *rule;
+         return {};
      }},
     {"exclude", 0, "F[,F]...",
      "do not use these denominations (金種指定), e.g.\n"

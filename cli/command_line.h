@@ -2,6 +2,7 @@
 
 // The command line of tallivo-cli: what it accepts, and what it means.
 
+#include "batch/cash_part.h"
 #include "batch/payroll_reader.h"
 #include "cli/report.h"
 #include "cli/user_language.h"
@@ -50,6 +51,9 @@ struct PdfOptions {
 
 struct CommandLine {
     batch::ReadOptions reading;
+    // Who is paid in cash and how much: the 支払区分's column and words, and
+    // the rule for the cash part of a payment by transfer.
+    batch::PaymentOptions payment;
     // The rule every row is paid by (金種指定) unless its rule column says
     // otherwise (--exclude, --min, --max, --no-nisen); and that column (0: none).
     CashRule rule;

@@ -2,6 +2,7 @@
 
 #include "batch/batch.h"
 #include "batch/byte_source.h"
+#include "batch/cash_part.h"
 #include "batch/count_list.h"
 #include "batch/file_io.h"
 #include "batch/kinshu_table.h"
@@ -152,6 +153,9 @@ struct Run {
     // Where the 社員番号 and the 所属 are among a row's further cells.
     std::size_t idCell = SIZE_MAX;
     std::size_t groupCell = SIZE_MAX;
+    // Who was paid how, over the inputs that say (a 支払区分, a split).
+    batch::PaymentTally payments;
+    bool paymentsSplit = false;
 };
 
 const std::string& otherCell(const batch::PayrollRow& row, std::size_t cell)
@@ -207,11 +211,11 @@ int prepare(Run& run)
     return kOk;
 }
 
-// The pieces a row is paid with, by its rule and from the stock, into
-// `paid`; false when its rule cannot pay it (told as a bad line). `input`
+// The pieces a row's cash part (`amount`) is paid with, by its rule and from
+// the stock, into `paid`; false when its rule cannot pay it (told as a bad line). `input`
 // and `source` name the row's place in the messages.
 bool payRow(Run& run, const std::string& input, const batch::RecordSource& source,
-            const batch::PayrollRow& row, PaidRow& paid)
+            const batch::PayrollRow& row, Amount amount, PaidRow& paid)
 {
     auto tell = [&](const std::string& what, const std::string& text) {
         ::tell(input + source.placeOf(row.line, 0), what, text);
@@ -230,7 +234,7 @@ bool payRow(Run& run, const std::string& input, const batch::RecordSource& sourc
         own = reading.rule;
         rule = &own;
     }
-    paid = run.payout.pay(row.amount, *rule);
+    paid = run.payout.pay(amount, *rule);
     const Payment& payment = paid.payment;
     if (!payment.paid()) {
         ++run.badLines;
@@ -333,9 +337,16 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                         run.rule.isGreedy(includeNisen);
     PaidRow paid; // reused from row to row
 
-    // Counts a row paid with these pieces.
-    auto count = [&](const batch::PayrollRow& row, const AmountBreakdown& pieces,
-                     const AmountBreakdown& fromBank, BankReason bank) {
+    // Who is paid in cash and how much: a step over the rows the reader gives.
+    batch::PaymentSplitter splitter(run.commandLine.payment);
+    std::string paymentRefusal;
+    batch::PaymentTally payments; // this input's
+    int idColumn = 0;             // the 社員番号 by its title, for those paid only by transfer
+
+    // Counts a row whose cash part is `amount`, paid with these pieces.
+    auto count = [&](const batch::PayrollRow& row, Amount amount, Amount transfer,
+                     const AmountBreakdown& pieces, const AmountBreakdown& fromBank,
+                     BankReason bank) {
         // Names the output encoding cannot hold are found before anything is
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
@@ -349,7 +360,7 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                 }
             }
         }
-        if (!run.batch.add(row.amount, pieces)) {
+        if (!run.batch.add(amount, pieces)) {
             run.overflowed = true;
             tell(placed(row.line), "ここで合計が 64 ビットで数えられる大きさを超えます",
                  std::string(row.amountText));
@@ -361,12 +372,14 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             spooled.input = index;
             spooled.line = row.line;
             spooled.names = row.names;
-            spooled.amount = row.amount;
+            spooled.amount = amount;
             spooled.pieces = pieces;
             spooled.fromBank = fromBank;
             spooled.id = otherCell(row, run.idCell);
             spooled.group = otherCell(row, run.groupCell);
             spooled.bank = bank;
+            spooled.transfer = transfer;
+            spooled.envelope = true;
             if (!run.rows->append(spooled))
                 run.overflowed = true; // told below, from the spool's status
         }
@@ -375,15 +388,58 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     events.shaped = [&](const batch::InputShape& shape) {
         std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", shownName.c_str(),
                      batch::describeAmountColumn(shape).c_str());
+        idColumn = shape.idColumn;
+        if (!splitter.shape(shape, paymentRefusal))
+            return;
+        if (splitter.active()) {
+            run.paymentsSplit = true;
+            std::fprintf(stderr, "tallivo-cli: %s: 現金で払う分: %s\n", shownName.c_str(),
+                         splitter.describe().c_str());
+        }
+    };
+    // The row's cash part, paid; a row without one is kept for the list of
+    // those paid only by transfer.
+    auto payCash = [&](const batch::PayrollRow& row, Amount amount, Amount transfer) {
+        if (greedy)
+            count(row, amount, transfer, breakDownAmount(amount, includeNisen), AmountBreakdown{},
+                  BankReason::None);
+        else if (payRow(run, shownName, source, row, amount, paid))
+            count(row, amount, transfer, paid.payment.pieces, paid.payment.fromBank, paid.bank);
     };
     events.row = [&](const batch::PayrollRow& row) {
-        if (run.overflowed)
+        if (run.overflowed || !paymentRefusal.empty())
             return;
-        if (greedy)
-            count(row, breakDownAmount(row.amount, includeNisen), AmountBreakdown{},
-                  BankReason::None);
-        else if (payRow(run, shownName, source, row, paid))
-            count(row, paid.payment.pieces, paid.payment.fromBank, paid.bank);
+        if (!splitter.active()) {
+            payCash(row, row.amount, 0);
+            return;
+        }
+        std::string problem;
+        int column = 0;
+        const std::optional<batch::PaySplit> split = splitter.split(row, problem, column);
+        if (!split) {
+            ++run.badLines;
+            tell(shownName + source.placeOf(row.line, column), problem, std::string(row.record));
+            return;
+        }
+        payments.add(*split);
+        run.payments.add(*split);
+        if (split->cash > 0) {
+            payCash(row, split->cash, split->transfer);
+        } else if (run.rows) {
+            ReportRow transferOnly{index,
+                                   row.line,
+                                   row.names,
+                                   0,
+                                   {},
+                                   {},
+                                   run.idCell != SIZE_MAX ? otherCell(row, run.idCell)
+                                                          : std::string(row.cell(idColumn)),
+                                   otherCell(row, run.groupCell)};
+            transferOnly.transfer = split->transfer;
+            transferOnly.envelope = false;
+            if (!run.rows->append(transferOnly))
+                run.overflowed = true;
+        }
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
         ++run.badLines;
@@ -394,6 +450,10 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     };
     const batch::ReadResult result = batch::readTable(source, run.commandLine.reading, events);
 
+    if (!paymentRefusal.empty()) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), paymentRefusal.c_str());
+        return kUsage;
+    }
     switch (result.status) {
     case batch::ReadStatus::Done:
         break;
@@ -414,6 +474,9 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             return kOutputFailed;
         }
     }
+    if (splitter.active())
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
+                     batch::describePaymentTally(payments).c_str());
     // A column the file does not have would print as empty cells.
     const PdfOptions& pdf = run.commandLine.pdf;
     for (const auto& [option, column] :
@@ -482,10 +545,14 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
     report.carriedTotals = c.pdf.carriedTotals;
     if (run.payout.hasStock())
         report.bankOrder = order; // what the stock lacks, not all the pieces
+    if (run.paymentsSplit)
+        report.payments = run.payments;
     ReportRow row;
     long number = 0;
     bool paidInFull = run.rows->rewind();
     while (paidInFull && run.rows->next(row)) {
+        if (!row.envelope)
+            continue; // no cash: no line, no slip; counted in report.payments
         print::ReportRow printed;
         printed.number = ++number;
         printed.names = std::move(row.names);
@@ -493,6 +560,7 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
         printed.group = std::move(row.group);
         printed.amount = row.amount;
         printed.breakdown = row.pieces;
+        printed.transfer = row.transfer;
         paidInFull = report.addRow(std::move(printed));
     }
     const Result<void> spooled = run.rows->status();
@@ -522,6 +590,8 @@ int writeOut(Run& run)
     data.nameTitles = run.nameTitles;
     if (c.skipBad)
         data.skippedLines = run.badLines;
+    if (run.paymentsSplit)
+        data.payments = &run.payments;
     data.nisenColumn = c.ruleColumn > 0 || run.rule.allows(kNisenSlot);
     const BankOrder order =
         run.payout.hasStock() ? run.payout.order() : BankOrder(run.batch.tally());

@@ -45,6 +45,8 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
             return false;
         ReportRow row;
         while (data.rows->next(row)) {
+            if (!row.envelope)
+                continue; // paid only by transfer: counted in the footer
             if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
                                   describeBankReason(row.bank)),
                        RowKind::Amount, &row))
@@ -74,6 +76,12 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
         return false;
     if (data.skippedLines && !line("読み飛ばした行", *data.skippedLines))
         return false;
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments)) {
+            if (!line(caption.c_str(), figure))
+                return false;
+        }
+    }
     if (data.withStock && !line("在庫で払えない行", data.rowsShortOfStock))
         return false;
     if (data.withStock && data.rowsKeptToTheCoinLimit > 0 &&
@@ -225,9 +233,18 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
                        line += "\r\n";
                        return out.write(line, row);
                    });
-    if (!written || !data.skippedLines)
-        return written;
-    return out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr);
+    if (!written)
+        return false;
+    if (data.skippedLines &&
+        !out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr))
+        return false;
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments)) {
+            if (!out.write(caption + "," + std::to_string(figure) + "\r\n", nullptr))
+                return false;
+        }
+    }
+    return true;
 }
 
 // The same rows as the CSV, on the workbook's first sheet, and the 金種別集計.
@@ -253,6 +270,10 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
         return false;
     if (data.skippedLines)
         book.totals({"読み飛ばした行", std::to_string(*data.skippedLines)});
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments))
+            book.totals({caption, std::to_string(figure)});
+    }
     const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(data.totals->tally());
     book.summary(data.totals->tally(), order, data.nisenColumn);
     const Result<std::string> bytes = book.finish();
@@ -335,6 +356,8 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
             ReportRow row;
             std::string text; // reused from row to row
             while (data.rows->next(row)) {
+                if (!row.envelope)
+                    continue; // listed under noEnvelope
                 text.assign(firstRow ? "\n" : ",\n");
                 text += "    {\"name\": ";
                 appendJsonString(text, row.names.empty() ? std::string_view() : row.names[0]);
@@ -351,6 +374,10 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 KinshuTable::appendPlain(text, row.amount);
                 text += ", \"counts\": ";
                 appendCounts(text, row.pieces);
+                if (row.transfer > 0) {
+                    text += ", \"transfer\": ";
+                    KinshuTable::appendPlain(text, row.transfer);
+                }
                 if (row.fromBank != AmountBreakdown{}) {
                     text += ", \"fromBank\": ";
                     appendCounts(text, row.fromBank);
@@ -367,6 +394,30 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         }
         if (!out.write(firstRow ? "],\n" : "\n  ],\n", nullptr))
             return false;
+        // Those paid only by transfer, by name, so that nobody is left out
+        // without a word.
+        if (data.payments && data.rows) {
+            if (!out.write("  \"noEnvelope\": [", nullptr) || !data.rows->rewind())
+                return false;
+            bool first = true;
+            ReportRow row;
+            while (data.rows->next(row)) {
+                if (row.envelope)
+                    continue;
+                const std::string name = row.names.empty() ? std::string() : row.names[0];
+                std::string text =
+                    std::string(first ? "\n" : ",\n") + "    {\"name\": " + jsonString(name);
+                if (!row.id.empty())
+                    text += ", \"id\": " + jsonString(row.id);
+                text += ", \"line\": " + plain(row.line) +
+                        ", \"transfer\": " + plain(row.transfer) + "}";
+                if (!out.write(text, &row))
+                    return false;
+                first = false;
+            }
+            if (!out.write(first ? "],\n" : "\n  ],\n", nullptr))
+                return false;
+        }
     }
     std::string text =
         "  \"totals\": {\"rows\": " + plain(totals.rowCount()) +
@@ -376,6 +427,15 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         ", \"amount\": " + plain(tally.totalAmount());
     if (data.skippedLines)
         text += ", \"skippedLines\": " + plain(*data.skippedLines);
+    if (data.payments) {
+        const batch::PaymentTally& p = *data.payments;
+        text += ", \"payments\": {\"people\": " + plain(p.people) +
+                ", \"envelopes\": " + plain(p.envelopes) + ", \"cash\": " + plain(p.cash) +
+                ", \"byTransfer\": " + plain(p.byTransfer) +
+                ", \"transfer\": " + plain(p.transfer) + ", \"split\": " + plain(p.split) +
+                ", \"noEnvelope\": " + plain(p.noEnvelope) + ", \"wayCash\": " + plain(p.wayCash) +
+                ", \"wayTransfer\": " + plain(p.wayTransfer) + "}";
+    }
     if (data.withStock)
         text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock) +
                 ", \"rowsKeptToTheCoinLimit\": " + plain(data.rowsKeptToTheCoinLimit);
@@ -403,6 +463,18 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, std::int64_t>> paymentLines(const batch::PaymentTally& tally)
+{
+    std::vector<std::pair<std::string, std::int64_t>> lines;
+    if (tally.wayCash + tally.wayTransfer > 0)
+        lines.emplace_back("支払区分が現金の人", tally.wayCash);
+    lines.emplace_back("振込の人", tally.byTransfer);
+    lines.emplace_back("振込額の合計", tally.transfer);
+    lines.emplace_back("うち現金と併せて払う人", tally.split);
+    lines.emplace_back("現金なし (封筒なし)", tally.noEnvelope);
+    return lines;
+}
 
 std::string terminalText(std::string_view text, bool keepTabs)
 {
@@ -444,6 +516,8 @@ int terminalWidth(std::string_view text)
 
 void ColumnMaxima::see(const ReportRow& row)
 {
+    if (!row.envelope)
+        return; // not in the table: listed in the footer's figures only
     ++rows;
     if (nameWidths.size() < row.names.size())
         nameWidths.resize(row.names.size(), 0);

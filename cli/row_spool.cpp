@@ -29,7 +29,8 @@ std::size_t sizeOf(const ReportRow& row)
 {
     std::size_t size = sizeof(std::uint64_t) + sizeof(std::int64_t) + sizeof(std::int32_t) +
                        sizeof(std::uint32_t) + 2 * sizeof(std::uint32_t) + row.id.size() +
-                       row.group.size() + 2 * sizeof(row.pieces.counts) + sizeof(row.bank);
+                       row.group.size() + 2 * sizeof(row.pieces.counts) + sizeof(row.bank) +
+                       sizeof(std::int32_t) + sizeof(std::uint8_t);
     for (const std::string& name : row.names)
         size += sizeof(std::uint32_t) + name.size();
     return size;
@@ -99,7 +100,9 @@ Result<void> RowSpool::append(const ReportRow& row)
     out = putText(out, row.group);
     out = put(out, row.pieces.counts);
     out = put(out, row.fromBank.counts);
-    put(out, row.bank);
+    out = put(out, row.bank);
+    out = put(out, std::int32_t(row.transfer));
+    put(out, std::uint8_t(row.envelope));
     return {};
 }
 
@@ -172,6 +175,12 @@ bool RowSpool::next(ReportRow& row)
     if (!getText(row.id) || !getText(row.group) || !get(row.pieces.counts) ||
         !get(row.fromBank.counts) || !get(row.bank))
         return fail();
+    std::int32_t transfer = 0;
+    std::uint8_t envelope = 1;
+    if (!get(transfer) || !get(envelope))
+        return fail();
+    row.transfer = transfer;
+    row.envelope = envelope != 0;
     return true;
 }
 

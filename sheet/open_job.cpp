@@ -21,6 +21,10 @@ constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
 // The most rows whose room is taken before reading; a longer list grows.
 constexpr std::int64_t kReservedRows = 2'000'000;
+// A file this long (some 300,000 rows) takes a while to read on any machine:
+// its progress shows at once, with the window, before the first bytes are
+// read. A shorter one shows it only if its read outlasts the delay.
+constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
 
 // What one read on the worker thread gives back.
 struct Reading {
@@ -30,16 +34,22 @@ struct Reading {
     long skipped = 0;
     std::optional<CashRule> defaultRule;
     std::optional<CashStock> stock;
+    QString paymentNote;
 };
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
 Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptions options,
-                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay)
+                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay,
+                     const batch::CashPartRule& cashPart = {})
 {
     Reading reading;
     batch::SheetColumnsReader columns;
     columns.prepare(options);
+    // Who is paid in cash and how much, as the file says; the sheet's rule
+    // for the cash part of a transfer unless the file splits the pay itself.
+    batch::PaymentSplitter splitter(batch::PaymentOptions{0, {}, {}, cashPart});
+    bool fileSplits = false;
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancel{false};
@@ -51,13 +61,32 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
         return !cancel.load(std::memory_order_relaxed);
     };
     if (!inspectOnly) {
+        events.shaped = [&](const batch::InputShape& shape) {
+            std::string refusal;
+            if (!splitter.shape(shape, refusal)) {
+                splitter = batch::PaymentSplitter();
+                splitter.shape(shape, refusal);
+            }
+            fileSplits = splitter.cashColumn() || splitter.transferColumn() > 0;
+            reading.paymentNote = toQString(splitter.describe());
+        };
         events.row = [&](const batch::PayrollRow& row) {
             std::string problem;
             std::optional<batch::PayrollEntry> entry = columns.take(row, problem);
+            std::optional<batch::PaySplit> split;
+            int column = 0;
+            if (entry && splitter.active() && !(split = splitter.split(row, problem, column)))
+                entry.reset();
             if (!entry) {
                 reading.badLines.push_back(
                     {row.line, toQString(std::string(row.record)), toQString(problem)});
                 return;
+            }
+            if (split) {
+                entry->amount = split->cash;
+                entry->transfer = split->transfer;
+                entry->way = split->way;
+                entry->fileSplit = fileSplits;
             }
             entry->name = joinedName(row.names);
             reading.entries.push_back(std::move(*entry));
@@ -93,6 +122,8 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
+    if (input.size() >= kLongInput)
+        progress.show();
 
     QEventLoop loop;
     QTimer poll;
@@ -209,7 +240,8 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
         }
     }
 
-    Reading reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
+    Reading reading =
+        readOnWorker(parent, input, options, false, label, request.progressDelay, request.cashPart);
     // A table of several columns without a header that names them: the
     // columns read by default may be the wrong ones, so the user says; and
     // the same where several columns could be the amount.
@@ -222,7 +254,8 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
+        reading = readOnWorker(parent, input, options, false, label, request.progressDelay,
+                               request.cashPart);
     }
 
     switch (reading.result.status) {
@@ -254,6 +287,7 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
     outcome.defaultRule = reading.defaultRule;
     outcome.stock = reading.stock;
     outcome.shape = std::move(reading.result.shape);
+    outcome.paymentNote = std::move(reading.paymentNote);
     return outcome;
 }
 

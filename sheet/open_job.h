@@ -5,6 +5,7 @@
 // alive; the columns are asked for when the file cannot tell them, and the
 // lines that could not be read are shown before anything is opened.
 
+#include "batch/cash_part.h"
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
 #include "sheet/sheet_prompts.h"
@@ -31,6 +32,9 @@ struct OpenRequest {
     bool ownList = false;                   // the sheet's own copy: every row is a person's
     // A read quicker than this shows no progress dialog at all.
     std::chrono::milliseconds progressDelay{400};
+    // The cash part of a payment by transfer, for a file that gives only the
+    // net pay (the sheet's setting).
+    batch::CashPartRule cashPart;
 };
 
 struct OpenOutcome {
@@ -47,6 +51,9 @@ struct OpenOutcome {
     // What the reader found: which column the amounts came from and why
     // (batch::describeAmountColumn), the 社員番号 and 所属 columns, the header.
     batch::InputShape shape;
+    // Who was taken as paid in cash and why, when the file says how the pay
+    // goes out (batch::PaymentSplitter::describe); empty otherwise.
+    QString paymentNote;
 };
 
 // `input` is read from its start, on a worker thread; the caller keeps it.

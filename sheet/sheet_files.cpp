@@ -33,9 +33,18 @@ CashRule rememberedDefaultRule()
     return CashRule::fromNisenSwitch(readSetting(settings::kSheetNisen).toBool());
 }
 
+batch::CashPartRule rememberedCashPart()
+{
+    const std::optional<batch::CashPartRule> rule =
+        batch::readCashPartRule(toStdString(readSetting(settings::kSheetCashPart).toString()));
+    // Only the rules that need no column of the file are the sheet's.
+    return rule && rule->kind != batch::CashPartRule::Kind::TransferColumn ? *rule
+                                                                           : batch::CashPartRule{};
+}
+
 SheetSettings newSheetSettings()
 {
-    return {rememberedDefaultRule(), std::nullopt};
+    return {rememberedDefaultRule(), std::nullopt, rememberedCashPart()};
 }
 
 QString withSuffix(QString path, const QString& suffix)
@@ -98,6 +107,7 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     request.name = name;
     request.alwaysAskColumns = askColumns;
     request.progressDelay = m_progressDelay;
+    request.cashPart = m_model.settings().cashPart;
     // The last columns chosen: the amount's first, then the names'.
     const QStringList last = readSetting(settings::kSheetColumns).toStringList();
     if (!last.isEmpty()) {
@@ -128,8 +138,8 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     case OpenOutcome::Status::Opened:
         break;
     }
-    m_model.load(outcome.entries,
-                 {outcome.defaultRule.value_or(rememberedDefaultRule()), outcome.stock});
+    m_model.load(outcome.entries, {outcome.defaultRule.value_or(rememberedDefaultRule()),
+                                   outcome.stock, request.cashPart});
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
@@ -139,6 +149,11 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     if (outcome.skippedLines > 0)
         message +=
             QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
+    // Which rows were taken as cash, and why.
+    if (!outcome.paymentNote.isEmpty())
+        message += outcome.paymentNote + QStringLiteral("。") +
+                   toQString(batch::describePaymentTally(m_model.payments())) +
+                   QStringLiteral("。");
     emit told(message);
     if (m_model.rowCount() > 0)
         m_table.setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Amount)));
@@ -160,7 +175,8 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
         m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
     }
-    m_model.load(outcome.entries, {outcome.defaultRule.value_or(sheet.defaultRule), outcome.stock});
+    m_model.load(outcome.entries, {outcome.defaultRule.value_or(sheet.defaultRule), outcome.stock,
+                                   m_model.settings().cashPart});
     m_undo.clear();
     m_path = sheet.originalPath;
     emit pathChanged(m_path);

@@ -27,6 +27,9 @@ inline const Setting kSheetRecentFiles{SettingsFile::Sheet, "recentFiles", QStri
 inline const Setting kSheetColumns{SettingsFile::Sheet, "columns", QStringList()};
 // A new sheet's 2,000 yen switch: as the user last set it.
 inline const Setting kSheetNisen{SettingsFile::Sheet, "includeNisen", true};
+// How much of a payment by transfer stays in cash (batch::CashPartRule's
+// text form), as the user last set it.
+inline const Setting kSheetCashPart{SettingsFile::Sheet, "cashPart", QStringLiteral("none")};
 // The fee profile chosen; empty: the example.
 inline const Setting kSheetFeeProfile{SettingsFile::Sheet, "feeProfile", QString()};
 

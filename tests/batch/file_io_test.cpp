@@ -230,11 +230,14 @@ TEST(FileIo, WhatIsNoFileIsRefusedAndLeftAlone)
                     why.find("通常のファイルではありません") != std::string::npos)
             << name << ": " << why;
     }
-    // A device, and a name for this process's own output.
+    // A device, and a link to this process's own output (as /dev/stdout is):
+    // through a link of the test's own, so a fault would reach /proc, where
+    // nothing can be renamed over, rather than the machine's /dev.
     EXPECT_FALSE(AtomicFile::open("/dev/null"));
-    EXPECT_FALSE(AtomicFile::open("/dev/stdout"));
-    EXPECT_EQ(folder.names(),
-              (std::vector<std::string>{"folder.csv", "link-to-folder.csv", "pipe.csv"}));
+    fs::create_symlink("/proc/self/fd/1", folder.file("stdout.csv"));
+    EXPECT_FALSE(AtomicFile::open(folder.file("stdout.csv")));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"folder.csv", "link-to-folder.csv",
+                                                        "pipe.csv", "stdout.csv"}));
     EXPECT_TRUE(fs::is_empty(folder.file("folder.csv")));
 }
 

@@ -118,8 +118,12 @@ check "-o onto a named pipe" 4 timeout 10 "$cli" -f csv -o "$dir/report.csv" "$p
 show "after" "$dir"
 err_has "通常のファイルではありません"
 [ -p "$dir/report.csv" ] || fail "the pipe was replaced"
-check "-o /dev/stdout" 4 "$cli" -f csv -o /dev/stdout "$payroll"
-err_has "/dev/stdout: 通常のファイルではありません"
+# The command's own output by a name, as /dev/stdout is one: a link of the
+# test's own, so that a fault would reach /proc (where nothing can be renamed
+# over) and never the machine's /dev.
+ln -s /proc/self/fd/1 "$work/stdout.csv"
+check "-o a link to the output" 4 "$cli" -f csv -o "$work/stdout.csv" "$payroll"
+err_has "stdout.csv: 通常のファイルではありません"
 
 [ -z "$(ls -A "$TMPDIR")" ] || fail "temporary files left in TMPDIR: $(ls -A "$TMPDIR")"
 
