@@ -1089,7 +1089,7 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
         return ReadStatus::Unreadable;
     if (const std::optional<std::string_view> all = wholeText())
         return recordsWhole(*all, sink, progress);
-    InputBytes bytes(m_bytes);
+    InputBytes input(m_bytes);
     const char separators[2] = {m_separator, '\0'};
     RecordSplitter splitter(std::string_view(separators, 1));
     const std::string problem = std::string("文字コードが ") + encodingName(m_encoding) +
@@ -1119,7 +1119,7 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
         }
         sink.take(record);
     };
-    return feedAll(bytes, splitter, take, progress, error);
+    return feedAll(input, splitter, take, progress, error);
 }
 
 std::string TextRecords::placeOf(long line, int) const
