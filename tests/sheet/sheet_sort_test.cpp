@@ -7,6 +7,7 @@
 #include "tests/support/gui_test_main.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,21 @@ QStringList namesOf(const batch::PayrollList& list)
     for (const batch::PayrollListRow& row : list.rows())
         names << QString::fromStdString(row.name) + QLatin1Char(':') + QString::number(row.amount);
     return names;
+}
+
+// Names are ordered by the system's collation for Japanese. What the cases
+// below expect of it holds for the collation Linux gives (and Windows' own);
+// Wine's has no numeric ordering and puts a kanji beyond the basic plane
+// first, so there they are skipped, saying why.
+QString whatTheCollationLacks()
+{
+    QCollator collator(QLocale(QLocale::Japanese, QLocale::Japan));
+    collator.setNumericMode(true);
+    if (collator.compare(QStringLiteral("名前2"), QStringLiteral("名前10")) >= 0)
+        return QStringLiteral("the system's collation has no numeric ordering");
+    if (collator.compare(QStringLiteral("\U00020BB7田"), QStringLiteral("山田")) <= 0)
+        return QStringLiteral("the system's collation puts a kanji beyond JIS before JIS kanji");
+    return {};
 }
 
 } // namespace
@@ -80,6 +96,8 @@ private slots:
     // their order either way, and the empty row stays last either way.
     void aHeaderClickSortsNamesAsAClerkExpects()
     {
+        if (const QString lack = whatTheCollationLacks(); !lack.isEmpty())
+            QSKIP(qPrintable(lack));
         sheet().typeRows({{"山田 太郎", 1},
                           {"やまだ はなこ", 2},
                           {"𠮷田", 3},
@@ -176,6 +194,8 @@ private slots:
     // A sort the user stops gives no order: the rows stay as they were.
     void aStoppedSortGivesNoOrder()
     {
+        if (const QString lack = whatTheCollationLacks(); !lack.isEmpty())
+            QSKIP(qPrintable(lack));
         QByteArray file("氏名,支給額\n");
         for (int i = 0; i < 20000; ++i)
             file += "名前" + QByteArray::number(20000 - i) + "," + QByteArray::number(i) + "\n";
