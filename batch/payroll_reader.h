@@ -21,7 +21,9 @@
 // records) and the rules lay out the table from the first records. The
 // second pass reads the rows by that layout. Nothing is guessed per line: a
 // line that does not fit the layout is a bad line, named where it is and
-// why, never read some other way.
+// why, never read some other way. A source that holds its bytes whole (a
+// mapped file, a paste) makes the first pass one cheap scan and the second
+// no read at all (text_records.h).
 //
 // A new source (a workbook's cells) plugs in by implementing RecordSource:
 //  - survey(): one pass over everything, filling SourceSurvey: the number of

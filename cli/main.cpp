@@ -24,12 +24,17 @@
 #include "core/stock_plan.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 using namespace tallivo;
 using namespace tallivo::cli;
@@ -88,23 +93,32 @@ public:
 
     bool write(std::string_view text, const ReportRow* row) override
     {
-        std::string_view bytes = text;
         if (m_encoding == batch::Encoding::Cp932) {
-            m_encoded.clear();
-            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_encoded)) {
+            const std::size_t before = m_pending.size();
+            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_pending)) {
+                m_pending.resize(before);
                 m_error = row ? m_inputs[row->input] + ":" + std::to_string(row->line) + ": "
                               : std::string();
                 m_error += "CP932 で書けない文字" + batch::describeCharacter(text.substr(*at)) +
                            "があります: " + shown(std::string(text));
                 return false;
             }
-            bytes = m_encoded;
+        } else {
+            m_pending.append(text);
         }
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+        // Lines are gathered and written a quarter of a mebibyte at a time.
+        return m_pending.size() < kGathered || flush();
+    }
+
+    // What is gathered, to the file; false (with the error) when it fails.
+    bool flush()
+    {
+        const bool written =
+            std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) == m_pending.size();
+        m_pending.clear();
+        if (!written && m_error.empty())
             m_error = std::strerror(errno);
-            return false;
-        }
-        return true;
+        return written;
     }
 
     const std::string& error() const { return m_error; }
@@ -113,7 +127,8 @@ private:
     std::FILE* m_file;
     batch::Encoding m_encoding;
     const std::vector<std::string>& m_inputs;
-    std::string m_encoded;
+    static constexpr std::size_t kGathered = std::size_t(1) << 18;
+    std::string m_pending;
     std::string m_error;
 };
 
@@ -123,6 +138,7 @@ struct Run {
     const CommandLine& commandLine;
     batch::Batch batch;
     std::optional<RowSpool> rows;
+    ReportRow spooled;                   // the row being spooled, its strings reused
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
@@ -329,7 +345,6 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     // as CSV or TSV text.
     std::unique_ptr<batch::Workbook> book;
     std::optional<batch::WorkbookRecords> sheet;
-    batch::FileBytes bytes(input->stream);
     std::optional<batch::TextRecords> text;
     std::string error;
     if (const int status =
@@ -338,8 +353,13 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
         return status;
     }
-    if (!sheet)
-        text.emplace(bytes, run.commandLine.reading.encoding);
+    // A text file is read in place: both passes over its bytes cost no read
+    // and no copy.
+    std::optional<batch::FileBytes> bytes;
+    if (!sheet) {
+        bytes.emplace(input->stream, batch::FileBytes::Access::Map);
+        text.emplace(*bytes, run.commandLine.reading.encoding);
+    }
     batch::RecordSource& source = sheet ? static_cast<batch::RecordSource&>(*sheet)
                                         : static_cast<batch::RecordSource&>(*text);
     // Messages about the whole input name the sheet too: "給与.xlsx [1月]".
@@ -389,10 +409,23 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                  std::string(row.amountText));
             return;
         }
-        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, amount, pieces,
-                                                    fromBank, otherCell(row, run.idCell),
-                                                    otherCell(row, run.groupCell), bank, transfer}))
-            run.overflowed = true; // told below, from the spool's status
+        if (run.rows) {
+            // One row's strings serve every row: nothing allocated per row.
+            ReportRow& spooled = run.spooled;
+            spooled.input = index;
+            spooled.line = row.line;
+            spooled.names = row.names;
+            spooled.amount = amount;
+            spooled.pieces = pieces;
+            spooled.fromBank = fromBank;
+            spooled.id = otherCell(row, run.idCell);
+            spooled.group = otherCell(row, run.groupCell);
+            spooled.bank = bank;
+            spooled.transfer = transfer;
+            spooled.envelope = true;
+            if (!run.rows->append(spooled))
+                run.overflowed = true; // told below, from the spool's status
+        }
     };
     batch::ReadEvents events;
     events.shaped = [&](const batch::InputShape& shape) {
@@ -597,6 +630,8 @@ int writeOut(Run& run)
     const CommandLine& c = run.commandLine;
     ReportData data;
     data.rows = run.rows ? &*run.rows : nullptr;
+    if (run.rows && c.report.format == Format::Text)
+        data.maxima = &run.rows->maxima();
     data.totals = &run.batch;
     data.nameTitles = run.nameTitles;
     if (c.skipBad)
@@ -631,7 +666,8 @@ int writeOut(Run& run)
         file.emplace(std::move(*opened));
     }
     Sink sink(file ? file->stream() : stdout, c.report.encoding, run.inputNames);
-    const bool written = writeReport(sink, data, c.report);
+    bool written = writeReport(sink, data, c.report);
+    written = sink.flush() && written;
     std::string failure = sink.error();
     if (run.rows && failure.empty()) {
         if (const Result<void> spooled = run.rows->status(); !spooled)
@@ -655,6 +691,21 @@ int writeOut(Run& run)
     return kOk;
 }
 
+#ifndef _WIN32
+// Inputs are mapped: a file cut shorter by another program while it is read
+// takes the bytes from under the reader, which the system tells with a bus
+// error. Nothing has been written by then (the report comes after all of the
+// input), so the command says so and stops.
+extern "C" void inputShrank(int)
+{
+    constexpr char kMessage[] =
+        "tallivo-cli: an input file became shorter while it was read; nothing was written\n";
+    const ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)ignored;
+    _exit(kUnreadableInput);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -662,6 +713,9 @@ int main(int argc, char* argv[])
     prepareStandardStreams();
     // Ctrl+C, or a kill, while -o is written leaves no temporary file behind.
     batch::removeTemporaryFilesOnInterrupt();
+#ifndef _WIN32
+    std::signal(SIGBUS, inputShrank);
+#endif
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (!arguments.empty() && arguments.front() == "count")
         return runCountCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
@@ -678,7 +732,7 @@ int main(int argc, char* argv[])
     if (const int status = prepare(run); status != kOk)
         return status;
     if (!commandLine.report.totalsOnly) {
-        Result<RowSpool> spool = RowSpool::open();
+        Result<RowSpool> spool = RowSpool::open(commandLine.report.format == Format::Text);
         if (!spool) {
             tell(spool.error());
             return kOutputFailed;
