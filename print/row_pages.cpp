@@ -3,6 +3,7 @@
 #include "ui/toolkit.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tallivo::print {
 
@@ -35,6 +36,16 @@ QString documentTitle(Layout layout, const Report& report)
 
 QString figureText(std::int64_t value)
 {
+    // Counts of notes and coins are small and come again on every row.
+    constexpr int kKept = 1000;
+    static const std::vector<QString> small = [] {
+        std::vector<QString> texts;
+        for (int i = 0; i < kKept; ++i)
+            texts.push_back(toQString(groupedNumber(i)));
+        return texts;
+    }();
+    if (value >= 0 && value < kKept)
+        return small[std::size_t(value)];
     return toQString(groupedNumber(value));
 }
 
