@@ -66,7 +66,7 @@ const QString& probeText()
 
 } // namespace
 
-GlyphFace::GlyphFace(const QFont& font, const QPaintDevice* device)
+GlyphFace::GlyphFace(const QFont& font, const QPaintDevice* device, const GlyphFace* checked)
     : m_font(font), m_metrics(font, device), m_ascent(m_metrics.ascent()),
       m_descent(m_metrics.descent()), m_height(m_metrics.height()),
       m_raw(QRawFont::fromFont(QFont(font, device)))
@@ -77,7 +77,7 @@ GlyphFace::GlyphFace(const QFont& font, const QPaintDevice* device)
     m_plain = m_raw.isValid() && (font.styleStrategy() & QFont::PreferNoShaping) &&
               font.letterSpacing() == 0 && font.wordSpacing() == 0 &&
               font.capitalization() == QFont::MixedCase && m_raw.fontTable("kern").isEmpty() &&
-              shapesAsLookedUp(device);
+              (checked ? checked->m_plain : shapesAsLookedUp(device));
 }
 
 bool GlyphFace::shapesAsLookedUp(const QPaintDevice* device)

@@ -32,7 +32,10 @@ inline qreal fromFixed(Fixed value)
 
 class GlyphFace {
 public:
-    GlyphFace(const QFont& font, const QPaintDevice* device);
+    // `checked`: a face of the same family and weight at another size,
+    // whose check against the toolkit's layout holds for this one too (the
+    // toolkit lays such text out the same way at every size).
+    GlyphFace(const QFont& font, const QPaintDevice* device, const GlyphFace* checked = nullptr);
 
     const QFont& font() const { return m_font; }
     const QFontMetricsF& metrics() const { return m_metrics; }

@@ -83,7 +83,12 @@ GlyphFace& PageCanvas::face(const QFont& font) const
         if (face->font() == font)
             return *(m_lastFace = face.get());
     }
-    m_faces.push_back(std::make_unique<GlyphFace>(font, m_painter.device()));
+    const GlyphFace* checked = nullptr;
+    for (const auto& face : m_faces) {
+        if (face->font().bold() == font.bold() && face->font().families() == font.families())
+            checked = face.get();
+    }
+    m_faces.push_back(std::make_unique<GlyphFace>(font, m_painter.device(), checked));
     return *(m_lastFace = m_faces.back().get());
 }
 

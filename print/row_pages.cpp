@@ -37,7 +37,7 @@ QString documentTitle(Layout layout, const Report& report)
 QString figureText(std::int64_t value)
 {
     // Counts of notes and coins are small and come again on every row.
-    constexpr int kKept = 1000;
+    constexpr int kKept = 100;
     static const std::vector<QString> small = [] {
         std::vector<QString> texts;
         for (int i = 0; i < kKept; ++i)
