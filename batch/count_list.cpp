@@ -1,8 +1,10 @@
 #include "batch/count_list.h"
 
 #include "batch/csv.h"
+#include "batch/kinshu_table.h"
 #include "batch/text_encoding.h"
 #include "core/amount_text.h"
+#include "core/bank_order.h"
 #include "core/cash_rule.h"
 
 #include <array>
@@ -63,11 +65,22 @@ std::vector<std::string> fieldsOf(std::string_view line)
     return fields;
 }
 
-} // namespace
+// One entry of a list: a denomination and its count, or unlimited ("*").
+struct ListEntry {
+    int slot = 0;
+    std::int64_t count = 0; // every piece: the loose ones and the packs'
+    bool unlimited = false;
+    std::int64_t loose = 0;
+    std::int64_t packs = 0;
+};
 
-CountListReading readCountList(std::string_view input)
+// Reads a list of counts by the form above: each entry to `put`, each line
+// that does not fit to `problems`, and the header line passed over. A stock
+// may count up to `maxCount` and say "*" for a denomination nobody counts.
+template <typename Put>
+void readListLines(std::string_view input, std::int64_t maxCount, bool stock,
+                   std::vector<ReadProblem>& problems, std::optional<ReadProblem>& header, Put put)
 {
-    CountListReading reading;
     if (input.substr(0, kUtf8Bom.size()) == kUtf8Bom)
         input.remove_prefix(kUtf8Bom.size());
     std::string decoded;
@@ -92,8 +105,7 @@ CountListReading readCountList(std::string_view input)
             continue;
 
         auto bad = [&](std::string reason) {
-            reading.problems.push_back(
-                ReadProblem{lineNumber, std::string(line), std::move(reason)});
+            problems.push_back(ReadProblem{lineNumber, std::string(line), std::move(reason)});
         };
         const std::vector<std::string> fields = fieldsOf(line);
         if (fields.size() < 2) {
@@ -109,12 +121,45 @@ CountListReading readCountList(std::string_view input)
         if (countCell.size() >= 3 && countCell.substr(countCell.size() - 3) == "枚")
             countCell = trimmed(countCell.substr(0, countCell.size() - 3));
         const std::optional<int> slot = readFace(fields[0]);
+        const bool unlimited = stock && countCell == "*";
+        // "2帯+35", "1本+14", "3本": packs, then the loose pieces.
+        std::int64_t packs = 0;
+        const std::size_t unitAt = std::min(countCell.find("帯"), countCell.find("本"));
+        if (slot && unitAt != std::string_view::npos) {
+            const bool bundle = countCell.substr(unitAt, 3) == "帯";
+            const bool note = kDenominations[*slot].kind == DenominationKind::Note;
+            if (bundle != note) {
+                bad(note ? "札は帯 (100 枚) で数えます" : "硬貨は本 (50 枚) で数えます");
+                anyRow = true;
+                continue;
+            }
+            const AmountReading packCount =
+                readAmountText(trimmed(countCell.substr(0, unitAt)), Commas::Grouping);
+            std::string_view rest = trimmed(countCell.substr(unitAt + 3));
+            if (!rest.empty()) {
+                const bool plus = rest.front() == '+' || rest.substr(0, 3) == "＋";
+                rest = plus ? trimmed(rest.substr(rest.front() == '+' ? 1 : 3)) : "x";
+                if (rest.empty())
+                    rest = "x"; // "1本+" and "1本14" are no counts
+            }
+            if (packCount.status != AmountReading::Status::Amount || packCount.amount > 999'999) {
+                bad(std::string(bundle ? "帯" : "本") + "の数として読めません");
+                anyRow = true;
+                continue;
+            }
+            packs = packCount.amount;
+            countCell = rest.empty() ? std::string_view("0") : rest;
+        }
         const AmountReading count = readAmountText(countCell, Commas::Grouping);
+        // A safe may hold more pieces than an amount has yen: plain digits.
+        const std::optional<std::int64_t> many =
+            stock && count.status == AmountReading::Status::TooLarge
+                ? readWholeNumber(countCell, maxCount, true)
+                : std::nullopt;
 
-        if (!slot && !anyRow && !reading.header &&
+        if (!slot && !anyRow && !header && !unlimited &&
             count.status == AmountReading::Status::Unreadable) {
-            reading.header =
-                ReadProblem{lineNumber, std::string(line), "見出し行として読み飛ばしました"};
+            header = ReadProblem{lineNumber, std::string(line), "見出し行として読み飛ばしました"};
             anyRow = true;
             continue;
         }
@@ -123,26 +168,63 @@ CountListReading readCountList(std::string_view input)
             bad("金種ではありません (10000 5000 2000 1000 500 100 50 10 5 1)");
             continue;
         }
-        switch (count.status) {
-        case AmountReading::Status::Empty:
-            bad("枚数がありません");
-            continue;
-        case AmountReading::Status::TooLarge:
-            bad("枚数が大きすぎます (99,999,999 枚まで)");
-            continue;
-        case AmountReading::Status::Unreadable:
-            bad("枚数として読めません");
-            continue;
-        case AmountReading::Status::Amount:
-            break;
+        ListEntry entry{*slot, count.amount, unlimited};
+        if (many) {
+            entry.count = *many;
+        } else if (!unlimited) {
+            switch (count.status) {
+            case AmountReading::Status::Empty:
+                bad("枚数がありません");
+                continue;
+            case AmountReading::Status::TooLarge:
+                bad("枚数が大きすぎます (" + KinshuTable::grouped(maxCount) + " 枚まで)");
+                continue;
+            case AmountReading::Status::Unreadable:
+                bad(stock ? "枚数として読めません (数えていない金種は *)" : "枚数として読めません");
+                continue;
+            case AmountReading::Status::Amount:
+                break;
+            }
         }
         if (seenOn[*slot] != 0) {
             bad("この金種は " + std::to_string(seenOn[*slot]) + " 行目にもあります");
             continue;
         }
         seenOn[*slot] = lineNumber;
-        reading.pieces[*slot] = count.amount;
+        entry.packs = packs;
+        entry.loose = entry.count;
+        entry.count += packs * piecesPerBundle(*slot);
+        if (!unlimited && entry.count > maxCount) {
+            bad("枚数が大きすぎます (" + KinshuTable::grouped(maxCount) + " 枚まで)");
+            continue;
+        }
+        put(entry);
     }
+}
+
+} // namespace
+
+CountListReading readCountList(std::string_view input)
+{
+    CountListReading reading;
+    readListLines(input, kMaxEntryAmount, false, reading.problems, reading.header,
+                  [&](const ListEntry& entry) {
+                      reading.pieces[entry.slot] = entry.count;
+                      reading.loose[entry.slot] = entry.loose;
+                      reading.packs[entry.slot] = entry.packs;
+                  });
+    return reading;
+}
+
+StockListReading readStockList(std::string_view input)
+{
+    StockListReading reading;
+    reading.stock = CashStock::empty();
+    readListLines(input, CashStock::kMaxCount, true, reading.problems, reading.header,
+                  [&](const ListEntry& entry) {
+                      reading.stock.setCount(entry.slot,
+                                             entry.unlimited ? CashStock::kUnlimited : entry.count);
+                  });
     return reading;
 }
 

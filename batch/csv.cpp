@@ -16,15 +16,67 @@ std::vector<std::string> splitFields(std::string_view line, char separator)
 
 void splitFieldsInto(std::string_view record, char separator, std::vector<std::string>& fields)
 {
-    std::size_t count = 0;
-    auto field = [&]() -> std::string& {
-        if (count == fields.size())
-            fields.emplace_back();
-        std::string& f = fields[count++];
-        f.clear();
-        return f;
+    std::string buffer;
+    std::vector<std::string_view> views;
+    splitFieldViews(record, separator, buffer, views);
+    fields.resize(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i)
+        fields[i].assign(views[i]);
+}
+
+void splitFieldViews(std::string_view record, char separator, std::string& buffer,
+                     std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    buffer.clear();
+    // Most records hold no quote: their fields are the runs between the
+    // separators, found in one look at each byte (records are short).
+    std::size_t plainStart = 0;
+    bool plain = true;
+    for (std::size_t i = 0; plain && i < record.size(); ++i) {
+        if (record[i] == separator) {
+            fields.emplace_back(record.data() + plainStart, i - plainStart);
+            plainStart = i + 1;
+        }
+        plain = record[i] != '"';
+    }
+    if (plain) {
+        fields.emplace_back(record.data() + plainStart, record.size() - plainStart);
+        return;
+    }
+    fields.clear();
+    // Never more than the record: the views into the buffer stay where they are.
+    buffer.reserve(record.size());
+    // A field is a view into the record while its pieces follow each other there.
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool inBuffer = false;
+    std::size_t bufferStart = 0;
+    auto append = [&](std::size_t at, std::size_t count) {
+        if (count == 0)
+            return;
+        if (!inBuffer) {
+            if (length == 0) {
+                start = at;
+                length = count;
+                return;
+            }
+            if (start + length == at) {
+                length += count;
+                return;
+            }
+            bufferStart = buffer.size();
+            buffer.append(record.substr(start, length));
+            inBuffer = true;
+        }
+        buffer.append(record.substr(at, count));
     };
-    std::string* current = &field();
+    auto endField = [&] {
+        fields.push_back(inBuffer ? std::string_view(buffer).substr(bufferStart)
+                                  : record.substr(length == 0 ? 0 : start, length));
+        length = 0;
+        inBuffer = false;
+    };
     bool quoted = false;
     bool atFieldStart = true;
     for (std::size_t i = 0; i < record.size(); ++i) {
@@ -32,31 +84,34 @@ void splitFieldsInto(std::string_view record, char separator, std::vector<std::s
         if (quoted) {
             if (c == '"') {
                 if (i + 1 < record.size() && record[i + 1] == '"') {
-                    current->push_back('"');
+                    append(i, 1);
                     ++i;
                 } else {
                     quoted = false;
                 }
-            } else {
-                current->push_back(c);
+                continue;
             }
+            std::size_t end = i + 1;
+            while (end < record.size() && record[end] != '"')
+                ++end;
+            append(i, end - i);
+            i = end - 1;
         } else if (c == '"' && atFieldStart) {
             quoted = true;
             atFieldStart = false;
         } else if (c == separator) {
-            current = &field();
+            endField();
             atFieldStart = true;
         } else {
-            // The rest of a plain field at once.
             std::size_t end = i + 1;
             while (end < record.size() && record[end] != separator && record[end] != '"')
                 ++end;
-            current->append(record.substr(i, end - i));
+            append(i, end - i);
             i = end - 1;
             atFieldStart = false;
         }
     }
-    fields.resize(count);
+    endField();
 }
 
 std::string quoteCell(std::string_view cell, char separator)

@@ -12,9 +12,14 @@ namespace tallivo::batch {
 // field that starts with a quote runs to the closing quote ("12,345" is one
 // field), and "" inside quotes is a quote.
 std::vector<std::string> splitFields(std::string_view record, char separator);
-// The same into `fields`, whose strings are reused (no allocation per row of
-// a long file once they are wide enough).
+// The same into `fields`, whose strings are reused.
 void splitFieldsInto(std::string_view record, char separator, std::vector<std::string>& fields);
+// The same as views, with no string per field: a field is a view into
+// `record` wherever its text stands there whole (every field of a record
+// without quotes), else into `buffer`, which holds the fields that are not
+// ("a""b", a quote doubled). The views hold while both are unchanged.
+void splitFieldViews(std::string_view record, char separator, std::string& buffer,
+                     std::vector<std::string_view>& fields);
 
 // The same, tab-separated when the line holds a tab, else comma-separated.
 std::vector<std::string> splitFields(std::string_view line);

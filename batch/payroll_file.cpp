@@ -44,13 +44,26 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     // names and amounts, so that it reads back the same on any machine.
     const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
     const int rows = (defaultRule || stock) ? std::max(list.size(), 1) : list.size();
+    // A list that says how the pay goes out is written as an export that
+    // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
+    // it, so that it reads back the same.
+    const bool payments = list.hasPayments();
+    auto wayText = [](const PayrollListRow& row) -> std::string {
+        if (row.way != PaymentWay::Unsaid)
+            return paymentWayWord(row.way);
+        return row.transfer > 0 ? (row.amount > 0 ? "併用" : "振込") : "現金";
+    };
 
     std::string line;
     std::vector<std::string> cells;
     for (int index = -1; index < rows; ++index) {
         cells.clear();
         if (index < 0) {
-            cells = {"氏名", "支給額"};
+            cells = {"氏名", payments ? "現金支給額" : "支給額"};
+            if (payments) {
+                cells.emplace_back(kTransferTitle);
+                cells.emplace_back(kPaymentTitle);
+            }
             if (rules)
                 cells.emplace_back(kRuleTitle);
             if (defaultRule)
@@ -61,6 +74,10 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
             const bool row = index < list.size();
             cells.push_back(row ? list.row(index).name : std::string());
             cells.push_back(std::to_string(row ? list.row(index).amount : 0));
+            if (payments) {
+                cells.push_back(std::to_string(row ? list.row(index).transfer : 0));
+                cells.push_back(row ? wayText(list.row(index)) : std::string("現金"));
+            }
             if (rules)
                 cells.push_back(formatRule(list.ownRule(index)));
             if (defaultRule)
@@ -197,7 +214,7 @@ void forEachKinshuRow(const PayrollList& list,
     std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
         const PayrollListRow& row = list.row(index);
-        if (row.status == RowStatus::Unpayable)
+        if (row.status == RowStatus::Unpayable || row.noEnvelope())
             continue;
         names[0] = row.name;
         numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));
@@ -226,8 +243,7 @@ std::string kinshuTableCsv(const PayrollList& list)
     return out;
 }
 
-std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error)
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author)
 {
     KinshuWorkbookInfo info;
     info.author = author;
@@ -244,7 +260,7 @@ std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const st
         first = false;
     });
     book.summary(list.tally(), list.bankOrder(), list.nisenColumn());
-    return book.finish(error);
+    return book.finish();
 }
 
 } // namespace tallivo::batch

@@ -3,8 +3,9 @@
 // The payroll sheet written out: the list as a payroll file the reader reads
 // back as it was, and the 金種表 with every column and the totals.
 //
-// The payroll file is a CSV a spreadsheet opens: 氏名,支給額 and, only when
-// the sheet uses them, columns of its own, each a plain text cell:
+// The payroll file is a CSV a spreadsheet opens: 氏名,支給額 (現金支給額,振込額,
+// 支払区分 where rows are paid by transfer too) and, only when the sheet uses
+// them, columns of its own, each a plain text cell:
 //   金種指定        a row's own rule in the rule's text form
 //                   ("exclude=10000,2000 min=1000:5"); empty: the default rule
 //   既定の金種指定  the sheet's default rule, in the first row's cell (the
@@ -20,6 +21,7 @@
 
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
+#include "core/result.h"
 
 #include <functional>
 #include <optional>
@@ -51,6 +53,10 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding);
 inline constexpr std::string_view kRuleTitle = "金種指定";
 inline constexpr std::string_view kDefaultRuleTitle = "既定の金種指定";
 inline constexpr std::string_view kStockTitle = "在庫";
+// A list that says how the pay goes out: the cash part is its 現金支給額, and
+// these two columns follow it.
+inline constexpr std::string_view kTransferTitle = "振込額";
+inline constexpr std::string_view kPaymentTitle = "支払区分";
 
 // Reads the sheet's columns back, a row at a time, from a reading made with
 // options(): the rows' rules, and the default rule and the stock.
@@ -89,9 +95,8 @@ void forEachKinshuRow(const PayrollList& list,
 std::string kinshuTableCsv(const PayrollList& list);
 
 // The same as a workbook (kinshu_workbook.h): the 金種表 sheet and the
-// 金種別集計; nothing, with `error` set, when it cannot be made.
-std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error);
+// 金種別集計, or why it cannot be made.
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author);
 
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);

@@ -39,7 +39,29 @@ PayrollList::PayrollList(const CashRule& defaultRule)
 PayrollEntry PayrollList::entry(int index) const
 {
     const PayrollListRow& r = row(index);
-    return {r.name, r.amount, m_rules[r.rule]};
+    PayrollEntry e{r.name, r.amount, m_rules[r.rule]};
+    e.transfer = r.transfer;
+    e.way = r.way;
+    e.fileSplit = r.fileSplit;
+    return e;
+}
+
+PaymentTally PayrollList::payments() const
+{
+    PaymentTally tally;
+    for (const PayrollListRow& r : m_rows) {
+        // An empty row someone inserted is no person.
+        if (r.name.empty() && r.amount == 0 && !r.saysPayment())
+            continue;
+        tally.add(PaySplit{r.amount, r.transfer, r.way});
+    }
+    return tally;
+}
+
+bool PayrollList::hasPayments() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](const PayrollListRow& r) { return r.saysPayment(); });
 }
 
 std::vector<PayrollEntry> PayrollList::entries(int first, int count) const
@@ -78,32 +100,37 @@ void PayrollList::countRule(std::uint32_t rule, int by)
 void PayrollList::unsettle(const PayrollListRow& row)
 {
     m_tally.add(negated(row.breakdown));
-    m_shortRows -= row.status == RowStatus::ShortOfStock;
-    m_unpayableRows -= row.status == RowStatus::Unpayable;
-    m_overLegalTenderRows -= row.overLegalTender != 0;
+    count(row, -1);
 }
 
-void PayrollList::settle(PayrollListRow& row, const Payment& payment, const Payment* fromStock)
+void PayrollList::count(const PayrollListRow& row, int by)
+{
+    m_shortRows += by * (row.status == RowStatus::ShortOfStock);
+    m_coinLimitRows += by * (row.status == RowStatus::ShortOfStock &&
+                             row.problem->reason == BankReason::CoinLimit);
+    m_unpayableRows += by * (row.status == RowStatus::Unpayable);
+    m_overLegalTenderRows += by * (row.overLegalTender != 0);
+}
+
+void PayrollList::settle(PayrollListRow& row, const PaidRow& paid)
 {
     const AmountBreakdown before = row.breakdown;
-    m_shortRows -= row.status == RowStatus::ShortOfStock;
-    m_unpayableRows -= row.status == RowStatus::Unpayable;
-    m_overLegalTenderRows -= row.overLegalTender != 0;
+    const Payment& payment = paid.payment;
+    count(row, -1);
     row.breakdown = payment.pieces;
     row.overLegalTender = payment.paid() ? legalTenderMask(payment.pieces) : 0;
     if (!payment.paid()) {
         row.status = RowStatus::Unpayable;
-        row.problem = std::make_shared<RowProblem>(RowProblem{payment, {}});
-    } else if (fromStock && fromStock->failure == PaymentFailure::ShortOfStock) {
+        row.problem = std::make_shared<RowProblem>(RowProblem{payment, {}, BankReason::None});
+    } else if (paid.fromBank()) {
         row.status = RowStatus::ShortOfStock;
-        row.problem = std::make_shared<RowProblem>(RowProblem{*fromStock, payment.fromBank});
+        row.problem =
+            std::make_shared<RowProblem>(RowProblem{paid.shortfall, payment.fromBank, paid.bank});
     } else {
         row.status = RowStatus::Paid;
         row.problem.reset();
     }
-    m_shortRows += row.status == RowStatus::ShortOfStock;
-    m_unpayableRows += row.status == RowStatus::Unpayable;
-    m_overLegalTenderRows += row.overLegalTender != 0;
+    count(row, 1);
     if (!(before == row.breakdown))
         m_tally.add(difference(before, row.breakdown));
 }
@@ -122,12 +149,7 @@ void PayrollList::pay(PayrollListRow& row, Serving* serving)
         row.breakdown = pieces;
         return;
     }
-    if (!serving) {
-        settle(row, solvePayment(row.amount, rule), nullptr);
-        return;
-    }
-    const Payment fromStock = serving->ledger.serve(row.amount, rule);
-    settle(row, serving->planner.serve(row.amount, rule), &fromStock);
+    settle(row, serving ? serving->pay(row.amount, rule) : Payout().pay(row.amount, rule));
 }
 
 PayrollListRow PayrollList::makeRow(PayrollEntry entry)
@@ -136,6 +158,9 @@ PayrollListRow PayrollList::makeRow(PayrollEntry entry)
     r.name = std::move(entry.name);
     r.amount = std::max<Amount>(entry.amount, 0);
     r.rule = ruleId(entry.rule);
+    r.transfer = std::max<Amount>(entry.transfer, 0);
+    r.way = entry.way;
+    r.fileSplit = entry.fileSplit;
     countRule(r.rule, 1);
     return r;
 }
@@ -175,6 +200,10 @@ void PayrollList::setRule(int index, const CashRule& rule)
 
 void PayrollList::set(int index, PayrollEntry entry)
 {
+    PayrollListRow& r = m_rows[std::size_t(index)];
+    r.transfer = std::max<Amount>(entry.transfer, 0);
+    r.way = entry.way;
+    r.fileSplit = entry.fileSplit;
     setName(index, std::move(entry.name));
     setRule(index, entry.rule);
     setAmount(index, entry.amount);
@@ -249,6 +278,7 @@ void PayrollList::assign(const std::vector<PayrollEntry>& entries)
     m_rows.clear();
     m_tally.reset();
     m_shortRows = 0;
+    m_coinLimitRows = 0;
     m_unpayableRows = 0;
     m_overLegalTenderRows = 0;
     m_ownRulesWithNisen = 0;
@@ -301,7 +331,7 @@ void PayrollList::restartServing()
     m_remaining = m_stock.value_or(CashStock());
     m_pendingFrom = m_stock ? 0 : size();
     if (m_stock) {
-        m_serving.emplace(Serving{StockLedger(*m_stock), BankOrderPlanner(*m_stock)});
+        m_serving.emplace(*m_stock);
         m_checkpoints.push_back(*m_serving);
     }
 }
@@ -333,8 +363,8 @@ std::pair<int, int> PayrollList::work(int rows)
     }
     m_pendingFrom = end;
     if (upToDate()) {
-        m_order = m_serving->planner.order();
-        m_remaining = m_serving->planner.remaining();
+        m_order = m_serving->order();
+        m_remaining = m_serving->remaining();
     }
     return {first, end};
 }

@@ -8,14 +8,15 @@
 //
 // Without a stock every row is paid on its own (solvePayment, on its fast
 // path for a greedy rule), so an edit costs the same for ten rows as for a
-// hundred thousand. With a stock the rows are paid in list order, as the
-// command pays them with --stock: from what the stock has left after the rows
-// above (StockLedger), with what it lacks fetched from the bank
-// (BankOrderPlanner). An edit then changes the rows after it, so the list
-// marks them pending and pays them again in steps the caller runs (work()),
-// starting from the nearest saved state above the edit.
+// hundred thousand. With a stock the rows are paid in list order by the
+// core's Payout, as the command pays them with --stock: from what the stock
+// has left after the rows above, with what it lacks fetched from the bank.
+// An edit then changes the rows after it, so the list marks them pending and
+// pays them again in steps the caller runs (work()), starting from the
+// nearest saved state above the edit.
 // Plain C++: the sheet window adapts it to its table, a printer reads it.
 
+#include "batch/cash_part.h"
 #include "core/amount_text.h"
 #include "core/bank_order.h"
 #include "core/cash_rule.h"
@@ -43,18 +44,26 @@ struct PayrollEntry {
     }
 
     std::string name;
-    Amount amount = 0; // 0 to kMaxEntryAmount
+    Amount amount = 0; // 0 to kMaxEntryAmount: the cash, broken down
     // The row's own 金種指定. The default rule (nothing excluded, no minimum or
     // maximum) stands for none: the row is paid by the sheet's default rule.
     CashRule rule;
+    // How the rest of the pay goes out: the part paid by transfer beside
+    // the cash, the 支払区分 the file gave, and whether the file itself split
+    // the pay (its cash and transfer columns), which no rule of the sheet's
+    // changes.
+    Amount transfer = 0;
+    PaymentWay way = PaymentWay::Unsaid;
+    bool fileSplit = false;
 
     friend bool operator==(const PayrollEntry&, const PayrollEntry&) = default;
 };
 
 enum class RowStatus : std::uint8_t {
     Paid,
-    // What remains of the stock when the row's turn comes cannot pay it; its
-    // pieces are paid with what the bank order fetches.
+    // The row takes pieces from the bank: what remains of the stock when its
+    // turn comes cannot pay it, or only with more than 20 coins of a kind
+    // (RowProblem::reason says which).
     ShortOfStock,
     // Its rule cannot pay the amount, whatever the stock: no pieces.
     Unpayable,
@@ -62,8 +71,11 @@ enum class RowStatus : std::uint8_t {
 
 // Why a row is not simply paid, kept only for such rows.
 struct RowProblem {
-    Payment failed;          // the failed payment: describeFailure() says why
+    // The failed payment: describeFailure() says why (Unpayable; ShortOfStock
+    // for the reason ShortOfStock: what the stock lacked).
+    Payment failed;
     AmountBreakdown fetched; // ShortOfStock: the row's pieces that the bank order brings
+    BankReason reason = BankReason::None;
 };
 
 struct PayrollListRow {
@@ -74,10 +86,18 @@ struct PayrollListRow {
     RowStatus status = RowStatus::Paid;
     // Coin slots with more pieces than legal tender allows, one bit per slot.
     std::uint16_t overLegalTender = 0;
+    PaymentWay way = PaymentWay::Unsaid; // as the entry's
+    bool fileSplit = false;
+    Amount transfer = 0;
     std::shared_ptr<const RowProblem> problem; // for ShortOfStock and Unpayable
 
     // The pieces of this row's breakdown.
     std::int64_t pieces() const;
+    // Whether the row says how its pay goes out (a 支払区分, a transfer).
+    bool saysPayment() const { return way != PaymentWay::Unsaid || transfer > 0; }
+    // Nothing in cash where the pay goes out otherwise: no envelope, no
+    // receipt line, no slip.
+    bool noEnvelope() const { return amount == 0 && saysPayment(); }
 };
 
 class PayrollList {
@@ -150,25 +170,31 @@ public:
     // fetched and every row is paid, so that the stock, less this, plus the
     // order is what the rows are paid with.
     const CashStock& remaining() const { return m_remaining; }
+    // Rows that take pieces from the bank, and those among them that the
+    // stock could pay only beyond the legal-tender limit.
     std::int64_t rowsShortOfStock() const { return m_shortRows; }
+    std::int64_t rowsKeptToTheCoinLimit() const { return m_coinLimitRows; }
     std::int64_t unpayableRows() const { return m_unpayableRows; }
     // Rows paid with more coins of a kind than legal tender allows.
     std::int64_t rowsOverLegalTender() const { return m_overLegalTenderRows; }
+    // Who is paid how: the cash and the transfers of every row, those
+    // without an envelope. Counted over the rows when asked.
+    PaymentTally payments() const;
+    // Whether any row says how its pay goes out.
+    bool hasPayments() const;
 
 private:
-    // Where paying in list order stands before a row: the stock's state, and
-    // the bank order's.
-    struct Serving {
-        StockLedger ledger;
-        BankOrderPlanner planner;
-    };
+    // Where paying in list order stands before a row.
+    using Serving = Payout;
 
     PayrollListRow makeRow(PayrollEntry entry);
     std::uint32_t ruleId(const CashRule& rule);
     void countRule(std::uint32_t rule, int by);
     // Pays one row on its own (no stock), or from `serving` (a stock).
     void pay(PayrollListRow& row, Serving* serving);
-    void settle(PayrollListRow& row, const Payment& payment, const Payment* fromStock);
+    void settle(PayrollListRow& row, const PaidRow& paid);
+    // Counts the row's marks in the list's counts, or takes them out (-1).
+    void count(const PayrollListRow& row, int by);
     void unsettle(const PayrollListRow& row);
     // With a stock: the rows from `index` on are to be paid again.
     void invalidateFrom(int index);
@@ -181,6 +207,7 @@ private:
     std::unordered_map<std::string, std::uint32_t> m_ruleIds;
     std::int64_t m_ownRulesWithNisen = 0; // rows whose own rule allows the note
     std::int64_t m_shortRows = 0;
+    std::int64_t m_coinLimitRows = 0;
     std::int64_t m_unpayableRows = 0;
     std::int64_t m_overLegalTenderRows = 0;
 

@@ -1,50 +1,19 @@
 #include "batch/payroll_reader.h"
 
-#include "batch/csv.h"
+#include "batch/byte_source.h"
 #include "batch/text_encoding.h"
+#include "batch/text_records.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <map>
-#include <memory>
-#include <set>
+#include <optional>
 
 namespace tallivo::batch {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
-// The header and the title lines above it are looked for among the first
-// records; the preview shows as many.
-constexpr std::size_t kLeadingRecords = 64;
+// The preview shows as many of the first records.
 constexpr std::size_t kPreviewRecords = 20;
-
-constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
-
-// Seeks and sizes past 2 GiB on every platform.
-bool seekTo(std::FILE* file, std::uint64_t offset)
-{
-#ifdef _WIN32
-    return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-std::uint64_t inputSize(std::FILE* input)
-{
-#ifdef _WIN32
-    const bool atEnd = _fseeki64(input, 0, SEEK_END) == 0;
-    const __int64 size = atEnd ? _ftelli64(input) : -1;
-#else
-    const bool atEnd = fseeko(input, 0, SEEK_END) == 0;
-    const off_t size = atEnd ? ftello(input) : -1;
-#endif
-    std::rewind(input);
-    return size < 0 ? 0 : std::uint64_t(size);
-}
 
 bool isSpace(char c)
 {
@@ -99,546 +68,470 @@ std::string titleKey(std::string_view cell)
     return key;
 }
 
-constexpr std::array<std::string_view, 19> kAmountTitles{
-    "支給額",       "金額",         "現金支給額", "差引支給額", "支払金額", "支払額", "支給金額",
-    "差引支給金額", "現金支給金額", "手取額",     "手取り額",   "手取り",   "給与",   "給料",
-    "支給合計",     "amount",       "pay",        "netpay",     "wage"};
+template <std::size_t N>
+bool isOneOf(std::string_view key, const std::array<std::string_view, N>& words)
+{
+    return std::find(words.begin(), words.end(), key) != words.end();
+}
+
+template <std::size_t N>
+bool endsWithOneOf(std::string_view key, const std::array<std::string_view, N>& words)
+{
+    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
+        return key.size() >= word.size() && key.substr(key.size() - word.size()) == word;
+    });
+}
+
+template <std::size_t N>
+bool startsWithOneOf(std::string_view key, const std::array<std::string_view, N>& words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return key.substr(0, word.size()) == word; });
+}
+
+// The money that goes into the envelope: a cash column when the export has
+// one (beside a transfer), else the net pay, never the gross pay beside it.
+constexpr std::array<std::string_view, 2> kCashPrefixes{"現金支給", "現金支払"};
+constexpr std::array<std::string_view, 5> kCashTitles{"現金", "現金額", "現金払", "現金払い",
+                                                      "cash"};
+constexpr std::array<std::string_view, 2> kNetPrefixes{"差引支給", "差引支払"};
+constexpr std::array<std::string_view, 12> kNetTitles{
+    "差引額",   "差引金額",   "手取額",       "手取り額", "手取り", "手取",
+    "手取金額", "手取り金額", "振込前支給額", "netpay",   "net",    "takehome"};
+// Titles of an amount that is neither plainly: the only one, or one among others.
+constexpr std::array<std::string_view, 20> kAmountTitles{
+    "支給額",   "金額",     "支払金額", "支払額", "支給金額",   "給与",       "給料",
+    "支給合計", "総支給額", "支給総額", "総支給", "総支給金額", "支給額合計", "amount",
+    "pay",      "wage",     "grosspay", "gross",  "支給",       "支払"};
+
+enum class AmountTitle { None, Cash, Net, Other };
+
+AmountTitle amountTitleOf(std::string_view cell)
+{
+    const std::string key = titleKey(cell);
+    if (startsWithOneOf(key, kCashPrefixes) || isOneOf(key, kCashTitles))
+        return AmountTitle::Cash;
+    if (startsWithOneOf(key, kNetPrefixes) || isOneOf(key, kNetTitles))
+        return AmountTitle::Net;
+    return isOneOf(key, kAmountTitles) ? AmountTitle::Other : AmountTitle::None;
+}
 
 constexpr std::array<std::string_view, 12> kNameTitles{
     "氏名",   "名前", "社員名",   "従業員名", "氏名(漢字)", "氏名（漢字）",
     "お名前", "name", "fullname", "employee", "担当者",     "受取人"};
 
-constexpr std::array<std::string_view, 3> kTotalRowNames{"合計", "小計", "総計"};
+constexpr std::array<std::string_view, 16> kIdTitles{
+    "社員番号", "従業員番号", "社員コード", "従業員コード", "社員no", "社員no.",
+    "社員id",   "職員番号",   "個人コード", "個人番号",     "社員cd", "番号",
+    "コード",   "employeeid", "empno",      "staffid"};
 
-bool isNameTitle(std::string_view cell)
+constexpr std::array<std::string_view, 16> kDepartmentTitles{
+    "所属", "部署", "部門",   "所属部署", "所属名",     "部署名", "部門名",   "所属部門",
+    "部課", "課",   "事業所", "支店",     "department", "dept",   "division", "所属部課"};
+
+int columnTitled(const std::vector<std::string>& cells, const auto& titles, int skipping)
 {
-    const std::string key = titleKey(cell);
-    return std::find(kNameTitles.begin(), kNameTitles.end(), key) != kNameTitles.end();
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (int(c) + 1 != skipping && isOneOf(titleKey(cells[c]), titles))
+            return int(c) + 1;
+    }
+    return 0;
 }
 
-// 合計, 小計 and 総計 all hold 計: a quick look before the full comparison.
-bool mayBeTotalRowName(std::string_view cell)
+// Lines that are not people: totals, head counts, dates and titles, as
+// payroll packages and spreadsheets write them in any cell.
+enum class Label { None, Total, HeadCount, Date, Title };
+
+constexpr std::array<std::string_view, 18> kTotalWords{
+    "合計",     "小計",       "総計",     "総合計",   "累計",       "計",
+    "中計",     "合計額",     "合計金額", "総合計額", "総額",       "total",
+    "subtotal", "grandtotal", "totals",   "sum",      "総合計金額", "全合計"};
+constexpr std::array<std::string_view, 5> kTotalEndings{"合計", "小計", "総計", "累計", "中計"};
+// "営業部計", "大阪支店計": 計 after a word for a part of the company.
+constexpr std::array<std::string_view, 17> kGroupEndings{
+    "部計", "課計", "係計", "店計", "所計", "室計", "門計", "属計", "署計",
+    "社計", "体計", "場計", "局計", "班計", "組計", "月計", "日計"};
+constexpr std::array<std::string_view, 14> kHeadCountWords{
+    "人数", "合計人数", "総人数",   "支給人数", "対象人数", "従業員数",  "社員数",
+    "人員", "件数",     "支給件数", "合計件数", "人数計",   "headcount", "count"};
+constexpr std::array<std::string_view, 18> kDateWords{
+    "支給日",   "支払日", "日付",   "年月日", "作成日",     "出力日",
+    "発行日",   "振込日", "処理日", "計算日", "支給年月日", "支給年月",
+    "対象年月", "対象月", "支給月", "年月",   "date",       "paydate"};
+constexpr std::array<std::string_view, 6> kDateEndings{"支給日", "支払日", "作成日",
+                                                       "出力日", "日付",   "振込日"};
+constexpr std::array<std::string_view, 9> kTitleEndings{
+    "一覧", "一覧表", "明細", "明細書", "台帳", "集計表", "支給表", "金種表", "控"};
+constexpr std::array<std::string_view, 5> kTitleParts{"株式会社", "有限会社", "合同会社", "月分",
+                                                      "年度"};
+constexpr std::array<std::string_view, 3> kTitleWords{"会社名", "事業所名", "社名"};
+
+// A character of three bytes in UTF-8, as one number.
+constexpr std::uint32_t packed(std::string_view c)
 {
-    constexpr std::string_view kKei = "計";
-    for (std::size_t i = 0; i + kKei.size() <= cell.size(); ++i) {
-        if (cell[i] == kKei[0] && cell[i + 1] == kKei[1] && cell[i + 2] == kKei[2])
+    return std::uint32_t(static_cast<unsigned char>(c[0])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(c[1])) << 8 |
+           std::uint32_t(static_cast<unsigned char>(c[2]));
+}
+
+// What may stand after the word of a label: spaces, brackets, a colon and
+// digits, of either width, and the unit of a count ("合計（12名）").
+bool isLabelTrailer(std::uint32_t c)
+{
+    switch (c) {
+    case packed("\u3000"):
+    case packed("【"):
+    case packed("】"):
+    case packed("「"):
+    case packed("」"):
+    case packed("『"):
+    case packed("』"):
+    case packed("〈"):
+    case packed("〉"):
+    case packed("《"):
+    case packed("》"):
+    case packed("〔"):
+    case packed("〕"):
+    case packed("（"):
+    case packed("）"):
+    case packed("＜"):
+    case packed("＞"):
+    case packed("［"):
+    case packed("］"):
+    case packed("："):
+    case packed("名"):
+    case packed("人"):
+    case packed("件"):
+        return true;
+    default:
+        return c >= packed("０") && c <= packed("９");
+    }
+}
+
+// The characters the words of labels end in.
+bool endsALabel(std::uint32_t c)
+{
+    switch (c) {
+    case packed("計"):
+    case packed("額"):
+    case packed("数"):
+    case packed("員"):
+    case packed("日"):
+    case packed("付"):
+    case packed("月"):
+    case packed("覧"):
+    case packed("表"):
+    case packed("細"):
+    case packed("書"):
+    case packed("帳"):
+    case packed("控"):
+    case packed("名"):
+    case packed("度"):
+    case packed("分"):
+        return true;
+    default: // full-width letters (ＴＯＴＡＬ)
+        return (c >= packed("Ａ") && c <= packed("Ｚ")) || (c >= packed("ａ") && c <= packed("ｚ"));
+    }
+}
+
+// Whether a cell might be a label at all, by a look at its end: the last
+// character past any trailer is a letter or one a label's word ends in, or
+// nothing is left (only a count), or it starts as a company's name does.
+// Most names are passed at this look.
+bool mayBeLabel(std::string_view cell)
+{
+    if (cell.empty() || cell.size() > 60)
+        return false;
+    if (cell.size() >= 12 && static_cast<unsigned char>(cell[0]) >= 0xE0) {
+        const std::uint32_t first = packed(cell);
+        if ((first == packed("株") || first == packed("有") || first == packed("合")) &&
+            (cell.starts_with("株式会社") || cell.starts_with("有限会社") ||
+             cell.starts_with("合同会社")))
             return true;
     }
-    return false;
-}
-
-bool isTotalRowName(std::string_view cell)
-{
-    const std::string key = titleKey(cell);
-    return std::find(kTotalRowNames.begin(), kTotalRowNames.end(), key) != kTotalRowNames.end();
-}
-
-bool isBlankRecord(std::string_view record)
-{
-    for (char c : record) {
-        if (!isSpace(c) && c != ',' && c != '"')
+    std::string_view rest = cell;
+    bool trimmed = false;
+    for (;;) {
+        if (rest.empty())
+            return trimmed; // only a count, or only brackets
+        const char last = rest.back();
+        if (std::string_view(" \t()[]<>:0123456789").find(last) != std::string_view::npos) {
+            rest.remove_suffix(1);
+            trimmed = true;
+            continue;
+        }
+        if ((last | 0x20) >= 'a' && (last | 0x20) <= 'z')
+            return true;
+        if (rest.size() < 3 || static_cast<unsigned char>(rest[rest.size() - 3]) < 0xE0)
             return false;
+        const std::uint32_t c = packed(rest.substr(rest.size() - 3));
+        if (endsALabel(c))
+            return true;
+        if (!isLabelTrailer(c))
+            return false;
+        rest.remove_suffix(3);
+        trimmed = true;
     }
-    return true;
 }
 
-// Reads the input a chunk at a time from its start, past a byte order mark,
-// handing out UTF-8 for UTF-16 input and the bytes as they are otherwise.
-class InputBytes {
-public:
-    InputBytes(std::FILE* input, Encoding bomEncoding) : m_input(input), m_utf16(bomEncoding) {}
-
-    // An empty chunk at the end; `error` set when the system could not read.
-    std::string_view next(std::string& error)
-    {
-        const std::size_t got = std::fread(m_buffer.get(), 1, kChunk, m_input);
-        if (got == 0) {
-            if (std::ferror(m_input))
-                error = std::strerror(errno);
-            if (m_utf16 != Encoding::Auto && !m_pending.empty()) {
-                m_pending.clear();
-                m_decoded = std::string(kReplacementCharacter); // a cut code unit
-                return m_decoded;
-            }
-            return {};
-        }
-        m_done += got;
-        std::string_view chunk(m_buffer.get(), got);
-        if (m_utf16 == Encoding::Auto)
-            return chunk;
-        return decodeUtf16(chunk);
+bool isBracket(std::uint32_t cp)
+{
+    switch (cp) {
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '<':
+    case '>':
+    case ':':
+    case 0x3008: // 〈 〉 《 》 「 」 『 』 【 】
+    case 0x3009:
+    case 0x300A:
+    case 0x300B:
+    case 0x300C:
+    case 0x300D:
+    case 0x300E:
+    case 0x300F:
+    case 0x3010:
+    case 0x3011:
+    case 0x3014: // 〔 〕
+    case 0x3015:
+        return true;
+    default:
+        return false;
     }
+}
 
-    std::uint64_t bytesDone() const { return m_done; }
-
-private:
-    std::string_view decodeUtf16(std::string_view chunk)
-    {
-        m_decoded.clear();
-        m_pending.append(chunk);
-        const bool little = m_utf16 == Encoding::Utf16Le;
-        auto unitAt = [&](std::size_t at) {
-            const auto a = static_cast<unsigned char>(m_pending[at]);
-            const auto b = static_cast<unsigned char>(m_pending[at + 1]);
-            return static_cast<std::uint32_t>(little ? (b << 8) | a : (a << 8) | b);
-        };
-        std::size_t at = 0;
-        while (at + 2 <= m_pending.size()) {
-            const std::uint32_t unit = unitAt(at);
-            if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (at + 4 > m_pending.size())
-                    break; // the low half is in the next chunk
-                const std::uint32_t low = unitAt(at + 2);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    appendUtf8(m_decoded, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                    at += 4;
-                    continue;
-                }
-                m_decoded.append(kReplacementCharacter);
-            } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                m_decoded.append(kReplacementCharacter);
-            } else {
-                appendUtf8(m_decoded, unit);
-            }
-            at += 2;
-        }
-        m_pending.erase(0, at);
-        return m_decoded;
-    }
-
-    std::FILE* m_input;
-    Encoding m_utf16; // Utf16Le, Utf16Be, or Auto for bytes as they are
-    std::unique_ptr<char[]> m_buffer{new char[kChunk]};
-    std::string m_pending;
-    std::string m_decoded;
-    std::uint64_t m_done = 0;
+struct LabelKey {
+    std::string key;
+    bool count = false; // a head count ("12名") was cut off its end
 };
 
-// Cuts the input into records: a line, or several when a quoted field holds
-// line breaks. Lines end in LF, CRLF or CR, and are numbered from 1. A quote
-// opens a quoted field only at the start of a field; `separators` are the
-// bytes after which a field starts. Separators, quotes and line breaks are
-// ASCII and never part of a UTF-8 or CP932 character, so bytes serve as well
-// as characters.
-class RecordSplitter {
-public:
-    explicit RecordSplitter(std::string_view separators)
-    {
-        for (char c : separators)
-            m_separator[static_cast<unsigned char>(c)] = true;
-    }
-
-    template <typename Emit> void feed(std::string_view bytes, Emit emit)
-    {
-        std::size_t i = 0;
-        const std::size_t n = bytes.size();
-        while (i < n) {
-            if (m_pendingCr) {
-                m_pendingCr = false;
-                if (bytes[i] == '\n') {
-                    ++i; // the LF of a CRLF, counted with its CR
-                    continue;
-                }
-            }
-            // The run up to the next quote or line break is taken as it is.
-            std::size_t end = i;
-            while (end < n && !isSpecial(bytes[end]))
-                ++end;
-            if (end > i) {
-                if (!m_quoted && m_record.empty() && end < n && bytes[end] != '"') {
-                    // A whole record within the chunk, unquoted: no copy.
-                    emit(m_recordLine, bytes.substr(i, end - i));
-                    endLine(bytes[end]);
-                    i = end + 1;
-                    continue;
-                }
-                m_record.append(bytes.substr(i, end - i));
-                m_afterQuote = false;
-                i = end;
-                if (i == n)
-                    break;
-            }
-            const char c = bytes[i++];
-            if (c == '"') {
-                if (m_quoted) {
-                    m_quoted = false;
-                    m_afterQuote = true; // a second quote at once is a doubled one
-                } else if (m_afterQuote || m_record.empty() ||
-                           m_separator[static_cast<unsigned char>(m_record.back())]) {
-                    m_quoted = true;
-                    m_afterQuote = false;
-                } // else a quote inside an unquoted field, which is text
-                m_record.push_back(c);
-                continue;
-            }
-            if (m_quoted) {
-                ++m_line; // a line break inside a quoted field is part of it
-                m_pendingCr = c == '\r';
-                m_record.push_back('\n');
-                continue;
-            }
-            emit(m_recordLine, std::string_view(m_record));
-            m_record.clear();
-            endLine(c);
-        }
-    }
-
-    template <typename Emit> void finish(Emit emit)
-    {
-        if (!m_record.empty())
-            emit(m_recordLine, std::string_view(m_record));
-        m_record.clear();
-    }
-
-private:
-    static bool isSpecial(char c) { return c == '"' || c == '\r' || c == '\n'; }
-
-    void endLine(char lineBreak)
-    {
-        m_pendingCr = lineBreak == '\r';
-        m_afterQuote = false;
-        ++m_line;
-        m_recordLine = m_line;
-    }
-
-    std::array<bool, 256> m_separator{};
-    std::string m_record;
-    long m_line = 1;
-    long m_recordLine = 1;
-    bool m_quoted = false;
-    bool m_afterQuote = false;
-    bool m_pendingCr = false;
-};
-
-// One look at a record: whether it is blank, whether it holds non-ASCII
-// bytes, and how many separators of each kind stand outside quotes.
-struct RecordFacts {
-    bool blank = true;
-    bool nonAscii = false;
-    int commas = 0;
-    int tabs = 0;
-};
-
-RecordFacts factsOf(std::string_view record)
+// A cell as a label is compared: as a title, without brackets, and with a
+// head count at its end cut off ("合計（12名）" is 合計, "12名" is a count).
+LabelKey labelKeyOf(std::string_view cell)
 {
-    RecordFacts facts;
-    if (record.find('"') == std::string_view::npos) {
-        // No quotes, so every comma and tab separates: one plain pass the
-        // compiler can widen, for the common record.
-        unsigned char high = 0;
-        bool blank = true;
-        for (const char c : record) {
-            high |= static_cast<unsigned char>(c);
-            blank &= c == ' ' || c == '\t' || c == ',';
-            facts.commas += c == ',';
-            facts.tabs += c == '\t';
-        }
-        facts.nonAscii = high >= 0x80;
-        facts.blank = blank;
-        return facts;
+    const std::string title = titleKey(cell);
+    LabelKey out;
+    for (std::size_t i = 0; i < title.size();) {
+        const DecodedCharacter c = decodeUtf8(std::string_view(title).substr(i));
+        const std::size_t length = c.length == 0 ? 1 : c.length;
+        if (c.length == 0 || !isBracket(c.codePoint))
+            out.key.append(title, i, length);
+        i += length;
     }
-    bool quoted = false;
-    bool atFieldStart = true;
-    for (std::size_t i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        facts.nonAscii |= static_cast<unsigned char>(c) >= 0x80;
-        facts.blank &= isSpace(c) || c == ',' || c == '"';
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < record.size() && record[i + 1] == '"')
-                    ++i;
-                else
-                    quoted = false;
-            }
+    for (std::string_view unit : {"名", "人", "件"}) {
+        const std::string_view key = out.key;
+        if (key.size() <= unit.size() || key.substr(key.size() - unit.size()) != unit)
             continue;
+        std::size_t digits = key.size() - unit.size();
+        while (digits > 0 && key[digits - 1] >= '0' && key[digits - 1] <= '9')
+            --digits;
+        if (digits < key.size() - unit.size()) {
+            out.key.resize(digits);
+            out.count = true;
         }
-        if (c == '"' && atFieldStart) {
-            quoted = true;
-            continue;
-        }
-        atFieldStart = c == ',' || c == '\t';
-        facts.commas += c == ',';
-        facts.tabs += c == '\t';
-    }
-    return facts;
-}
-
-// Whether the bytes can start an amount at all (after spaces): a digit, a yen
-// sign, a full-width digit or space, in UTF-8 or CP932. Most records are names
-// and fail here, before any reading or decoding.
-bool mayStartAnAmount(std::string_view bytes)
-{
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == ' ' || b == '\t')
-            continue;
-        return (b >= '0' && b <= '9') || b == 0x5C || b == 0xC2 || b == 0xE3 || b == 0xEF ||
-               b == 0x81 || b == 0x82;
-    }
-    return false;
-}
-
-bool readsAsWholeAmount(std::string_view utf8)
-{
-    const AmountReading reading = readAmountText(utf8, Commas::Grouping);
-    return reading.status == AmountReading::Status::Amount ||
-           reading.status == AmountReading::Status::TooLarge;
-}
-
-std::string decodedRecord(std::string_view bytes, Encoding encoding)
-{
-    if (encoding != Encoding::Cp932)
-        return std::string(bytes);
-    Cp932Decoder decoder;
-    std::string out;
-    std::string tail;
-    decoder.decode(bytes, out);
-    decoder.finish(tail);
-    return out + tail;
-}
-
-bool validIn(std::string_view bytes, Encoding encoding)
-{
-    switch (encoding) {
-    case Encoding::Cp932:
-        return isValidCp932(bytes);
-    case Encoding::Utf16Le:
-    case Encoding::Utf16Be:
-        // Decoded already; what could not be decoded stands as U+FFFD.
-        return bytes.find(kReplacementCharacter) == std::string_view::npos;
-    case Encoding::Auto:
-    case Encoding::Utf8:
         break;
     }
-    return isValidUtf8(bytes);
+    return out;
 }
 
-// Records by their number of fields. Wider records than a table ever has are
-// counted together: they never make the shape of a file.
-class FieldHistogram {
-public:
-    static constexpr int kWidest = 1024;
+Label labelOf(const LabelKey& label)
+{
+    const std::string_view key = label.key;
+    if (key.empty())
+        return label.count ? Label::HeadCount : Label::None;
+    // "Total 12" as well as "Total".
+    std::string_view word = key;
+    while (!word.empty() && word.back() >= '0' && word.back() <= '9')
+        word.remove_suffix(1);
+    if (isOneOf(key, kTotalWords) || isOneOf(word, kTotalWords) ||
+        endsWithOneOf(key, kTotalEndings) || endsWithOneOf(key, kGroupEndings))
+        return Label::Total;
+    if (isOneOf(key, kHeadCountWords))
+        return Label::HeadCount;
+    if (isOneOf(key, kDateWords) || endsWithOneOf(key, kDateEndings))
+        return Label::Date;
+    if (isOneOf(key, kTitleWords) || endsWithOneOf(key, kTitleEndings) ||
+        std::any_of(kTitleParts.begin(), kTitleParts.end(), [&](std::string_view part) {
+            return key.find(part) != std::string_view::npos;
+        }))
+        return Label::Title;
+    return Label::None;
+}
 
-    void count(int fields) { ++m_records[std::size_t(std::min(fields, kWidest + 1))]; }
+Label labelOfCell(std::string_view cell)
+{
+    return mayBeLabel(cell) ? labelOf(labelKeyOf(cell)) : Label::None;
+}
 
-    // The most common number of fields. Ties go to the narrower shape: a file
-    // of amounts, some of them grouped and left unquoted, is one amount per
-    // line rather than a table whose rows split "1,000" into two cells.
-    int mostCommon() const
+// Only a head count: what a total line has where a name would be.
+bool isOnlyACount(std::string_view cell)
+{
+    if (!mayBeLabel(cell))
+        return false;
+    const LabelKey label = labelKeyOf(cell);
+    return label.count && label.key.empty();
+}
+
+struct LabelCell {
+    Label label = Label::None;
+    int column = 0;
+};
+
+// The first label among the cells, the amount's left out.
+LabelCell labelAmong(std::span<const std::string_view> cells, int amountColumn)
+{
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (int(c) + 1 == amountColumn)
+            continue;
+        if (const Label label = labelOfCell(cells[c]); label != Label::None)
+            return {label, int(c) + 1};
+    }
+    return {};
+}
+
+bool isDigits(std::string_view text, std::size_t min, std::size_t max)
+{
+    return text.size() >= min && text.size() <= max &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An amount that reads as a date: 20270125.
+bool looksLikeADate(Amount amount)
+{
+    const int year = int(amount / 10000);
+    const int month = int(amount / 100 % 100);
+    const int day = int(amount % 100);
+    return year >= 1990 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+} // namespace
+
+std::string columnName(int column, const InputShape& shape)
+{
+    std::string name = std::to_string(column) + " 列目";
+    if (column >= 1 && std::size_t(column) <= shape.headerCells.size()) {
+        const std::string_view title = trimmed(shape.headerCells[std::size_t(column - 1)]);
+        if (!title.empty())
+            name += "「" + std::string(title) + "」";
+    }
+    return name;
+}
+
+namespace {
+
+// How the cells of a column read in the first records of a table without a
+// header.
+struct ColumnLook {
+    bool amounts = true;     // every cell that is not empty reads as an amount
+    bool anyAmount = false;  // and one does
+    bool text = false;       // a cell is neither empty nor an amount
+    bool digitsOnly = true;  // every cell that is not empty is plain digits
+    bool zeroPadded = false; // "0101"
+    bool countsUp = true;    // each one more than the one above
+    int values = 0;
+    Amount last = 0;
+
+    void see(std::string_view cell)
     {
-        int best = 1;
-        for (int fields = 1; fields <= kWidest; ++fields) {
-            if (m_records[std::size_t(fields)] > m_records[std::size_t(best)])
-                best = fields;
-        }
-        return best;
-    }
-
-private:
-    std::array<long, kWidest + 2> m_records{};
-};
-
-struct LeadingRecord {
-    long line = 0;
-    std::string bytes;
-};
-
-// What the first pass gathers about all of the input.
-struct Survey {
-    Encoding bomEncoding = Encoding::Auto;
-    std::size_t bomLength = 0;
-    long records = 0;       // not blank
-    long tabRecords = 0;    // with a tab outside quotes
-    long utf8Invalid = 0;   // records that are not UTF-8
-    long cp932Invalid = 0;  // records that are not CP932
-    long nonAsciiUtf8 = 0;  // records with non-ASCII bytes valid as UTF-8
-    long nonAsciiCp932 = 0; // the same as CP932
-    // Records by their number of fields: by commas (a record that is one whole
-    // amount counting as one field, under either encoding) and by tabs.
-    FieldHistogram byCommasUtf8;
-    FieldHistogram byCommasCp932;
-    FieldHistogram byTabs;
-    std::vector<LeadingRecord> leading; // the first records, blank ones included
-};
-
-std::optional<std::string> inspectBom(std::FILE* input, Survey& survey)
-{
-    char head[3] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, input);
-    if (std::ferror(input))
-        return std::string(std::strerror(errno));
-    const std::string_view start(head, got);
-    if (start.substr(0, 3) == kUtf8Bom) {
-        survey.bomEncoding = Encoding::Utf8;
-        survey.bomLength = 3;
-    } else if (start.substr(0, 2) == kUtf16LeBom) {
-        survey.bomEncoding = Encoding::Utf16Le;
-        survey.bomLength = 2;
-    } else if (start.substr(0, 2) == kUtf16BeBom) {
-        survey.bomEncoding = Encoding::Utf16Be;
-        survey.bomLength = 2;
-    }
-    if (!seekTo(input, survey.bomLength))
-        return std::string(std::strerror(errno));
-    return std::nullopt;
-}
-
-Encoding decideEncoding(const Survey& survey, Encoding asked)
-{
-    if (survey.bomEncoding != Encoding::Auto)
-        return survey.bomEncoding; // a byte order mark cannot be wrong
-    if (asked != Encoding::Auto)
-        return asked;
-    if (survey.utf8Invalid == 0)
-        return Encoding::Utf8;
-    if (survey.cp932Invalid == 0)
-        return Encoding::Cp932;
-    // Neither throughout: the one more of the non-ASCII lines are in; the
-    // lines that are not are bad lines.
-    return survey.nonAsciiCp932 > survey.nonAsciiUtf8 ? Encoding::Cp932 : Encoding::Utf8;
-}
-
-bool reportProgress(const ReadEvents& events, std::uint64_t done, std::uint64_t total)
-{
-    return !events.progress || events.progress(done, total);
-}
-
-// The first pass. False when cancelled; `error` set when the input could not be read.
-bool survey(std::FILE* input, Survey& out, const ReadEvents& events, std::uint64_t total,
-            std::string& error)
-{
-    if (std::optional<std::string> failed = inspectBom(input, out)) {
-        error = *failed;
-        return true;
-    }
-    const bool utf16 = out.bomEncoding == Encoding::Utf16Le || out.bomEncoding == Encoding::Utf16Be;
-    InputBytes bytes(input, utf16 ? out.bomEncoding : Encoding::Auto);
-    RecordSplitter splitter(",\t");
-    auto take = [&](long line, std::string_view record) {
-        if (out.leading.size() < kLeadingRecords)
-            out.leading.push_back({line, std::string(record)});
-        const RecordFacts separators = factsOf(record);
-        if (separators.blank)
+        cell = trimmed(cell);
+        if (cell.empty())
             return;
-        ++out.records;
-        out.tabRecords += separators.tabs > 0;
-        out.byTabs.count(separators.tabs + 1);
-
-        const bool nonAscii = separators.nonAscii;
-        const bool utf8 =
-            utf16 ? validIn(record, out.bomEncoding) : !nonAscii || isValidUtf8(record);
-        const bool cp932 = !utf16 && (!nonAscii || isValidCp932(record));
-        out.utf8Invalid += !utf8;
-        out.cp932Invalid += !cp932;
-        out.nonAsciiUtf8 += nonAscii && utf8;
-        out.nonAsciiCp932 += nonAscii && cp932;
-        // One amount per line ("12,345" unquoted) has one field, whatever its commas.
-        const int byCommas = separators.commas + 1;
-        const bool mayBeAmount = byCommas > 1 && mayStartAnAmount(record);
-        const bool wholeUtf8 = mayBeAmount && utf8 && readsAsWholeAmount(record);
-        const bool wholeCp932 =
-            mayBeAmount && cp932 &&
-            (nonAscii ? readsAsWholeAmount(decodedRecord(record, Encoding::Cp932)) : wholeUtf8);
-        out.byCommasUtf8.count(wholeUtf8 ? 1 : byCommas);
-        out.byCommasCp932.count(wholeCp932 ? 1 : byCommas);
-    };
-    for (;;) {
-        const std::string_view chunk = bytes.next(error);
-        if (!error.empty())
-            return true;
-        if (chunk.empty())
-            break;
-        splitter.feed(chunk, take);
-        if (!reportProgress(events, bytes.bytesDone(), total))
-            return false;
+        const AmountReading reading = readAmountText(cell, Commas::Grouping);
+        const bool amount = reading.status == AmountReading::Status::Amount;
+        amounts &= amount;
+        anyAmount |= amount;
+        text |= !amount;
+        const bool digits = isDigits(cell, 1, 18);
+        digitsOnly &= digits;
+        zeroPadded |= digits && cell.size() > 1 && cell.front() == '0';
+        if (amount) {
+            countsUp &= values == 0 || reading.amount == last + 1;
+            last = reading.amount;
+        }
+        ++values;
     }
-    splitter.finish(take);
-    return true;
-}
+};
 
 // The records before the table (titles, the header) and the columns.
 struct Layout {
     InputShape shape;
-    bool validThroughout = false; // every record is valid in the chosen encoding
-    char separator = ',';
+    bool cellsMaySplitAmounts = false;
     long firstDataLine = 1;           // records starting before it are not rows
     std::map<long, SkipReason> skips; // title and header records by their line
+    long lastSkip = 0;                // no skip is past this line
     std::string refusal;
     // The columns handed out with each row: otherColumns, then those of
     // otherTitles (0: not in the file).
     std::vector<int> otherColumns;
 };
 
-// What the first pass finds of the table, from the survey and the options.
-Layout layOut(const Survey& survey, const ReadOptions& options)
+bool inList(const std::vector<int>& columns, int column)
+{
+    return std::find(columns.begin(), columns.end(), column) != columns.end();
+}
+
+std::string columnList(const std::vector<int>& columns, const InputShape& shape)
+{
+    std::string list;
+    for (int column : columns)
+        list += (list.empty() ? "" : "、") + columnName(column, shape);
+    return list;
+}
+
+// The table, from the first records and the options.
+Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
 {
     Layout layout;
     InputShape& shape = layout.shape;
-    shape.encoding = decideEncoding(survey, options.encoding);
-    layout.validThroughout = (shape.encoding == Encoding::Utf8 && survey.utf8Invalid == 0) ||
-                             (shape.encoding == Encoding::Cp932 && survey.cp932Invalid == 0);
-    shape.byteOrderMark = survey.bomLength > 0;
+    layout.cellsMaySplitAmounts = survey.cellsMaySplitAmounts;
     shape.recordCount = survey.records;
-    shape.tabSeparated = survey.tabRecords > 0 && survey.tabRecords * 2 >= survey.records;
-    layout.separator = shape.tabSeparated ? '\t' : ',';
-    const FieldHistogram& histogram = shape.tabSeparated                  ? survey.byTabs
-                                      : shape.encoding == Encoding::Cp932 ? survey.byCommasCp932
-                                                                          : survey.byCommasUtf8;
-    shape.fieldCount = histogram.mostCommon();
+    shape.fieldCount = survey.fieldCount;
     shape.oneAmountPerLine = shape.fieldCount == 1;
-
-    // The leading records as the second pass will see them.
-    struct Leading {
-        long line;
-        std::vector<std::string> fields;
-        std::string text;
-        bool blank;
-    };
-    std::vector<Leading> leading;
-    for (const LeadingRecord& record : survey.leading) {
-        std::string text = decodedRecord(record.bytes, shape.encoding);
-        std::vector<std::string> fields = splitFields(text, layout.separator);
-        const bool blank = isBlankRecord(record.bytes);
-        if (!blank && shape.preview.size() < kPreviewRecords)
-            shape.preview.push_back(fields);
-        leading.push_back({record.line, std::move(fields), std::move(text), blank});
-    }
+    const std::vector<KeptRecord>& leading = survey.leading;
+    for (std::size_t i = 0; i < leading.size() && i < kPreviewRecords; ++i)
+        shape.preview.push_back(leading[i].cells);
 
     std::size_t first = 0; // the first leading record past the lines skipped on request
     while (first < leading.size() && leading[first].line <= options.skipLines)
         ++first;
     layout.firstDataLine = std::max<long>(1, options.skipLines + 1);
 
-    auto titleColumn = [&](const std::vector<std::string>& fields) {
-        for (std::size_t c = 0; c < fields.size(); ++c) {
-            if (isAmountTitle(fields[c]))
-                return int(c) + 1;
-        }
-        return 0;
+    auto titled = [](const std::vector<std::string>& cells) {
+        return std::any_of(cells.begin(), cells.end(), [](const std::string& cell) {
+            return amountTitleOf(cell) != AmountTitle::None;
+        });
     };
 
-    // The header: the first record (Yes), or the first whose amount cell is a
-    // column title (Auto), with the records above it as titles.
-    // The search ends at the first record that reads as a row.
+    // The header: the first record (Yes), or the first with an amount's title
+    // (Auto): in the asked column, or elsewhere when the asked column holds no
+    // amount. The records above it are titles. The search ends at the first
+    // record that reads as a row.
     const int defaultAmountColumn = options.amountColumn > 0 ? options.amountColumn
                                     : shape.fieldCount >= 2  ? 2
                                                              : 1;
-    auto readsAsRow = [&](const Leading& record) {
-        if (shape.oneAmountPerLine && readsAsWholeAmount(record.text))
+    auto readsAsRow = [&](const KeptRecord& record) {
+        if (shape.oneAmountPerLine &&
+            (survey.cellsMaySplitAmounts
+                 ? readsAsWholeAmount(record.text)
+                 : record.cells.size() == 1 && readsAsWholeAmount(record.cells[0])))
             return true;
-        return defaultAmountColumn <= int(record.fields.size()) &&
-               readAmountText(record.fields[defaultAmountColumn - 1], Commas::Grouping).status ==
-                   AmountReading::Status::Amount;
+        return defaultAmountColumn <= int(record.cells.size()) &&
+               readAmountText(record.cells[std::size_t(defaultAmountColumn - 1)], Commas::Grouping)
+                       .status == AmountReading::Status::Amount;
     };
     std::optional<std::size_t> header;
     for (std::size_t i = first; options.header != Header::No && i < leading.size(); ++i) {
-        if (leading[i].blank)
-            continue;
-        const std::vector<std::string>& fields = leading[i].fields;
-        const bool title = options.amountColumn > 0
-                               ? options.amountColumn <= int(fields.size()) &&
-                                     isAmountTitle(fields[options.amountColumn - 1])
-                               : titleColumn(fields) > 0;
+        const std::vector<std::string>& cells = leading[i].cells;
+        bool title = titled(cells);
+        if (options.amountColumn > 0 && title) {
+            const std::string_view asked =
+                options.amountColumn <= int(cells.size())
+                    ? std::string_view(cells[std::size_t(options.amountColumn - 1)])
+                    : std::string_view();
+            title = isAmountTitle(asked) || !readsAsWholeAmount(asked);
+        }
         if (options.header == Header::Yes || title) {
             header = i;
             break;
@@ -648,63 +541,158 @@ Layout layOut(const Survey& survey, const ReadOptions& options)
     }
 
     if (header) {
-        const Leading& record = leading[*header];
+        const KeptRecord& record = leading[*header];
         // The header says how wide the table is.
-        shape.fieldCount = int(record.fields.size());
+        shape.fieldCount = int(record.cells.size());
         shape.oneAmountPerLine = shape.fieldCount == 1;
         shape.headerLine = record.line;
-        shape.headerCells = record.fields;
+        shape.headerCells = record.cells;
         layout.skips[record.line] = SkipReason::Header;
-        for (std::size_t i = first; i < *header; ++i) {
-            if (!leading[i].blank)
-                layout.skips[leading[i].line] = SkipReason::Title;
-        }
+        for (std::size_t i = first; i < *header; ++i)
+            layout.skips[leading[i].line] = SkipReason::Title;
         layout.firstDataLine = record.line + 1;
     } else if (options.header == Header::Auto) {
-        // No header: records above the first one of the file's shape, with
+        // No header: records above the first one of the table's shape, with
         // fewer fields than it (a title, a date), are titles. A record with
         // more fields is a row gone wrong, never a title.
         for (std::size_t i = first; i < leading.size(); ++i) {
-            if (leading[i].blank)
-                continue;
-            const int fields = int(leading[i].fields.size());
+            const int fields = int(leading[i].cells.size());
             if (fields >= shape.fieldCount || readsAsRow(leading[i]))
                 break;
             layout.skips[leading[i].line] = SkipReason::Title;
             layout.firstDataLine = leading[i].line + 1;
         }
     }
+    if (!layout.skips.empty())
+        layout.lastSkip = layout.skips.rbegin()->first;
 
-    // The columns: as asked, else from the header's titles, else the default.
-    const int headerAmount = header ? titleColumn(shape.headerCells) : 0;
-    shape.amountColumn = options.amountColumn > 0 ? options.amountColumn
-                         : headerAmount > 0       ? headerAmount
-                         : shape.fieldCount >= 2  ? 2
-                                                  : 1;
-    shape.columnsFromHeader = options.amountColumn > 0 || headerAmount > 0;
+    // Without a header, how each column's cells read in the first rows (the
+    // lines that are labels, a 支給日 or a 合計, left out).
+    std::vector<ColumnLook> looks;
+    int firstText = 0;
+    if (!header && !shape.oneAmountPerLine) {
+        looks.resize(std::size_t(shape.fieldCount));
+        for (const KeptRecord& record : leading) {
+            if (record.line < layout.firstDataLine || int(record.cells.size()) != shape.fieldCount)
+                continue;
+            const bool label =
+                std::any_of(record.cells.begin(), record.cells.end(), [](const std::string& cell) {
+                    return labelOfCell(cell) != Label::None;
+                });
+            if (label)
+                continue;
+            for (std::size_t c = 0; c < record.cells.size(); ++c)
+                looks[c].see(record.cells[c]);
+        }
+        for (std::size_t c = 0; c < looks.size() && firstText == 0; ++c) {
+            if (looks[c].text)
+                firstText = int(c) + 1;
+        }
+    }
+    // A 社員番号 without a title: plain digits, zero-padded or counting up, or
+    // standing before the names.
+    auto idLike = [&](int column) {
+        const ColumnLook& look = looks[std::size_t(column - 1)];
+        return look.digitsOnly && look.values > 0 &&
+               (look.zeroPadded || (look.values >= 2 && look.countsUp) ||
+                (firstText > 0 && column < firstText));
+    };
+
+    // The amount: as asked; else the header's cash column, or its net pay, or
+    // its only amount; else without a header the only column of amounts.
+    const auto settle = [&](AmountBasis basis, int column) {
+        shape.amountBasis = basis;
+        shape.amountColumn = column;
+    };
+    if (options.amountColumn > 0) {
+        settle(AmountBasis::Asked, options.amountColumn);
+        shape.amountCandidates = {options.amountColumn};
+    } else if (header) {
+        std::array<std::vector<int>, 4> byKind; // by AmountTitle
+        for (std::size_t c = 0; c < shape.headerCells.size(); ++c)
+            byKind[std::size_t(amountTitleOf(shape.headerCells[c]))].push_back(int(c) + 1);
+        const std::vector<int>& cash = byKind[std::size_t(AmountTitle::Cash)];
+        const std::vector<int>& net = byKind[std::size_t(AmountTitle::Net)];
+        std::vector<int> all;
+        for (std::size_t c = 0; c < shape.headerCells.size(); ++c) {
+            if (amountTitleOf(shape.headerCells[c]) != AmountTitle::None)
+                all.push_back(int(c) + 1);
+        }
+        shape.amountCandidates = !cash.empty() ? cash : !net.empty() ? net : all;
+        const AmountBasis basis = !cash.empty()  ? AmountBasis::Cash
+                                  : !net.empty() ? AmountBasis::NetPay
+                                  : !all.empty() ? AmountBasis::OnlyTitle
+                                                 : AmountBasis::Usual;
+        if (shape.amountCandidates.size() > 1)
+            settle(AmountBasis::Unclear, shape.amountCandidates.back());
+        else if (!shape.amountCandidates.empty())
+            settle(basis, shape.amountCandidates.front());
+        else
+            settle(AmountBasis::Usual, defaultAmountColumn);
+    } else if (!shape.oneAmountPerLine) {
+        for (int column = 1; column <= shape.fieldCount; ++column) {
+            const ColumnLook& look = looks[std::size_t(column - 1)];
+            if (look.amounts && look.anyAmount && !idLike(column))
+                shape.amountCandidates.push_back(column);
+        }
+        const std::vector<int>& candidates = shape.amountCandidates;
+        // Two columns are a name and an amount, in that order when both read
+        // as amounts (a 社員番号 of any form and the pay).
+        if (shape.fieldCount == 2 && inList(candidates, 2))
+            settle(candidates.size() == 1 ? AmountBasis::OnlyAmounts : AmountBasis::Usual, 2);
+        else if (candidates.size() == 1)
+            settle(AmountBasis::OnlyAmounts, candidates.front());
+        else if (candidates.empty())
+            settle(AmountBasis::Usual, defaultAmountColumn);
+        else
+            settle(AmountBasis::Unclear, candidates.back());
+    } else {
+        settle(AmountBasis::Usual, 1);
+    }
+    shape.columnsFromHeader = options.amountColumn > 0 || shape.amountBasis == AmountBasis::Cash ||
+                              shape.amountBasis == AmountBasis::NetPay ||
+                              shape.amountBasis == AmountBasis::OnlyTitle;
+    if (shape.amountBasis == AmountBasis::Unclear) {
+        layout.refusal =
+            std::string(header ? "支給額の列を一つに決められません (どれも現金支給額や差引支給額"
+                                 "ではありません: "
+                               : "見出しがなく、金額と読める列がいくつもあるので支給額の列を"
+                                 "決められません (") +
+            columnList(shape.amountCandidates, shape) + ")";
+    }
+
     if (!options.nameColumns.empty()) {
         shape.nameColumns = options.nameColumns;
     } else if (!shape.oneAmountPerLine) {
-        int named = 0;
-        for (std::size_t c = 0; header && c < shape.headerCells.size(); ++c) {
-            if (int(c) + 1 != shape.amountColumn && isNameTitle(shape.headerCells[c])) {
-                named = int(c) + 1;
-                break;
-            }
+        int named = header ? columnTitled(shape.headerCells, kNameTitles, shape.amountColumn) : 0;
+        for (int column = 1;
+             !header && named == 0 && shape.fieldCount > 2 && column <= shape.fieldCount;
+             ++column) {
+            if (column != shape.amountColumn && looks[std::size_t(column - 1)].text &&
+                !idLike(column))
+                named = column;
         }
         if (named == 0)
             named = shape.amountColumn != 1 ? 1 : 2;
         if (named <= shape.fieldCount)
             shape.nameColumns = {named};
     }
-    if (std::find(shape.nameColumns.begin(), shape.nameColumns.end(), shape.amountColumn) !=
-        shape.nameColumns.end())
+    if (header) {
+        shape.idColumn = columnTitled(shape.headerCells, kIdTitles, 0);
+        shape.departmentColumn = columnTitled(shape.headerCells, kDepartmentTitles, 0);
+    } else {
+        for (int column = 1; column <= int(looks.size()) && shape.idColumn == 0; ++column) {
+            if (column != shape.amountColumn && !inList(shape.nameColumns, column) &&
+                idLike(column))
+                shape.idColumn = column;
+        }
+    }
+
+    if (inList(shape.nameColumns, shape.amountColumn))
         layout.refusal = "the amount column " + std::to_string(shape.amountColumn) +
                          " cannot also be a name column";
     for (int column : options.otherColumns) {
-        if (column == shape.amountColumn ||
-            std::find(shape.nameColumns.begin(), shape.nameColumns.end(), column) !=
-                shape.nameColumns.end())
+        if (column == shape.amountColumn || inList(shape.nameColumns, column))
             layout.refusal = "column " + std::to_string(column) +
                              " cannot be both the names' or the amount's and another";
     }
@@ -713,9 +701,7 @@ Layout layOut(const Survey& survey, const ReadOptions& options)
         int found = 0;
         for (std::size_t c = 0; header && found == 0 && c < shape.headerCells.size(); ++c) {
             const int column = int(c) + 1;
-            const bool taken = column == shape.amountColumn ||
-                               std::find(shape.nameColumns.begin(), shape.nameColumns.end(),
-                                         column) != shape.nameColumns.end();
+            const bool taken = column == shape.amountColumn || inList(shape.nameColumns, column);
             if (!taken && trimmed(shape.headerCells[c]) == title)
                 found = column;
         }
@@ -724,131 +710,201 @@ Layout layOut(const Survey& survey, const ReadOptions& options)
     return layout;
 }
 
-bool isDigits(std::string_view text, std::size_t min, std::size_t max)
-{
-    return text.size() >= min && text.size() <= max &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+constexpr const char* kSkipTotalsHint = "--skip-total-rows で合計の行を読み飛ばせます";
 
 // Judges one record of the table; a row, a skip or a bad line.
-class RowReader {
+class RowRules final : public RecordSink {
 public:
-    RowReader(const Layout& layout, const ReadOptions& options, const ReadEvents& events)
-        : m_layout(layout), m_options(options), m_events(events)
+    RowRules(const Layout& layout, const ReadOptions& options, const ReadEvents& events,
+             const RecordSource& source)
+        : m_layout(layout), m_options(options), m_events(events), m_source(source)
     {
     }
 
-    void take(long line, std::string_view bytes)
+    void take(const Record& record) override
     {
-        if (isBlankRecord(bytes))
-            return;
-        const InputShape& shape = m_layout.shape;
-        std::string_view text = bytes;
-        if (shape.encoding == Encoding::Cp932) {
-            m_decoded = decodedRecord(bytes, shape.encoding);
-            text = m_decoded;
-        }
-        if (const auto skip = m_layout.skips.find(line); skip != m_layout.skips.end()) {
-            skipped(skip->second, line, text);
-            return;
+        const long line = record.line;
+        if (line <= m_layout.lastSkip) {
+            if (const auto skip = m_layout.skips.find(line); skip != m_layout.skips.end()) {
+                skipped(skip->second, record, 0);
+                return;
+            }
         }
         if (line <= m_options.skipLines)
             return; // passed over on request
         if (line < m_layout.firstDataLine) {
-            skipped(SkipReason::Title, line, text);
+            skipped(SkipReason::Title, record, 0);
             return;
         }
-        if (!m_layout.validThroughout && !validIn(bytes, shape.encoding)) {
-            bad(line, text,
-                std::string("文字コードが ") + encodingName(shape.encoding) +
-                    " として読めない行 (ファイルのほかの行は " + encodingName(shape.encoding) +
-                    ")");
+        if (!record.problem.empty()) {
+            bad(record, std::string(record.problem), 0);
             return;
         }
+        const InputShape& shape = m_layout.shape;
         PayrollRow& row = m_row;
-        row.names.clear();
-        row.others.clear();
         row.line = line;
-        row.record = text;
+        row.record = record.text;
+        row.cells = record.cells;
+        const std::span<const std::string_view> fields = record.cells;
+        // (A table of one amount per line has no names and no other cells.)
         if (shape.oneAmountPerLine) {
-            if (const std::optional<Amount> amount = readPlainAmount(text)) {
-                // Nothing to split or trim: the common line of a long list.
-                row.amountText = text;
+            if (const std::optional<Amount> amount = readPlainAmount(record.text)) {
+                // Nothing to trim: the common line of a long list.
+                row.amountText = record.text;
                 emit(row, *amount);
                 return;
             }
-        }
-        splitFieldsInto(text, m_layout.separator, m_fields);
-        const std::vector<std::string>& fields = m_fields;
-        if (shape.oneAmountPerLine) {
             // One amount per line: a single field, or the whole line when its
             // commas group thousands ("12,345" left unquoted).
-            row.amountText = fields.size() == 1 ? std::string_view(fields[0]) : text;
-            if (fields.size() > 1 && !readsAsWholeAmount(text)) {
-                bad(line, text, "金額として読めない行");
+            row.amountText = fields.size() == 1 ? fields[0] : record.text;
+            if (fields.size() != 1 &&
+                !(m_layout.cellsMaySplitAmounts && readsAsWholeAmount(record.text))) {
+                bad(record, "金額として読めない行", 1);
                 return;
             }
-            readAmount(row, text);
+            readAmount(row, record);
             return;
         }
 
-        const int nameColumn = shape.nameColumns.empty() ? 1 : shape.nameColumns.front();
-        if (nameColumn <= int(fields.size()) && mayBeTotalRowName(fields[nameColumn - 1]) &&
-            isTotalRowName(fields[nameColumn - 1])) {
-            if (m_options.skipTotalRows)
-                skipped(SkipReason::TotalRow, line, text);
-            else
-                bad(line, text,
-                    "合計の行 (--skip-total-rows で合計・小計・総計の行を読み飛ばせます)");
+        row.names.clear();
+        row.others.clear();
+        const LabelCell label =
+            m_options.ownList ? LabelCell{} : labelAmong(fields, shape.amountColumn);
+        // A name that is only a head count ("12名") may be a total's: the sum
+        // above says which.
+        const bool countAsName =
+            label.label == Label::HeadCount && inList(shape.nameColumns, label.column) &&
+            isOnlyACount(fields[std::size_t(label.column - 1)]) &&
+            labelAmong(fields.subspan(std::size_t(label.column)), 0).label == Label::None;
+        if (label.label != Label::None && !countAsName) {
+            refuseLabel(record, label);
             return;
         }
         if (int(fields.size()) > shape.fieldCount) {
             const bool extraBlank =
                 std::all_of(fields.begin() + shape.fieldCount, fields.end(),
-                            [](const std::string& f) { return trimmed(f).empty(); });
+                            [](std::string_view f) { return trimmed(f).empty(); });
             if (!extraBlank) {
-                bad(line, text,
+                bad(record,
                     "ほかの行より列が多い行 (" + std::to_string(fields.size()) +
                         " 列、ほかの行は " + std::to_string(shape.fieldCount) +
-                        " 列)。桁区切りのある金額は \"1,000\" のように引用符で囲みます");
+                        " 列)。桁区切りのある金額は \"1,000\" のように引用符で囲みます",
+                    0);
                 return;
             }
         }
         if (shape.amountColumn > int(fields.size())) {
-            bad(line, text, "金額の列がない行");
+            bad(record, "金額の列がない行", shape.amountColumn);
             return;
         }
-        const std::string& amountCell = fields[shape.amountColumn - 1];
-        // Without a header to say what the columns are, "1,000" left unquoted
-        // could be a name of 1 and 000 yen, or 1 and a column of 000, or one
-        // amount: none of them is taken.
-        if (shape.headerLine == 0 && readsAsWholeAmount(text)) {
-            bad(line, text,
-                "一つの金額とも名前と金額とも読める行。金額は \"1,000\" のように引用符で囲むか、"
-                "見出し行 (氏名,支給額) を付けてください");
-            return;
+        const std::string_view amountCell = fields[std::size_t(shape.amountColumn - 1)];
+        if (shape.headerLine == 0 && m_layout.cellsMaySplitAmounts) {
+            // Without a header to say what the columns are, "1,000" left
+            // unquoted could be a name of 1 and 000 yen, or 1 and a column of
+            // 000, or one amount: none of them is taken.
+            if (readsAsWholeAmount(record.text)) {
+                bad(record,
+                    "一つの金額とも名前と金額とも読める行。金額は \"1,000\" "
+                    "のように引用符で囲むか、"
+                    "見出し行 (氏名,支給額) を付けてください",
+                    0);
+                return;
+            }
+            if (shape.amountColumn < int(fields.size()) && isDigits(trimmed(amountCell), 1, 3) &&
+                isDigits(trimmed(fields[std::size_t(shape.amountColumn)]), 3, 3)) {
+                bad(record,
+                    "桁区切りのカンマで金額が列に分かれて見える行。\"1,000\" "
+                    "のように引用符で囲むか、"
+                    "列の番号を確かめてください",
+                    shape.amountColumn);
+                return;
+            }
         }
-        if (shape.headerLine == 0 && shape.amountColumn < int(fields.size()) &&
-            isDigits(trimmed(amountCell), 1, 3) &&
-            isDigits(trimmed(fields[shape.amountColumn]), 3, 3)) {
-            bad(line, text,
-                "桁区切りのカンマで金額が列に分かれて見える行。\"1,000\" のように引用符で囲むか、"
-                "列の番号を確かめてください");
-            return;
+        bool nameless = true;
+        for (int column : shape.nameColumns) {
+            const std::string_view name = row.cell(column);
+            row.names.emplace_back(name);
+            nameless &= trimmed(name).empty() || (countAsName && column == label.column);
         }
-        for (int column : shape.nameColumns)
-            row.names.push_back(column <= int(fields.size()) ? fields[column - 1] : std::string());
-        row.others.clear();
         for (int column : m_layout.otherColumns)
-            row.others.push_back(column > 0 && column <= int(fields.size()) ? fields[column - 1]
-                                                                            : std::string());
+            row.others.emplace_back(column > 0 ? row.cell(column) : std::string_view());
         row.amountText = amountCell;
-        readAmount(row, text);
+        const std::optional<Amount> amount = readAmount(row, record, false);
+        if (!amount)
+            return;
+        if (m_options.ownList) {
+            emit(row, *amount);
+            return;
+        }
+        if (nameless && isSumAbove(*amount)) {
+            refuseTotal(record,
+                        "合計の行に見えます (氏名がなく、金額が上の " +
+                            std::to_string(*amount == m_groupSum ? m_groupRows : m_allRows) +
+                            " 行の合計と同じ。" + kSkipTotalsHint + ")",
+                        shape.nameColumns.empty() ? 0 : shape.nameColumns.front());
+            return;
+        }
+        if (countAsName) {
+            refuseLabel(record, label);
+            return;
+        }
+        if (nameless && looksLikeADate(*amount)) {
+            bad(record, "日付に見える金額の行 (氏名がありません)", shape.amountColumn);
+            return;
+        }
+        emit(row, *amount);
+        m_named |= !nameless;
+        m_groupNamed |= !nameless;
+        m_allSum += *amount;
+        m_groupSum += *amount;
+        ++m_allRows;
+        ++m_groupRows;
     }
 
-    bool cancelled = false;
-
 private:
+    // Whether an amount is the sum of the rows above, since the last total or
+    // since the first row, with a name among them. A row without a name whose
+    // amount is the one above it is a department's total of one as likely as
+    // a person: refused, it is seen; taken, it would be paid twice.
+    bool isSumAbove(Amount amount) const
+    {
+        return amount > 0 && ((m_groupRows >= 1 && m_groupNamed && amount == m_groupSum) ||
+                              (m_allRows >= 1 && m_named && amount == m_allSum));
+    }
+
+    void refuseTotal(const Record& record, std::string reason, int column)
+    {
+        m_groupSum = 0;
+        m_groupRows = 0;
+        m_groupNamed = false;
+        if (m_options.skipTotalRows)
+            skipped(SkipReason::TotalRow, record, column);
+        else
+            bad(record, std::move(reason), column);
+    }
+
+    void refuseLabel(const Record& record, const LabelCell& label)
+    {
+        const std::string word =
+            "「" + std::string(trimmed(record.cells[std::size_t(label.column - 1)])) + "」";
+        switch (label.label) {
+        case Label::Total:
+            refuseTotal(record, "合計の行 (" + word + "。" + kSkipTotalsHint + ")", label.column);
+            return;
+        case Label::HeadCount:
+            bad(record, "人数の行で、支給額の行ではありません (" + word + ")", label.column);
+            return;
+        case Label::Date:
+            bad(record, "日付の行で、支給額の行ではありません (" + word + ")", label.column);
+            return;
+        case Label::Title:
+            bad(record, "表題の行で、支給額の行ではありません (" + word + ")", label.column);
+            return;
+        case Label::None:
+            return;
+        }
+    }
+
     void emit(PayrollRow& row, Amount amount)
     {
         row.amount = amount;
@@ -856,105 +912,103 @@ private:
             m_events.row(row);
     }
 
-    void readAmount(PayrollRow& row, std::string_view text)
+    // The row's amount; nothing when it is a bad line (told). Emitted at once
+    // unless the caller has more to judge first.
+    std::optional<Amount> readAmount(PayrollRow& row, const Record& record, bool emitAtOnce = true)
     {
-        if (const std::optional<Amount> amount = readPlainAmount(row.amountText)) {
+        std::optional<Amount> amount = readPlainAmount(row.amountText);
+        if (!amount) {
+            const AmountReading reading = readAmountText(row.amountText, Commas::Grouping);
+            const int column = m_layout.shape.amountColumn;
+            switch (reading.status) {
+            case AmountReading::Status::Amount:
+                amount = reading.amount;
+                break;
+            case AmountReading::Status::TooLarge:
+                bad(record, "99,999,999 円を超える金額", column);
+                return std::nullopt;
+            case AmountReading::Status::Empty:
+                bad(record, "金額が空の行", column);
+                return std::nullopt;
+            case AmountReading::Status::Unreadable:
+                bad(record, "金額として読めない行", column);
+                return std::nullopt;
+            }
+        }
+        if (emitAtOnce)
             emit(row, *amount);
-            return;
-        }
-        const AmountReading reading = readAmountText(row.amountText, Commas::Grouping);
-        switch (reading.status) {
-        case AmountReading::Status::Amount:
-            emit(row, reading.amount);
-            return;
-        case AmountReading::Status::TooLarge:
-            bad(row.line, text, "99,999,999 円を超える金額");
-            return;
-        case AmountReading::Status::Empty:
-            bad(row.line, text, "金額が空の行");
-            return;
-        case AmountReading::Status::Unreadable:
-            bad(row.line, text, "金額として読めない行");
-            return;
-        }
+        return amount;
     }
 
-    void bad(long line, std::string_view text, std::string reason)
+    ReadProblem problem(const Record& record, std::string reason, int column) const
+    {
+        return ReadProblem{record.line, std::string(record.text), std::move(reason),
+                           m_source.placeOf(record.line, column)};
+    }
+
+    void bad(const Record& record, std::string reason, int column)
     {
         if (m_events.badLine)
-            m_events.badLine(ReadProblem{line, std::string(text), std::move(reason)});
+            m_events.badLine(problem(record, std::move(reason), column));
     }
 
-    void skipped(SkipReason why, long line, std::string_view text)
+    void skipped(SkipReason why, const Record& record, int column)
     {
         if (m_events.skipped)
-            m_events.skipped(why, ReadProblem{line, std::string(text), {}});
+            m_events.skipped(why, problem(record, {}, column));
     }
 
     const Layout& m_layout;
     const ReadOptions& m_options;
     const ReadEvents& m_events;
-    // Reused from row to row.
-    std::string m_decoded;
-    std::vector<std::string> m_fields;
-    PayrollRow m_row;
+    const RecordSource& m_source;
+    PayrollRow m_row; // reused from row to row
+    // The rows so far, for a total line without a word: all of them, and
+    // those since the last total.
+    std::int64_t m_allSum = 0;
+    long m_allRows = 0;
+    bool m_named = false;
+    std::int64_t m_groupSum = 0;
+    long m_groupRows = 0;
+    bool m_groupNamed = false;
 };
 
-ReadResult read(std::FILE* input, const ReadOptions& options, const ReadEvents& events, bool rows)
+ReadResult read(RecordSource& source, const ReadOptions& options, const ReadEvents& events,
+                bool rows)
 {
     ReadResult result;
-    const std::uint64_t total = inputSize(input);
-    const std::uint64_t passes = rows ? 2 : 1;
-    Survey surveyed;
-    std::string error;
-    if (!survey(input, surveyed, events, total * passes, error)) {
-        result.status = ReadStatus::Cancelled;
+    const std::uint64_t size = source.passSize();
+    const std::uint64_t total = size * (rows ? 2 : 1);
+    auto passProgress = [&](std::uint64_t before) -> PassProgress {
+        if (!events.progress)
+            return {};
+        return [&events, before, total](std::uint64_t done) {
+            return events.progress(before + done, total);
+        };
+    };
+    SourceSurvey survey;
+    result.status = source.survey(survey, passProgress(0), result.error);
+    source.describe(result.shape);
+    if (result.status != ReadStatus::Done)
         return result;
-    }
-    if (!error.empty()) {
-        result.status = ReadStatus::Unreadable;
-        result.error = error;
-        return result;
-    }
-    const Layout layout = layOut(surveyed, options);
+    const InputShape described = result.shape;
+    const Layout layout = layOut(survey, options);
     result.shape = layout.shape;
-    result.shape.byteCount = total;
+    result.shape.encoding = described.encoding;
+    result.shape.byteOrderMark = described.byteOrderMark;
+    result.shape.tabSeparated = described.tabSeparated;
+    result.shape.byteCount = described.byteCount;
     if (!layout.refusal.empty()) {
         result.status = ReadStatus::Refused;
         result.error = layout.refusal;
         return result;
     }
+    if (events.shaped)
+        events.shaped(result.shape);
     if (!rows)
         return result;
-
-    if (!seekTo(input, surveyed.bomLength)) {
-        result.status = ReadStatus::Unreadable;
-        result.error = std::strerror(errno);
-        return result;
-    }
-    const bool utf16 =
-        surveyed.bomEncoding == Encoding::Utf16Le || surveyed.bomEncoding == Encoding::Utf16Be;
-    InputBytes bytes(input, utf16 ? surveyed.bomEncoding : Encoding::Auto);
-    const char separators[2] = {layout.separator, '\0'};
-    RecordSplitter splitter(std::string_view(separators, 1));
-    RowReader reader(layout, options, events);
-    auto take = [&](long line, std::string_view record) { reader.take(line, record); };
-    for (;;) {
-        const std::string_view chunk = bytes.next(error);
-        if (!error.empty()) {
-            result.status = ReadStatus::Unreadable;
-            result.error = error;
-            return result;
-        }
-        if (chunk.empty())
-            break;
-        splitter.feed(chunk, take);
-        if (!reportProgress(events, total + bytes.bytesDone(), total * passes)) {
-            result.status = ReadStatus::Cancelled;
-            return result;
-        }
-    }
-    splitter.finish(take);
+    RowRules rules(layout, options, events, source);
+    result.status = source.records(rules, passProgress(size), result.error);
     return result;
 }
 
@@ -977,20 +1031,88 @@ const char* encodingName(Encoding encoding)
     return "auto";
 }
 
+std::string describeAmountColumn(const InputShape& shape)
+{
+    const std::string column = columnName(shape.amountColumn, shape);
+    const char* why = "";
+    switch (shape.amountBasis) {
+    case AmountBasis::Asked:
+        why = "指定の列";
+        break;
+    case AmountBasis::Cash:
+        why = "現金支給の列";
+        break;
+    case AmountBasis::NetPay:
+        why = "差引支給額の列。現金支給の列はありません";
+        break;
+    case AmountBasis::OnlyTitle:
+        why = "見出しが金額の列";
+        break;
+    case AmountBasis::OnlyAmounts:
+        why = "見出しがなく、金額と読める列";
+        break;
+    case AmountBasis::Usual:
+        why = shape.oneAmountPerLine ? "1 行に金額が一つ"
+              : shape.headerLine > 0 ? "見出しに金額の列がありません"
+                                     : "見出しがありません";
+        break;
+    case AmountBasis::Unclear:
+        why = "決められません";
+        break;
+    }
+    // A title ends in 」, which needs no space before the bracket.
+    return column + (column.back() == ' ' || column.ends_with("」") ? "(" : " (") + why + ")";
+}
+
 bool isAmountTitle(std::string_view cell)
 {
-    const std::string key = titleKey(cell);
-    return std::find(kAmountTitles.begin(), kAmountTitles.end(), key) != kAmountTitles.end();
+    return amountTitleOf(cell) != AmountTitle::None;
+}
+
+std::string columnTitleKey(std::string_view cell)
+{
+    return titleKey(cell);
+}
+
+bool readsAsWholeAmount(std::string_view utf8)
+{
+    const AmountReading reading = readAmountText(utf8, Commas::Grouping);
+    return reading.status == AmountReading::Status::Amount ||
+           reading.status == AmountReading::Status::TooLarge;
+}
+
+ReadResult readTable(RecordSource& source, const ReadOptions& options, const ReadEvents& events)
+{
+    return read(source, options, events, true);
+}
+
+ReadResult inspectTable(RecordSource& source, const ReadOptions& options, const ReadEvents& events)
+{
+    return read(source, options, events, false);
+}
+
+ReadResult readPayroll(ByteSource& input, const ReadOptions& options, const ReadEvents& events)
+{
+    TextRecords records(input, options.encoding);
+    return readTable(records, options, events);
+}
+
+ReadResult inspectPayroll(ByteSource& input, const ReadOptions& options, const ReadEvents& events)
+{
+    TextRecords records(input, options.encoding);
+    return inspectTable(records, options, events);
 }
 
 ReadResult readPayroll(std::FILE* input, const ReadOptions& options, const ReadEvents& events)
 {
-    return read(input, options, events, true);
+    FileBytes bytes(input);
+    return readPayroll(bytes, options, events);
 }
 
 ReadResult inspectPayroll(std::FILE* input, const ReadOptions& options, const ReadEvents& events)
 {
-    return read(input, options, events, false);
+    FileBytes bytes(input);
+    return inspectPayroll(bytes, options, events);
 }
 
 } // namespace tallivo::batch

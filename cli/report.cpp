@@ -16,6 +16,8 @@ using batch::KinshuTable;
 
 enum class RowKind { Header, Amount, Totals, Footer };
 
+constexpr const char* kBankColumnTitle = "銀行から";
+
 // Hands the table to `visit` a row at a time: the header, a row per amount
 // (unless totals only), the totals, the bank order and the footer. Nothing is
 // kept, so a long table needs no more memory than a row. False when reading
@@ -25,14 +27,28 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
                 bool footer, Visit visit)
 {
     KinshuTable table(data.nameTitles, data.nisenColumn, number);
-    if (!visit(table.header(), RowKind::Header, nullptr))
+    // With a stock, a last column says why a row takes pieces from the bank.
+    KinshuTable::Cells withBank;
+    auto withReason = [&](const KinshuTable::Cells& cells,
+                          const std::string& reason) -> const KinshuTable::Cells& {
+        if (!data.withStock)
+            return cells;
+        withBank = cells;
+        withBank.push_back(reason);
+        return withBank;
+    };
+    if (!visit(withReason(table.header(), kBankColumnTitle), RowKind::Header, nullptr))
         return false;
     if (!options.totalsOnly && data.rows) {
         if (!data.rows->rewind())
             return false;
         ReportRow row;
         while (data.rows->next(row)) {
-            if (!visit(table.row(row.names, row.amount, row.pieces), RowKind::Amount, &row))
+            if (!row.envelope)
+                continue; // paid only by transfer: counted in the footer
+            if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
+                                  describeBankReason(row.bank)),
+                       RowKind::Amount, &row))
                 return false;
         }
     }
@@ -59,7 +75,16 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
         return false;
     if (data.skippedLines && !line("読み飛ばした行", *data.skippedLines))
         return false;
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments)) {
+            if (!line(caption.c_str(), figure))
+                return false;
+        }
+    }
     if (data.withStock && !line("在庫で払えない行", data.rowsShortOfStock))
+        return false;
+    if (data.withStock && data.rowsKeptToTheCoinLimit > 0 &&
+        !line("うち硬貨 20 枚の上限を守るため", data.rowsKeptToTheCoinLimit))
         return false;
     if (options.bankOrder && data.fee && !line("手数料", *data.fee))
         return false;
@@ -69,6 +94,11 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
 bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& options)
 {
     const std::size_t names = std::max<std::size_t>(1, data.nameTitles.size());
+    // Names and the bank column to the left, figures to the right.
+    const std::size_t bankColumn = names + kSlotCount + 2;
+    auto leftAligned = [&](std::size_t c) {
+        return c < names || (data.withStock && c == bankColumn);
+    };
     // Two passes: the column widths first, then the lines.
     std::vector<int> widths;
     const bool measured =
@@ -103,8 +133,7 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 const std::string pad(std::size_t(widths[c] - batch::displayWidth(cell)), ' ');
                 if (c > 0)
                     line += "  ";
-                // Names to the left, figures to the right.
-                line += c < names ? cell + pad : pad + cell;
+                line += leftAligned(c) ? cell + pad : pad + cell;
             }
             while (!line.empty() && line.back() == ' ')
                 line.pop_back();
@@ -136,9 +165,18 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
                        line += "\r\n";
                        return out.write(line, row);
                    });
-    if (!written || !data.skippedLines)
-        return written;
-    return out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr);
+    if (!written)
+        return false;
+    if (data.skippedLines &&
+        !out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr))
+        return false;
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments)) {
+            if (!out.write(caption + "," + std::to_string(figure) + "\r\n", nullptr))
+                return false;
+        }
+    }
+    return true;
 }
 
 // The same rows as the CSV, on the workbook's first sheet, and the 金種別集計.
@@ -164,12 +202,16 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
         return false;
     if (data.skippedLines)
         book.totals({"読み飛ばした行", std::to_string(*data.skippedLines)});
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments))
+            book.totals({caption, std::to_string(figure)});
+    }
     const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(data.totals->tally());
     book.summary(data.totals->tally(), order, data.nisenColumn);
-    std::string error;
-    const std::optional<std::string> bytes = book.finish(error);
+    const Result<std::string> bytes = book.finish();
     if (!bytes) {
-        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n", error.c_str());
+        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n",
+                     bytes.error().reason.c_str());
         return false;
     }
     return out.write(*bytes, nullptr);
@@ -235,6 +277,8 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 return false;
             ReportRow row;
             while (data.rows->next(row)) {
+                if (!row.envelope)
+                    continue; // listed under noEnvelope
                 const AmountBreakdown& b = row.pieces;
                 const std::string name = row.names.empty() ? std::string() : row.names[0];
                 std::string text =
@@ -243,9 +287,15 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                     text += ", \"names\": " + jsonNames(row.names);
                 text += ", \"amount\": " + plain(row.amount) + ", \"counts\": " +
                         jsonArray([&](int slot) { return plain(b.count(slot)); });
+                if (row.transfer > 0)
+                    text += ", \"transfer\": " + plain(row.transfer);
                 if (row.fromBank != AmountBreakdown{})
                     text += ", \"fromBank\": " +
                             jsonArray([&](int slot) { return plain(row.fromBank.count(slot)); });
+                if (row.bank != BankReason::None)
+                    text +=
+                        std::string(", \"bankReason\": ") +
+                        (row.bank == BankReason::CoinLimit ? "\"coinLimit\"" : "\"shortOfStock\"");
                 text += "}";
                 if (!out.write(text, &row))
                     return false;
@@ -254,6 +304,30 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         }
         if (!out.write(firstRow ? "],\n" : "\n  ],\n", nullptr))
             return false;
+        // Those paid only by transfer, by name, so that nobody is left out
+        // without a word.
+        if (data.payments && data.rows) {
+            if (!out.write("  \"noEnvelope\": [", nullptr) || !data.rows->rewind())
+                return false;
+            bool first = true;
+            ReportRow row;
+            while (data.rows->next(row)) {
+                if (row.envelope)
+                    continue;
+                const std::string name = row.names.empty() ? std::string() : row.names[0];
+                std::string text =
+                    std::string(first ? "\n" : ",\n") + "    {\"name\": " + jsonString(name);
+                if (!row.id.empty())
+                    text += ", \"id\": " + jsonString(row.id);
+                text += ", \"line\": " + plain(row.line) +
+                        ", \"transfer\": " + plain(row.transfer) + "}";
+                if (!out.write(text, &row))
+                    return false;
+                first = false;
+            }
+            if (!out.write(first ? "],\n" : "\n  ],\n", nullptr))
+                return false;
+        }
     }
     std::string text =
         "  \"totals\": {\"rows\": " + plain(totals.rowCount()) +
@@ -263,8 +337,18 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         ", \"amount\": " + plain(tally.totalAmount());
     if (data.skippedLines)
         text += ", \"skippedLines\": " + plain(*data.skippedLines);
+    if (data.payments) {
+        const batch::PaymentTally& p = *data.payments;
+        text += ", \"payments\": {\"people\": " + plain(p.people) +
+                ", \"envelopes\": " + plain(p.envelopes) + ", \"cash\": " + plain(p.cash) +
+                ", \"byTransfer\": " + plain(p.byTransfer) +
+                ", \"transfer\": " + plain(p.transfer) + ", \"split\": " + plain(p.split) +
+                ", \"noEnvelope\": " + plain(p.noEnvelope) + ", \"wayCash\": " + plain(p.wayCash) +
+                ", \"wayTransfer\": " + plain(p.wayTransfer) + "}";
+    }
     if (data.withStock)
-        text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock);
+        text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock) +
+                ", \"rowsKeptToTheCoinLimit\": " + plain(data.rowsKeptToTheCoinLimit);
     text += "}";
     if (options.bankOrder) {
         const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(tally);
@@ -289,6 +373,18 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, std::int64_t>> paymentLines(const batch::PaymentTally& tally)
+{
+    std::vector<std::pair<std::string, std::int64_t>> lines;
+    if (tally.wayCash + tally.wayTransfer > 0)
+        lines.emplace_back("支払区分が現金の人", tally.wayCash);
+    lines.emplace_back("振込の人", tally.byTransfer);
+    lines.emplace_back("振込額の合計", tally.transfer);
+    lines.emplace_back("うち現金と併せて払う人", tally.split);
+    lines.emplace_back("現金なし (封筒なし)", tally.noEnvelope);
+    return lines;
+}
 
 std::string terminalText(std::string_view text, bool keepTabs)
 {

@@ -4,8 +4,10 @@
 // for programs, a workbook (.xlsx) with the table and the 金種別集計.
 
 #include "batch/batch.h"
+#include "batch/cash_part.h"
 #include "batch/payroll_reader.h"
 #include "core/bank_order.h"
+#include "core/stock_plan.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,10 +32,16 @@ struct ReportRow {
     long line = 0;
     std::vector<std::string> names;
     Amount amount = 0;
-    AmountBreakdown pieces;   // as the row is paid
-    AmountBreakdown fromBank; // the part of them fetched for it (with a stock)
-    std::string id;           // 社員番号, for the pages; may be empty
-    std::string group;        // 所属, for the pages; may be empty
+    AmountBreakdown pieces;             // as the row is paid
+    AmountBreakdown fromBank;           // the part of them fetched for it (with a stock)
+    std::string id;                     // 社員番号, for the pages; may be empty
+    std::string group;                  // 所属, for the pages; may be empty
+    BankReason bank = BankReason::None; // why it takes from the bank (with a stock)
+    // With a 支払区分 or a split: `amount` is the cash part, this the part
+    // paid by transfer. A row without a cash part has no envelope: it is
+    // kept for the list of those paid only by transfer, never in the table.
+    Amount transfer = 0;
+    bool envelope = true;
 };
 
 // The rows of a report, read from the start once per pass.
@@ -54,13 +62,23 @@ struct ReportData {
     // The fee of the bank order, and the profile it comes from.
     std::optional<std::int64_t> fee;
     std::string feeProfileName;
-    std::int64_t rowsShortOfStock = 0; // told when a stock was given
+    // Told when a stock was given: the rows that take pieces from the bank,
+    // and those among them the stock could pay only beyond 20 coins of a kind.
+    std::int64_t rowsShortOfStock = 0;
+    std::int64_t rowsKeptToTheCoinLimit = 0;
     bool withStock = false;
     std::vector<std::string> nameTitles;
     // How many lines were left out on request (--skip-bad); nothing when none
     // could be.
     std::optional<std::int64_t> skippedLines;
+    // Who was paid how, when an input says (a 支払区分, a split): the
+    // footer's lines of those paid by transfer and those without an envelope.
+    const batch::PaymentTally* payments = nullptr;
 };
+
+// The footer's lines of a payment tally, caption and figure, in the order
+// every format writes them.
+std::vector<std::pair<std::string, std::int64_t>> paymentLines(const batch::PaymentTally& tally);
 
 // Where the report goes. `row` names the row a text belongs to, so a failure
 // can say which.

@@ -647,6 +647,20 @@ std::string describeLegalTender(const LegalTenderWarning& warning)
            " 枚: 同じ硬貨は 1 回の支払いで 20 枚までしか法貨として通用しません";
 }
 
+std::string describePieces(const AmountBreakdown& pieces)
+{
+    std::string text;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (pieces.counts[slot] == 0)
+            continue;
+        if (!text.empty())
+            text += "、";
+        text += kDenominations[slot].name;
+        text += " " + formatAmount(std::int64_t{pieces.counts[slot]}, kDisplayPattern) + " 枚";
+    }
+    return text;
+}
+
 std::string describeFailure(const Payment& payment)
 {
     const auto yen = [&payment] { return formatAmount(payment.yen, kDisplayPattern) + " 円"; };
@@ -668,21 +682,8 @@ std::string describeFailure(const Payment& payment)
         return "最大枚数まで使っても " + yen() + "足りません";
     case PaymentFailure::NoCombination:
         return "使える金種と枚数ではちょうどの額になりません";
-    case PaymentFailure::ShortOfStock: {
-        std::string text = "在庫が足りません:";
-        const char* separator = " ";
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (payment.fromBank.counts[slot] == 0)
-                continue;
-            text += separator;
-            text += kDenominations[slot].name;
-            text += " " +
-                    formatAmount(std::int64_t{payment.fromBank.counts[slot]}, kDisplayPattern) +
-                    " 枚";
-            separator = "、";
-        }
-        return text;
-    }
+    case PaymentFailure::ShortOfStock:
+        return "在庫が足りません: " + describePieces(payment.fromBank);
     }
     return {};
 }

@@ -92,6 +92,8 @@ std::uint16_t legalTenderMask(const AmountBreakdown& pieces);
 // Japanese texts for the interfaces (a tooltip, a line on standard error).
 std::string describeFailure(const Payment& payment); // empty when paid
 std::string describeLegalTender(const LegalTenderWarning& warning);
+// The pieces there are, largest first: "一万円 3 枚、十円 1 枚".
+std::string describePieces(const AmountBreakdown& pieces);
 
 namespace detail {
 

@@ -35,19 +35,6 @@ template <typename Pay> Payment withinTheLimitFirst(const CashRule& rule, Pay pa
 
 } // namespace
 
-Payment StockLedger::serve(Amount amount, const CashRule& rule)
-{
-    Payment payment = withinTheLimitFirst(
-        rule, [&](const CashRule& r) { return solvePayment(amount, r, m_remaining); });
-    if (payment.paid()) {
-        m_remaining.take(payment.pieces);
-        m_paid.add(payment.pieces);
-    } else {
-        ++m_unpaidRows;
-    }
-    return payment;
-}
-
 Payment BankOrderPlanner::serve(Amount amount, const CashRule& rule)
 {
     Payment payment = withinTheLimitFirst(
@@ -62,21 +49,67 @@ Payment BankOrderPlanner::serve(Amount amount, const CashRule& rule)
     return payment;
 }
 
+std::string describeBankReason(BankReason reason)
+{
+    switch (reason) {
+    case BankReason::None:
+        break;
+    case BankReason::ShortOfStock:
+        return "在庫が足りない";
+    case BankReason::CoinLimit:
+        return "硬貨 " + std::to_string(kLegalTenderCoinLimit) + " 枚の上限を守るため";
+    }
+    return {};
+}
+
+PaidRow Payout::pay(Amount amount, const CashRule& rule)
+{
+    PaidRow row;
+    if (!m_planner) {
+        row.payment = solvePayment(amount, rule);
+        return row;
+    }
+    row.payment = m_planner->serve(amount, rule);
+    if (!row.payment.paid() || row.payment.fromBank == AmountBreakdown{})
+        return row;
+    // What remained at the row's turn: the planner took the row's pieces and
+    // put in what it fetched.
+    CashStock before = m_planner->remaining();
+    before.add(row.payment.pieces);
+    before.take(row.payment.fromBank);
+    Payment fromStock = solvePayment(amount, rule, before);
+    if (fromStock.paid()) {
+        row.bank = BankReason::CoinLimit;
+    } else {
+        row.bank = BankReason::ShortOfStock;
+        row.shortfall = std::move(fromStock);
+    }
+    return row;
+}
+
+const BankOrder& Payout::order() const
+{
+    static const BankOrder none;
+    return m_planner ? m_planner->order() : none;
+}
+
+const CashStock& Payout::remaining() const
+{
+    static const CashStock unlimited;
+    return m_planner ? m_planner->remaining() : unlimited;
+}
+
 StockPlan planStock(std::span<const PayoutRow> rows, const CashStock& stock)
 {
     StockPlan plan;
-    plan.fromStock.reserve(rows.size());
-    plan.withOrder.reserve(rows.size());
-    StockLedger ledger(stock);
-    BankOrderPlanner planner(stock);
+    plan.rows.reserve(rows.size());
+    Payout payout(stock);
     for (const PayoutRow& row : rows) {
-        plan.fromStock.push_back(ledger.serve(row.amount, row.rule));
-        plan.withOrder.push_back(planner.serve(row.amount, row.rule));
+        plan.rows.push_back(payout.pay(row.amount, row.rule));
+        plan.rowsFromBank += plan.rows.back().fromBank();
     }
-    plan.remaining = ledger.remaining();
-    plan.unpaidRows = ledger.unpaidRows();
-    plan.order = planner.order();
-    plan.leftAfterOrder = planner.remaining();
+    plan.order = payout.order();
+    plan.leftAfterOrder = payout.remaining();
     return plan;
 }
 

@@ -1,5 +1,6 @@
 #include "sheet/open_job.h"
 
+#include "batch/byte_source.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_reader.h"
 #include "ui/toolkit.h"
@@ -13,8 +14,6 @@
 #include <atomic>
 #include <memory>
 
-#include <sys/stat.h>
-
 namespace tallivo {
 namespace {
 
@@ -22,6 +21,10 @@ constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
 // The most rows whose room is taken before reading; a longer list grows.
 constexpr std::int64_t kReservedRows = 2'000'000;
+// A file this long (some 300,000 rows) takes a while to read on any machine:
+// its progress shows at once, with the window, before the first bytes are
+// read. A shorter one shows it only if its read outlasts the delay.
+constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
 
 // What one read on the worker thread gives back.
 struct Reading {
@@ -31,16 +34,22 @@ struct Reading {
     long skipped = 0;
     std::optional<CashRule> defaultRule;
     std::optional<CashStock> stock;
+    QString paymentNote;
 };
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
-Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions options,
-                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay)
+Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptions options,
+                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay,
+                     const batch::CashPartRule& cashPart = {})
 {
     Reading reading;
     batch::SheetColumnsReader columns;
     columns.prepare(options);
+    // Who is paid in cash and how much, as the file says; the sheet's rule
+    // for the cash part of a transfer unless the file splits the pay itself.
+    batch::PaymentSplitter splitter(batch::PaymentOptions{0, {}, {}, cashPart});
+    bool fileSplits = false;
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancel{false};
@@ -52,13 +61,32 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions optio
         return !cancel.load(std::memory_order_relaxed);
     };
     if (!inspectOnly) {
+        events.shaped = [&](const batch::InputShape& shape) {
+            std::string refusal;
+            if (!splitter.shape(shape, refusal)) {
+                splitter = batch::PaymentSplitter();
+                splitter.shape(shape, refusal);
+            }
+            fileSplits = splitter.cashColumn() || splitter.transferColumn() > 0;
+            reading.paymentNote = toQString(splitter.describe());
+        };
         events.row = [&](const batch::PayrollRow& row) {
             std::string problem;
             std::optional<batch::PayrollEntry> entry = columns.take(row, problem);
+            std::optional<batch::PaySplit> split;
+            int column = 0;
+            if (entry && splitter.active() && !(split = splitter.split(row, problem, column)))
+                entry.reset();
             if (!entry) {
                 reading.badLines.push_back(
                     {row.line, toQString(std::string(row.record)), toQString(problem)});
                 return;
+            }
+            if (split) {
+                entry->amount = split->cash;
+                entry->transfer = split->transfer;
+                entry->way = split->way;
+                entry->fileSplit = fileSplits;
             }
             entry->name = joinedName(row.names);
             reading.entries.push_back(std::move(*entry));
@@ -74,13 +102,11 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions optio
     }
 
     if (!inspectOnly) {
-        // Room for the rows at once, judged by the file's size (a row takes a
-        // couple of dozen bytes): growing the list as it is read would move
+        // Room for the rows at once, judged by the input's size (a row takes
+        // a couple of dozen bytes): growing the list as it is read would move
         // every entry several times over.
-        struct stat status {};
-        if (fstat(fileno(input), &status) == 0 && status.st_size > 0)
-            reading.entries.reserve(
-                std::size_t(std::min<std::int64_t>(status.st_size / 24, kReservedRows)));
+        reading.entries.reserve(
+            std::size_t(std::min<std::uint64_t>(input.size() / 24, kReservedRows)));
     }
 
     std::unique_ptr<QThread> worker(QThread::create([&] {
@@ -96,6 +122,8 @@ Reading readOnWorker(QWidget* parent, std::FILE* input, batch::ReadOptions optio
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     progress.setValue(0);
+    if (input.size() >= kLongInput)
+        progress.show();
 
     QEventLoop loop;
     QTimer poll;
@@ -130,7 +158,19 @@ ColumnQuestion questionFor(const batch::InputShape& shape, const OpenRequest& re
                                 std::ptrdiff_t(std::min(shape.preview.size(), kPreviewRows)));
     question.proposed.amountColumn = shape.amountColumn;
     question.proposed.nameColumns = shape.nameColumns;
-    if (request.lastChoice && request.lastChoice->amountColumn <= shape.fieldCount) {
+    // The columns chosen last time, unless this input says its amount is
+    // elsewhere (a 社員番号 is never proposed as the amount) or its names are
+    // among what could be the amount.
+    auto candidate = [&](int column) {
+        return std::find(shape.amountCandidates.begin(), shape.amountCandidates.end(), column) !=
+               shape.amountCandidates.end();
+    };
+    const bool lastFits =
+        request.lastChoice && request.lastChoice->amountColumn <= shape.fieldCount &&
+        (shape.amountCandidates.empty() || candidate(request.lastChoice->amountColumn)) &&
+        std::none_of(request.lastChoice->nameColumns.begin(), request.lastChoice->nameColumns.end(),
+                     candidate);
+    if (lastFits) {
         bool fits = true;
         for (int column : request.lastChoice->nameColumns)
             fits = fits && column <= shape.fieldCount;
@@ -162,12 +202,13 @@ std::string joinedName(const std::vector<std::string>& names)
     return joined;
 }
 
-OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenRequest& request,
+OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
                              SheetPrompts& prompts)
 {
     OpenOutcome outcome;
     const QString label = QStringLiteral("「%1」を読み込んでいます…").arg(request.name);
     batch::ReadOptions options;
+    options.ownList = request.ownList;
 
     auto ask = [&](const batch::InputShape& shape) {
         std::optional<ColumnChoice> chosen =
@@ -187,7 +228,9 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        if (first.result.status != batch::ReadStatus::Done) {
+        const bool unclear = first.result.status == batch::ReadStatus::Refused &&
+                             first.result.shape.amountBasis == batch::AmountBasis::Unclear;
+        if (first.result.status != batch::ReadStatus::Done && !unclear) {
             outcome.error = failureText(first.result, request.name);
             return outcome;
         }
@@ -197,17 +240,22 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
         }
     }
 
-    Reading reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
+    Reading reading =
+        readOnWorker(parent, input, options, false, label, request.progressDelay, request.cashPart);
     // A table of several columns without a header that names them: the
-    // columns read by default may be the wrong ones, so the user says.
+    // columns read by default may be the wrong ones, so the user says; and
+    // the same where several columns could be the amount.
     const batch::InputShape& shape = reading.result.shape;
-    if (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
-        !shape.columnsFromHeader && shape.fieldCount > 2) {
+    const bool unclear = reading.result.status == batch::ReadStatus::Refused &&
+                         shape.amountBasis == batch::AmountBasis::Unclear;
+    if (unclear || (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
+                    !shape.columnsFromHeader && shape.fieldCount > 2)) {
         if (!ask(shape)) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
+        reading = readOnWorker(parent, input, options, false, label, request.progressDelay,
+                               request.cashPart);
     }
 
     switch (reading.result.status) {
@@ -238,6 +286,8 @@ OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenReques
     outcome.skippedLines = reading.skipped;
     outcome.defaultRule = reading.defaultRule;
     outcome.stock = reading.stock;
+    outcome.shape = std::move(reading.result.shape);
+    outcome.paymentNote = std::move(reading.paymentNote);
     return outcome;
 }
 

@@ -5,13 +5,14 @@
 // alive; the columns are asked for when the file cannot tell them, and the
 // lines that could not be read are shown before anything is opened.
 
+#include "batch/cash_part.h"
 #include "batch/payroll_list.h"
+#include "batch/payroll_reader.h"
 #include "sheet/sheet_prompts.h"
 
 #include <QString>
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -19,13 +20,21 @@ class QWidget;
 
 namespace tallivo {
 
+namespace batch {
+class ByteSource;
+}
+
 struct OpenRequest {
     QString name;                           // for the dialogs: the file's name, or 貼り付け
     bool alwaysAskColumns = false;          // the user asked to choose the columns
     std::optional<ColumnChoice> lastChoice; // proposed when the columns are asked for
     bool quiet = false;                     // no bad-lines question: any bad line fails the read
+    bool ownList = false;                   // the sheet's own copy: every row is a person's
     // A read quicker than this shows no progress dialog at all.
     std::chrono::milliseconds progressDelay{400};
+    // The cash part of a payment by transfer, for a file that gives only the
+    // net pay (the sheet's setting).
+    batch::CashPartRule cashPart;
 };
 
 struct OpenOutcome {
@@ -39,10 +48,16 @@ struct OpenOutcome {
     // The sheet's own columns, when the file has them (payroll_file.h).
     std::optional<CashRule> defaultRule;
     std::optional<CashStock> stock;
+    // What the reader found: which column the amounts came from and why
+    // (batch::describeAmountColumn), the 社員番号 and 所属 columns, the header.
+    batch::InputShape shape;
+    // Who was taken as paid in cash and why, when the file says how the pay
+    // goes out (batch::PaymentSplitter::describe); empty otherwise.
+    QString paymentNote;
 };
 
-// `input` is read from its start; the caller closes it.
-OpenOutcome readPayrollInput(QWidget* parent, std::FILE* input, const OpenRequest& request,
+// `input` is read from its start, on a worker thread; the caller keeps it.
+OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
                              SheetPrompts& prompts);
 
 // The name cells of a row as one name.

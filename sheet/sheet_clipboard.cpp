@@ -1,6 +1,8 @@
 #include "sheet/sheet_clipboard.h"
 
+#include "batch/byte_source.h"
 #include "batch/csv.h"
+#include "batch/file_io.h"
 #include "batch/payroll_paste.h"
 #include "sheet/bank_panel.h"
 #include "sheet/open_job.h"
@@ -12,33 +14,17 @@
 #include "ui/toolkit.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QItemSelection>
-#include <QRandomGenerator>
 #include <QUndoStack>
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace tallivo {
 namespace {
-
-// A file that goes when it is closed. Windows' tmpfile() makes it in the root
-// of the drive, which only an administrator may write to: there it goes into
-// the user's temporary folder.
-std::FILE* temporaryFile()
-{
-#ifdef _WIN32
-    const QString name = QDir::temp().filePath(
-        QStringLiteral("tallivo-%1.tmp")
-            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-    return _wfopen(reinterpret_cast<const wchar_t*>(name.utf16()), L"w+bD");
-#else
-    return std::tmpfile();
-#endif
-}
 
 std::string stripped(QString text)
 {
@@ -83,9 +69,14 @@ void SheetClipboard::copySelection()
     }
     const bool whole = selection.size() <= 1;
     std::string text;
+    // A column the table hides (the transfer's, while nobody has one) is not copied.
+    auto shown = [&](int column) { return !m_table.isColumnHidden(column); };
     for (int row = top; row <= bottom; ++row) {
+        bool first = true;
         for (int column = left; column <= right; ++column) {
-            if (column > left)
+            if (!shown(column))
+                continue;
+            if (!std::exchange(first, false))
                 text += '\t';
             const QModelIndex index = model->index(row, column);
             if (!whole && !view->selectionModel()->isSelected(index))
@@ -101,27 +92,25 @@ void SheetClipboard::copySelection()
 void SheetClipboard::copyWholeTable()
 {
     std::string text;
-    const int columns = m_model.columnCount();
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0)
-            text += '\t';
-        text += toStdString(sheetColumns()[std::size_t(column)].title);
+    std::vector<int> columns; // as the table shows them
+    for (int column = 0; column < m_model.columnCount(); ++column) {
+        if (!m_table.isColumnHidden(column))
+            columns.push_back(column);
     }
-    text += "\r\n";
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        for (int column = 0; column < columns; ++column) {
-            if (column > 0)
+    auto line = [&](auto cell) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0)
                 text += '\t';
-            text += batch::quoteTsvCell(m_model.copyText(row, column));
+            text += cell(columns[c]);
         }
         text += "\r\n";
-    }
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0)
-            text += '\t';
-        text += m_totals.copyText(column);
-    }
-    text += "\r\n";
+    };
+    line([&](int column) {
+        return toStdString(m_model.headerData(column, Qt::Horizontal).toString());
+    });
+    for (int row = 0; row < m_model.rowCount(); ++row)
+        line([&](int column) { return batch::quoteTsvCell(m_model.copyText(row, column)); });
+    line([&](int column) { return m_totals.copyText(column); });
     QGuiApplication::clipboard()->setText(toQString(text));
     emit told(QStringLiteral("表全体（%1 行と合計）をコピーしました。").arg(m_model.rowCount()));
 }
@@ -219,19 +208,14 @@ void SheetClipboard::paste()
 
 void SheetClipboard::pasteSheet(const QString& text, int row)
 {
-    std::FILE* input = temporaryFile();
-    if (!input)
-        return;
     const QByteArray utf8 = text.toUtf8();
-    std::fwrite(utf8.constData(), 1, std::size_t(utf8.size()), input);
-    std::rewind(input);
+    batch::MemoryBytes input(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     OpenRequest request;
     request.name = QStringLiteral("貼り付けた表");
     request.quiet = true;
     m_busy = true;
     const OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
     m_busy = false;
-    std::fclose(input);
     if (!outcome.badLines.empty()) {
         const BadLine& bad = outcome.badLines.front();
         emit refused(

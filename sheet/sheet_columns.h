@@ -14,10 +14,11 @@ namespace tallivo {
 enum class ColumnKind {
     Number, // the row's place in the list, from 1
     Name,
-    Amount,
-    Rule,   // the row's own 金種指定, in the rule's text form
-    Count,  // one denomination's pieces in the row
-    Pieces, // all pieces of the row
+    Amount,   // what goes into the envelope: the cash part where the pay is split
+    Transfer, // the part paid by transfer, shown while any row has one
+    Rule,     // the row's own 金種指定, in the rule's text form
+    Count,    // one denomination's pieces in the row
+    Pieces,   // all pieces of the row
 };
 
 struct SheetColumn {
@@ -27,7 +28,7 @@ struct SheetColumn {
     int width = 0; // in characters of the table's face
 };
 
-// No, 氏名, 支給額, 金種指定, the ten denominations largest first, 枚数.
+// No, 氏名, 支給額, 振込額, 金種指定, the ten denominations largest first, 枚数.
 const std::vector<SheetColumn>& sheetColumns();
 
 // No, 氏名 and 支給額 stay in view when the table scrolls sideways.

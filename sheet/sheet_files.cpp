@@ -1,5 +1,7 @@
 #include "sheet/sheet_files.h"
 
+#include "batch/byte_source.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "sheet/autosave.h"
@@ -14,24 +16,10 @@
 #include <QMenu>
 #include <QUndoStack>
 
-#include <cerrno>
-#include <cstring>
-
 namespace tallivo {
 namespace {
 
 constexpr int kRecentFileCount = 8;
-
-// Windows' C library reads a file name in the ANSI code page, which holds few
-// Japanese names (none on a Western system): there the name goes as UTF-16.
-std::FILE* openForReading(const QString& path)
-{
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
-#else
-    return std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
-}
 
 QByteArray bytesOf(const std::string& text)
 {
@@ -45,9 +33,18 @@ CashRule rememberedDefaultRule()
     return CashRule::fromNisenSwitch(readSetting(settings::kSheetNisen).toBool());
 }
 
+batch::CashPartRule rememberedCashPart()
+{
+    const std::optional<batch::CashPartRule> rule =
+        batch::readCashPartRule(toStdString(readSetting(settings::kSheetCashPart).toString()));
+    // Only the rules that need no column of the file are the sheet's.
+    return rule && rule->kind != batch::CashPartRule::Kind::TransferColumn ? *rule
+                                                                           : batch::CashPartRule{};
+}
+
 SheetSettings newSheetSettings()
 {
-    return {rememberedDefaultRule(), std::nullopt};
+    return {rememberedDefaultRule(), std::nullopt, rememberedCashPart()};
 }
 
 QString withSuffix(QString path, const QString& suffix)
@@ -99,17 +96,18 @@ void SheetFiles::chooseAndOpen(bool askColumns)
 bool SheetFiles::open(const QString& path, bool askColumns)
 {
     const QString name = QFileInfo(path).fileName();
-    std::FILE* input = openForReading(path);
+    const Result<batch::File> input = batch::openForReading(toStdString(path));
     if (!input) {
-        m_prompts.tellError(&m_window,
-                            QStringLiteral("「%1」を開けません：%2")
-                                .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        m_prompts.tellError(
+            &m_window,
+            QStringLiteral("「%1」を開けません：%2").arg(name, toQString(input.error().reason)));
         return false;
     }
     OpenRequest request;
     request.name = name;
     request.alwaysAskColumns = askColumns;
     request.progressDelay = m_progressDelay;
+    request.cashPart = m_model.settings().cashPart;
     // The last columns chosen: the amount's first, then the names'.
     const QStringList last = readSetting(settings::kSheetColumns).toStringList();
     if (!last.isEmpty()) {
@@ -120,9 +118,9 @@ bool SheetFiles::open(const QString& path, bool askColumns)
         request.lastChoice = choice;
     }
     m_busy = true;
-    OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
+    batch::FileBytes bytes(input->get());
+    OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
     m_busy = false;
-    std::fclose(input);
 
     if (outcome.chosen) {
         QStringList remembered{QString::number(outcome.chosen->amountColumn)};
@@ -140,8 +138,8 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     case OpenOutcome::Status::Opened:
         break;
     }
-    m_model.load(outcome.entries,
-                 {outcome.defaultRule.value_or(rememberedDefaultRule()), outcome.stock});
+    m_model.load(outcome.entries, {outcome.defaultRule.value_or(rememberedDefaultRule()),
+                                   outcome.stock, request.cashPart});
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
@@ -151,6 +149,11 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     if (outcome.skippedLines > 0)
         message +=
             QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
+    // Which rows were taken as cash, and why.
+    if (!outcome.paymentNote.isEmpty())
+        message += outcome.paymentNote + QStringLiteral("。") +
+                   toQString(batch::describePaymentTally(m_model.payments())) +
+                   QStringLiteral("。");
     emit told(message);
     if (m_model.rowCount() > 0)
         m_table.setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Amount)));
@@ -159,19 +162,21 @@ bool SheetFiles::open(const QString& path, bool askColumns)
 
 bool SheetFiles::restore(const RecoveredSheet& sheet)
 {
-    std::FILE* input = openForReading(sheet.dataPath);
+    const Result<batch::File> input = batch::openForReading(toStdString(sheet.dataPath));
     if (!input)
         return false;
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
-    const OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
-    std::fclose(input);
+    request.ownList = true;
+    batch::FileBytes bytes(input->get());
+    const OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
     if (outcome.status != OpenOutcome::Status::Opened) {
         m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
     }
-    m_model.load(outcome.entries, {outcome.defaultRule.value_or(sheet.defaultRule), outcome.stock});
+    m_model.load(outcome.entries, {outcome.defaultRule.value_or(sheet.defaultRule), outcome.stock,
+                                   m_model.settings().cashPart});
     m_undo.clear();
     m_path = sheet.originalPath;
     emit pathChanged(m_path);
@@ -190,12 +195,11 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
 {
     // The old file stays as it was until the new one is complete.
     const QString name = QFileInfo(path).fileName();
-    QString error;
-    if (!writeWhole(path, bytes, error)) {
+    if (const Result<void> written = writeWhole(path, bytes); !written) {
         m_prompts.tellError(
             &m_window,
             QStringLiteral("「%1」を保存できませんでした：%2。元のファイルはそのままです。")
-                .arg(name, error));
+                .arg(name, toQString(written.error().reason)));
         return false;
     }
     return true;
@@ -260,14 +264,13 @@ bool SheetFiles::exportKinshuTable()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    std::string error;
-    const std::optional<std::string> bytes =
+    const Result<std::string> bytes =
         QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
-            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
-            : batch::kinshuTableCsv(m_model.list());
+            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
+            : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
     if (!bytes) {
         m_prompts.tellError(&m_window, QStringLiteral("金種表のブックを作れませんでした：%1")
-                                           .arg(QString::fromStdString(error)));
+                                           .arg(toQString(bytes.error().reason)));
         return false;
     }
     if (!writeTo(path, bytesOf(*bytes)))

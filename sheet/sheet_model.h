@@ -39,6 +39,10 @@ QString groupedFigure(std::int64_t value);
 struct SheetSettings {
     CashRule defaultRule;
     std::optional<CashStock> stock;
+    // The cash part of a payment by transfer where the file gives only the
+    // net pay (端数支給): what a file is opened with, and what re-splits the
+    // rows the file did not split itself.
+    batch::CashPartRule cashPart = {};
 
     friend bool operator==(const SheetSettings&, const SheetSettings&) = default;
 };
@@ -91,7 +95,13 @@ public:
     // A list read from a file: its rows and the settings it came with.
     void load(const std::vector<batch::PayrollEntry>& entries, const SheetSettings& settings);
 
-    SheetSettings settings() const { return {m_list.defaultRule(), m_list.stock()}; }
+    SheetSettings settings() const { return {m_list.defaultRule(), m_list.stock(), m_cashPart}; }
+    // The rows' new cash and transfer under another cash part rule: those the
+    // file did not split and whose 支払区分 is not cash, as changes to make.
+    std::vector<RowChange> cashPartChanges(const batch::CashPartRule& rule) const;
+    // Who is paid how, as of the last change; and whether any row says.
+    const batch::PaymentTally& payments() const { return m_settled.payments; }
+    bool hasPayments() const { return m_settled.hasPayments; }
     void applySettings(const SheetSettings& settings);
 
     // Paying rows again after a change to a list with a stock.
@@ -101,7 +111,10 @@ public:
     void setStepTime(std::chrono::milliseconds time) { m_stepTime = time; }
     // The totals as shown: the last whole payment's while rows are paid again.
     const WideTally& shownTally() const;
+    // Rows that take pieces from the bank, and those among them the stock
+    // could pay only with more than 20 coins of a kind.
     std::int64_t rowsShortOfStock() const { return m_settled.shortRows; }
+    std::int64_t rowsKeptToTheCoinLimit() const { return m_settled.coinLimitRows; }
     std::int64_t unpayableRows() const { return m_settled.unpayableRows; }
     std::int64_t rowsOverLegalTender() const { return m_settled.overLegalTenderRows; }
 
@@ -122,6 +135,9 @@ private:
         std::int64_t shortRows = 0;
         std::int64_t unpayableRows = 0;
         std::int64_t overLegalTenderRows = 0;
+        std::int64_t coinLimitRows = 0;
+        batch::PaymentTally payments;
+        bool hasPayments = false;
     };
 
     QVariant display(const QModelIndex& index) const;
@@ -139,6 +155,7 @@ private:
     QTimer m_stepTimer;
     std::chrono::milliseconds m_stepTime = kStepTime;
     Settled m_settled;
+    batch::CashPartRule m_cashPart;
 };
 
 // The total row under the table: the same columns, one row.

@@ -19,9 +19,20 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
             ++out.unpayableRows;
             continue;
         }
+        // Paid only by transfer: no line, no slip; counted in the payments.
+        if (row.noEnvelope())
+            continue;
         // The sheet's own row numbers, so a row left off shows as a gap.
-        report.addRow(index + 1, {row.name}, row.amount, row.breakdown);
+        print::ReportRow printed;
+        printed.number = index + 1;
+        printed.names = {row.name};
+        printed.amount = row.amount;
+        printed.breakdown = row.breakdown;
+        printed.transfer = row.transfer;
+        report.addRow(std::move(printed));
     }
+    if (list.hasPayments())
+        report.payments = list.payments();
     return out;
 }
 

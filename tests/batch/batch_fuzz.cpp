@@ -1,13 +1,14 @@
 // Feeds arbitrary bytes to the payroll reader as a whole input, in each
 // encoding and header mode, checking what must hold for any input: every row
 // is an amount an entry can hold, read from exactly one cell (or, in a file of
-// one amount per line, from the whole line); the totals are the sum of the rows.
+// one amount per line, from the whole line), and comes with all the cells of
+// its record; the totals are the sum of the rows.
 #include "batch/batch.h"
+#include "batch/byte_source.h"
 #include "batch/csv.h"
 #include "batch/payroll_reader.h"
 #include "tests/support/fuzz_check.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Seen {
     std::vector<std::string> names;
     std::string amountText;
     Amount amount;
+    std::vector<std::string> cells;
 };
 
 } // namespace
@@ -42,18 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(row.line > lastLine);
                 lastLine = row.line;
                 rows.push_back({row.line, std::string(row.record), row.names,
-                                std::string(row.amountText), row.amount});
+                                std::string(row.amountText), row.amount,
+                                std::vector<std::string>(row.cells.begin(), row.cells.end())});
             };
             events.badLine = [&](const ReadProblem& bad) {
                 check(bad.line > lastLine && !bad.reason.empty());
                 lastLine = bad.line;
             };
-            std::string copy(reinterpret_cast<const char*>(data), size);
-            std::FILE* in = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
-            if (!in)
-                return 0;
-            const ReadResult result = readPayroll(in, options, events);
-            std::fclose(in);
+            MemoryBytes input(std::string_view(reinterpret_cast<const char*>(data), size));
+            const ReadResult result = readPayroll(input, options, events);
             if (result.status != ReadStatus::Done)
                 continue;
 
@@ -68,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       reading.amount == row.amount);
                 // No amount is a reading that joins two cells.
                 const std::vector<std::string> fields = splitFields(row.record, separator);
+                check(row.cells == fields);
                 if (shape.oneAmountPerLine) {
                     check(row.names.empty());
                     check((fields.size() == 1 && row.amountText == fields[0]) ||

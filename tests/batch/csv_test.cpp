@@ -24,6 +24,27 @@ TEST_P(Fields, Split)
     EXPECT_EQ(splitFields(GetParam().line), GetParam().fields);
 }
 
+// As views the fields are the same, and those the record holds whole point into it.
+TEST_P(Fields, SplitAsViews)
+{
+    const std::string_view line = GetParam().line;
+    const char separator = line.find('\t') != std::string_view::npos ? '\t' : ',';
+    std::string buffer = "left from the record before";
+    std::vector<std::string_view> views;
+    splitFieldViews(line, separator, buffer, views);
+    EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), GetParam().fields);
+    for (std::string_view view : views) {
+        const bool inRecord =
+            view.data() >= line.data() && view.data() <= line.data() + line.size();
+        const bool inBuffer =
+            view.data() >= buffer.data() && view.data() <= buffer.data() + buffer.size();
+        EXPECT_TRUE(inRecord || inBuffer) << view;
+        if (line.find(view) == std::string_view::npos) {
+            EXPECT_TRUE(inBuffer) << view;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Csv, Fields,
     testing::Values(FieldsCase{"Plain", "a,b", {"a", "b"}},
@@ -33,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldsCase{"EmptyFields", ",,", {"", "", ""}},
                     FieldsCase{"UnclosedQuote", "\"abc", {"abc"}},
                     FieldsCase{"QuoteInsideAFieldIsText", "a\"b,1", {"a\"b", "1"}},
-                    FieldsCase{"LineBreakInQuotes", "\"a\nb\",1", {"a\nb", "1"}}),
+                    FieldsCase{"LineBreakInQuotes", "\"a\nb\",1", {"a\nb", "1"}},
+                    FieldsCase{
+                        "TextAfterTheClosingQuote", "\"ab\"cd,\"\"\"\",x", {"abcd", "\"", "x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayWidth, WideCharactersTakeTwoColumns)

@@ -215,33 +215,61 @@ void expectPaidAsTheCorePays(const PayrollList& list)
         rows.push_back({list.row(i).amount, list.ruleOf(i)});
     WideTally tally;
     std::int64_t shortRows = 0;
+    std::int64_t coinLimitRows = 0;
     if (list.stock()) {
         const StockPlan plan = planStock(rows, *list.stock());
+        // What the safe holds at each row's turn, replayed here from the
+        // pieces each row got and the pieces fetched for it.
+        CashStock left = *list.stock();
         for (int i = 0; i < list.size(); ++i) {
-            const Payment& paid = plan.withOrder[std::size_t(i)];
-            const bool shortOfStock =
-                plan.fromStock[std::size_t(i)].failure == PaymentFailure::ShortOfStock;
-            const RowStatus status = !paid.paid()   ? RowStatus::Unpayable
-                                     : shortOfStock ? RowStatus::ShortOfStock
-                                                    : RowStatus::Paid;
-            ASSERT_EQ(list.row(i).breakdown, paid.pieces) << "row " << i;
-            ASSERT_EQ(list.row(i).status, status) << "row " << i;
+            const PaidRow& paid = plan.rows[std::size_t(i)];
+            const RowStatus status = !paid.payment.paid() ? RowStatus::Unpayable
+                                     : paid.fromBank()    ? RowStatus::ShortOfStock
+                                                          : RowStatus::Paid;
+            const PayrollListRow& row = list.row(i);
+            ASSERT_EQ(row.breakdown, paid.payment.pieces) << "row " << i;
+            ASSERT_EQ(row.status, status) << "row " << i;
+            const AmountBreakdown fetched =
+                status == RowStatus::ShortOfStock ? row.problem->fetched : AmountBreakdown{};
             if (status == RowStatus::ShortOfStock) {
-                ASSERT_EQ(list.row(i).problem->failed, plan.fromStock[std::size_t(i)]);
-                ASSERT_EQ(list.row(i).problem->fetched, paid.fromBank);
+                ASSERT_EQ(row.problem->failed, paid.shortfall);
+                ASSERT_EQ(row.problem->reason, paid.bank);
+                ASSERT_EQ(fetched, paid.payment.fromBank);
             }
-            shortRows += shortOfStock;
-            tally.add(paid.pieces);
+            // The marks say the truth about the pieces: a row is marked when
+            // and only when what remained does not hold its pieces; marked,
+            // nothing within the coin limit could pay it from what remained,
+            // and the reason is the coin limit when the stock alone could pay
+            // it beyond the limit.
+            if (status != RowStatus::Unpayable) {
+                const CashRule& rule = list.ruleOf(i);
+                ASSERT_EQ(status == RowStatus::ShortOfStock, !left.covers(row.breakdown))
+                    << "row " << i;
+                if (status == RowStatus::ShortOfStock) {
+                    ASSERT_FALSE(solvePayment(row.amount, withinLegalTender(rule), left).paid())
+                        << "row " << i;
+                    ASSERT_EQ(row.problem->reason == BankReason::CoinLimit,
+                              solvePayment(row.amount, rule, left).paid())
+                        << "row " << i;
+                    coinLimitRows += row.problem->reason == BankReason::CoinLimit;
+                }
+                left.add(fetched);
+                left.take(row.breakdown);
+            }
+            shortRows += status == RowStatus::ShortOfStock;
+            tally.add(paid.payment.pieces);
         }
         ASSERT_EQ(list.bankOrder(), plan.order);
         ASSERT_EQ(list.remaining(), plan.leftAfterOrder);
+        ASSERT_EQ(list.remaining(), left);
         // The safe, less what it has left, plus the order: the pieces paid.
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            if (!list.stock()->isUnlimited(slot))
+            if (!list.stock()->isUnlimited(slot)) {
                 ASSERT_EQ(list.stock()->count(slot) - list.remaining().count(slot) +
                               list.bankOrder().count(slot),
                           tally.count(slot))
                     << "slot " << slot;
+            }
         }
     } else {
         for (int i = 0; i < list.size(); ++i) {
@@ -254,6 +282,7 @@ void expectPaidAsTheCorePays(const PayrollList& list)
         ASSERT_EQ(list.bankOrder(), BankOrder(tally));
     }
     ASSERT_EQ(list.rowsShortOfStock(), shortRows);
+    ASSERT_EQ(list.rowsKeptToTheCoinLimit(), coinLimitRows);
     std::int64_t over = 0;
     for (const PayrollListRow& row : list.rows())
         over += legalTenderMask(row.breakdown) != 0;

@@ -270,6 +270,241 @@ INSTANTIATE_TEST_SUITE_P(
                              {{3, kHeader}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Exports shaped as payroll packages and spreadsheets write them: each read to
+// its exact total, or refused exactly (the lines and why, or the whole input).
+struct ExportCase {
+    const char* name;
+    const char* fixture; // under fixtures/exports
+    ReadOptions options;
+    ReadStatus status;
+    int amountColumn;
+    AmountBasis basis;
+    Amount total;
+    long rows;
+    std::vector<std::pair<long, std::string>> bad; // line, the start of the reason
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Exports : public testing::TestWithParam<ExportCase> {};
+
+TEST_P(Exports, ReadToTheEnvelopesTotalOrRefused)
+{
+    const ExportCase& c = GetParam();
+    std::FILE* in =
+        std::fopen((std::string(TALLIVO_FIXTURES) + "/exports/" + c.fixture).c_str(), "rb");
+    ASSERT_NE(in, nullptr) << c.fixture;
+    const Outcome outcome = readStream(in, c.options);
+    std::fclose(in);
+    ASSERT_EQ(outcome.result.status, c.status) << outcome.result.error;
+    EXPECT_EQ(outcome.result.shape.amountColumn, c.amountColumn);
+    EXPECT_EQ(outcome.result.shape.amountBasis, c.basis);
+    Amount total = 0;
+    for (const Expected& row : outcome.rows)
+        total += row.amount;
+    EXPECT_EQ(total, c.total);
+    EXPECT_EQ(long(outcome.rows.size()), c.rows);
+    ASSERT_EQ(outcome.bad.size(), c.bad.size());
+    for (std::size_t i = 0; i < c.bad.size(); ++i) {
+        EXPECT_EQ(outcome.bad[i].first, c.bad[i].first);
+        EXPECT_EQ(outcome.bad[i].second.substr(0, c.bad[i].second.size()), c.bad[i].second)
+            << outcome.bad[i].second;
+    }
+}
+
+constexpr const char* kTotalLine = "合計の行 (";
+constexpr const char* kLikelyTotal = "合計の行に見えます";
+
+INSTANTIATE_TEST_SUITE_P(Reader, Exports,
+                         testing::Values(
+                             // Gross and net pay: the net is what goes into the envelope, the
+                             // package's total line is refused, or passed over on request.
+                             ExportCase{"GrossAndNetTakesTheNetAndRefusesTheTotal",
+                                        "gross-net.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        14,
+                                        AmountBasis::NetPay,
+                                        573163,
+                                        3,
+                                        {{7, kTotalLine}}},
+                             ExportCase{"GrossAndNetWithTotalsPassedOver",
+                                        "gross-net.csv",
+                                        skippingTotals(),
+                                        ReadStatus::Done,
+                                        14,
+                                        AmountBasis::NetPay,
+                                        573163,
+                                        3,
+                                        {}},
+                             ExportCase{"PayDeductionsAndNet",
+                                        "gross-net-short.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        4,
+                                        AmountBasis::NetPay,
+                                        406535,
+                                        2,
+                                        {}},
+                             ExportCase{"CashBesideTheTransferIsTheEnvelope",
+                                        "cash-transfer.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        6,
+                                        AmountBasis::Cash,
+                                        181535,
+                                        3,
+                                        {}},
+                             ExportCase{"AskedForTheTransferColumn",
+                                        "cash-transfer.csv",
+                                        withAmountColumn(5),
+                                        ReadStatus::Done,
+                                        5,
+                                        AmountBasis::Asked,
+                                        391628,
+                                        3,
+                                        {}},
+                             ExportCase{"TotalWordInTheIdColumn",
+                                        "footer-in-id-column.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::NetPay,
+                                        350000,
+                                        2,
+                                        {{4, kTotalLine}}},
+                             ExportCase{"SubtotalsWithoutAWord",
+                                        "wordless-subtotals.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::NetPay,
+                                        4200,
+                                        4,
+                                        {{4, kLikelyTotal}, {7, kLikelyTotal}, {8, kLikelyTotal}}},
+                             ExportCase{"SubtotalsWithoutAWordPassedOver",
+                                        "wordless-subtotals.csv",
+                                        skippingTotals(),
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::NetPay,
+                                        4200,
+                                        4,
+                                        {}},
+                             ExportCase{"PayDayAndHeadCountsWithoutAHeader",
+                                        "title-trailer-no-header.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        2,
+                                        AmountBasis::OnlyAmounts,
+                                        3000,
+                                        2,
+                                        {{1, "日付の行"}, {4, "人数の行"}, {5, "人数の行"}}},
+                             ExportCase{"ZeroPaddedIdIsNeverTheAmount",
+                                        "id-no-header.csv",
+                                        {},
+                                        ReadStatus::Done,
+                                        3,
+                                        AmountBasis::OnlyAmounts,
+                                        418150,
+                                        3,
+                                        {}},
+                             ExportCase{"TwoAmountsWithoutAHeaderAreRefused",
+                                        "id-two-amounts-no-header.csv",
+                                        {},
+                                        ReadStatus::Refused,
+                                        4,
+                                        AmountBasis::Unclear,
+                                        0,
+                                        0,
+                                        {}},
+                             ExportCase{"TwoAmountsWithoutAHeaderAsked",
+                                        "id-two-amounts-no-header.csv",
+                                        withAmountColumn(4),
+                                        ReadStatus::Done,
+                                        4,
+                                        AmountBasis::Asked,
+                                        401628,
+                                        2,
+                                        {}},
+                             ExportCase{"TwoAmountTitlesAreRefused",
+                                        "two-amount-titles.csv",
+                                        {},
+                                        ReadStatus::Refused,
+                                        3,
+                                        AmountBasis::Unclear,
+                                        0,
+                                        0,
+                                        {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A package's total line, however it spells it and in whichever column its
+// word stands: refused naming its line, or passed over on request.
+TEST(Reader, TotalLinesInEverySpellingAndColumn)
+{
+    const std::vector<std::string> spellings{
+        "合計",   "小計",      "総計",   "総合計",      "合計（12名）", "【合計】",   "＜合計＞",
+        "部門計", "所属計",    "累計",   "計",          "Total",        "ＴＯＴＡＬ", "合 計",
+        "合　計", "営業部 計", "[総計]", "Grand Total", "合計:",        "（小計）",   "Total 2"};
+    for (const std::string& word : spellings) {
+        for (int column = 1; column <= 3; ++column) {
+            SCOPED_TRACE(word + " in column " + std::to_string(column));
+            std::string footer = column == 1   ? "\"" + word + "\",,,"
+                                 : column == 2 ? ",\"" + word + "\",,"
+                                               : ",,\"" + word + "\",";
+            footer += "3000\n";
+            const std::string text = "社員番号,氏名,所属,差引支給額\n"
+                                     "0101,山田 太郎,総務,1000\n"
+                                     "0102,佐藤 花子,営業,2000\n" +
+                                     footer;
+            const Outcome refused = readText(text);
+            ASSERT_EQ(refused.rows.size(), 2u);
+            ASSERT_EQ(refused.bad.size(), 1u);
+            EXPECT_EQ(refused.bad[0].first, 4);
+            EXPECT_EQ(refused.bad[0].second.substr(0, std::string_view(kTotalLine).size()),
+                      kTotalLine);
+            const Outcome skipped = readText(text, skippingTotals());
+            EXPECT_EQ(skipped.rows.size(), 2u);
+            EXPECT_TRUE(skipped.bad.empty());
+            EXPECT_EQ(skipped.skipped.back(),
+                      (std::pair<long, SkipReason>{4, SkipReason::TotalRow}));
+        }
+    }
+}
+
+// Names that only look like the words of a label are people's, and an empty
+// name is a total only when its amount is the sum above.
+TEST(Reader, NamesThatAreNoLabelsAreRows)
+{
+    const Outcome outcome = readText("氏名,支給額\n"
+                                     "日野 明美,1000\n"
+                                     "計良 一,2000\n"
+                                     "Tom Stats,500\n"
+                                     "Totalia Date,300\n"
+                                     "名取 月子,700\n"
+                                     ",900\n"
+                                     "山田 計,4500\n");
+    EXPECT_TRUE(outcome.bad.empty()) << outcome.bad[0].second;
+    EXPECT_EQ(outcome.rows.size(), 7u);
+
+    // A department of one and its total without a word.
+    const Outcome one = readText("所属,氏名,支給額\n総務,山田,1000\n,,1000\n営業,佐藤,500\n");
+    ASSERT_EQ(one.bad.size(), 1u);
+    EXPECT_EQ(one.bad[0].first, 3);
+}
+
+TEST(Reader, TheSheetsOwnListTakesEveryRow)
+{
+    ReadOptions options;
+    options.ownList = true;
+    const Outcome outcome = readText("氏名,支給額\n山田,1000\n合計,1000\n,2000\n", options);
+    EXPECT_TRUE(outcome.bad.empty());
+    EXPECT_EQ(outcome.rows.size(), 3u);
+}
+
 TEST(Reader, TheEncodingIsDecidedFromAllOfTheInput)
 {
     // More than a mebibyte of ASCII, then CP932 names: all of it is CP932.

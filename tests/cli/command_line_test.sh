@@ -12,8 +12,12 @@ trap 'rm -rf "$work"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/command_checks.sh"
 
-check "help" 0 "$cli" --help
+check "help" 0 env LC_ALL=C "$cli" --help
 out_has '--totals-only'
+out_has 'Usage: tallivo-cli'
+check "help in Japanese" 0 env -u LANGUAGE -u LC_MESSAGES LC_ALL=ja_JP.UTF-8 "$cli" --help
+out_has '使い方: tallivo-cli'
+out_has '合計だけを書きます'
 check "version" 0 "$cli" --version
 [ "$(cat "$work/out")" = "tallivo-cli $version" ] || fail "version says $(cat "$work/out")"
 check "unknown option" 2 "$cli" --frobnicate
@@ -106,7 +110,7 @@ out_empty
 check "a rule option that is no rule" 2 "$cli" --exclude=7 "$work/six-thousand.txt"
 printf '10000,x\n' > "$work/bad-stock.txt"
 check "a stock file with a bad line" 2 "$cli" --stock="$work/bad-stock.txt" "$work/six-thousand.txt"
-err_has 'bad-stock.txt: 1 行目'
+err_has 'bad-stock.txt:1: 枚数として読めません'
 printf '5000\n5000\n5000\n' > "$work/three-fives.txt"
 printf '5000,1\n1000,3\n' > "$work/small-safe.txt"
 printf '1-10 = 0\n11- = 550\n' > "$work/fees.txt"
@@ -114,6 +118,41 @@ check "a stock that runs short: the bank order is what it lacks" 0 "$cli" -t -b 
 out_has '"rowsShortOfStock": 2'
 out_has '"pieces": 2, "fee": 0'
 err_has 'three-fives.txt:3: 残りの在庫では払えません: 在庫が足りません: 五千円 1 枚'
+
+# Exports as packages write them: the envelope's column, said on standard error.
+exports=$fixtures/exports
+check "gross and net: the net pay, its total line passed over" 0 "$cli" -t -f json --skip-total-rows "$exports/gross-net.csv"
+out_has '"amount": 573163'
+err_has 'gross-net.csv: 支給額として読む列: 14 列目「差引支給額」'
+err_has 'gross-net.csv:7: 合計の行として読み飛ばしました'
+check "gross and net: the total line refused" 1 "$cli" -t "$exports/gross-net.csv"
+err_has 'gross-net.csv:7: 合計の行 (「合計」。--skip-total-rows'
+check "two amounts, neither plainly the envelope's" 2 "$cli" "$exports/two-amount-titles.csv"
+err_has '--amount-column=N'
+out_empty
+check "a pay day and head counts without a header" 1 "$cli" "$exports/title-trailer-no-header.csv"
+err_has 'title-trailer-no-header.csv:1: 日付の行'
+err_has 'title-trailer-no-header.csv:5: 人数の行'
+
+# Every row that takes a piece from the bank is told, with why: here 2,500 yen
+# without notes from twenty-five 100 yen coins takes a 500 yen coin.
+printf '2500\n' > "$work/2500.txt"
+printf '100,25\n' > "$work/hundreds.txt"
+check "a row kept to the coin limit takes from the bank" 0 "$cli" -b -f json --exclude=10000,5000,2000,1000 --stock="$work/hundreds.txt" "$work/2500.txt"
+out_has '"fromBank": [0,0,0,0,1,0,0,0,0,0], "bankReason": "coinLimit"'
+out_has '"rowsShortOfStock": 1, "rowsKeptToTheCoinLimit": 1'
+err_has '2500.txt:1: 硬貨 20 枚の上限を守るため、銀行から取り寄せます'
+check "the text report names the reason" 0 "$cli" --exclude=10000,5000,2000,1000 --stock="$work/hundreds.txt" "$work/2500.txt"
+out_has '硬貨 20 枚の上限を守るため'
+out_matches '^うち硬貨 20 枚の上限を守るため +1$'
+
+# A counted drawer is a stock: the count's header, names and "=" read.
+check "a count file as the stock" 0 "$cli" -t -f json --stock="$fixtures/count/drawer.csv" "$work/three-fives.txt"
+err_has 'drawer.csv:1: 見出し行として読み飛ばしました'
+out_has '"rowsShortOfStock": 0'
+printf '五千円=1\n千円 = 3枚\n' > "$work/named-safe.txt"
+check "denominations by name, counts after =" 0 "$cli" -t -f json --stock="$work/named-safe.txt" "$work/three-fives.txt"
+out_has '"rowsShortOfStock": 2'
 
 echo "the old report" > "$work/report.csv"
 check "a failed run leaves the output file alone" 1 "$cli" -o "$work/report.csv" "$fixtures/bad.tsv"

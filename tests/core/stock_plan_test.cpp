@@ -27,7 +27,8 @@ CashRule ruleOf(const char* text)
 }
 
 // Rows in list order: 25,000 and 12,000 take all the 10,000s and the 5,000;
-// 30,000 then finds three 1,000s and is left unpaid; 3,000 still gets them.
+// 30,000 then finds three 1,000s and is paid with what the bank brings;
+// 3,000 still gets the 1,000s.
 class FourRows : public testing::Test {
 protected:
     const CashStock m_stock = stockOf("10000,3\n5000,1\n1000,5\n");
@@ -35,69 +36,74 @@ protected:
 };
 
 //                                  10000 5000 2000 1000 500 100 50 10 5 1
-TEST_F(FourRows, LedgerMarksTheShortRowAndGoesOn)
-{
-    StockLedger ledger(m_stock);
-    std::vector<Payment> paid;
-    for (const PayoutRow& row : m_rows)
-        paid.push_back(ledger.serve(row.amount, row.rule));
-
-    EXPECT_EQ(paid[0].pieces.counts, (Counts{2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(paid[1].pieces.counts, (Counts{1, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
-    ASSERT_EQ(paid[2].failure, PaymentFailure::ShortOfStock);
-    // Three fetched 10,000s beat fetching 27,000 yen in smaller notes.
-    EXPECT_EQ(paid[2].fromBank.counts, (Counts{3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(describeFailure(paid[2]), "在庫が足りません: 一万円 3 枚");
-    EXPECT_EQ(paid[3].pieces.counts, (Counts{0, 0, 0, 3, 0, 0, 0, 0, 0, 0}));
-
-    EXPECT_EQ(ledger.unpaidRows(), 1);
-    EXPECT_EQ(ledger.remaining(), CashStock::empty());
-    EXPECT_EQ(ledger.paidPieces().totalAmount(), 25000 + 12000 + 3000);
-}
-
-TEST_F(FourRows, PlannerFetchesForTheShortRowOnly)
+TEST_F(FourRows, TheShortRowIsMarkedWithWhatItLacked)
 {
     const StockPlan plan = planStock(m_rows, m_stock);
-    EXPECT_EQ(plan.unpaidRows, 1);
-    for (const Payment& p : plan.withOrder)
-        EXPECT_TRUE(p.paid());
-    EXPECT_EQ(plan.withOrder[2].pieces.counts, (Counts{3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(plan.withOrder[2].fromBank, plan.withOrder[2].pieces);
-    EXPECT_EQ(plan.withOrder[3], plan.fromStock[3]);
+    const std::vector<PaidRow>& paid = plan.rows;
+    EXPECT_EQ(paid[0].payment.pieces.counts, (Counts{2, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(paid[1].payment.pieces.counts, (Counts{1, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(paid[2].bank, BankReason::ShortOfStock);
+    // Three fetched 10,000s beat fetching 27,000 yen in smaller notes.
+    EXPECT_EQ(paid[2].payment.pieces.counts, (Counts{3, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(paid[2].payment.fromBank, paid[2].payment.pieces);
+    EXPECT_EQ(describeFailure(paid[2].shortfall), "在庫が足りません: 一万円 3 枚");
+    EXPECT_EQ(paid[3].payment.pieces.counts, (Counts{0, 0, 0, 3, 0, 0, 0, 0, 0, 0}));
+    for (std::size_t i : {0u, 1u, 3u})
+        EXPECT_EQ(paid[i].bank, BankReason::None) << "row " << i;
+    EXPECT_EQ(plan.rowsFromBank, 1);
+}
+
+TEST_F(FourRows, TheOrderIsWhatTheShortRowTakes)
+{
+    const StockPlan plan = planStock(m_rows, m_stock);
     EXPECT_EQ(plan.order.count(0), 3);
     EXPECT_EQ(plan.order.totalPieces(), 3);
     EXPECT_EQ(plan.order.totalAmount(), 30000);
+    EXPECT_EQ(plan.leftAfterOrder, CashStock::empty());
 }
 
-TEST(BankOrderPlanner, OrdersWhatAFetchingRowTakesFromTheRowsAfterIt)
+TEST(Payout, ARowAfterAFetchingOneIsMarkedWhenItFetchesToo)
 {
-    // From the stock alone 6,000 lacks one 5,000 and 5,000 is paid in 1,000s.
-    // With the order, 6,000 is paid as the fetched 5,000 and a 1,000 from the
-    // stock, so 5,000 no longer finds five 1,000s and fetches a 5,000 too.
+    // 6,000 is paid as a fetched 5,000 and a 1,000 from the stock, so 5,000
+    // no longer finds five 1,000s and fetches a 5,000 as well: both rows take
+    // from the bank, and both are counted.
     const CashStock stock = stockOf("1000,5\n");
     const std::vector<PayoutRow> rows{{6000, {}}, {5000, {}}};
     const StockPlan plan = planStock(rows, stock);
-    EXPECT_EQ(plan.fromStock[0].fromBank.counts, (Counts{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(plan.fromStock[1].paid());
-    EXPECT_EQ(plan.withOrder[0].pieces.counts, (Counts{0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(plan.withOrder[1].pieces.counts, (Counts{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(plan.rows[0].payment.pieces.counts, (Counts{0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(plan.rows[0].payment.fromBank.counts, (Counts{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(plan.rows[1].payment.pieces.counts, (Counts{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(plan.rows[1].bank, BankReason::ShortOfStock);
+    EXPECT_EQ(describeFailure(plan.rows[1].shortfall), "在庫が足りません: 五千円 1 枚");
     EXPECT_EQ(plan.order.count(1), 2);
     EXPECT_EQ(plan.order.totalPieces(), 2);
+    EXPECT_EQ(plan.rowsFromBank, 2);
 }
 
-TEST(BankOrderPlanner, RowsTheRuleCannotPayOrderNothingAndTakeNothing)
+TEST(Payout, RowsTheRuleCannotPayOrderNothingAndTakeNothing)
 {
     const CashStock stock = stockOf("5000,1\n2000,1\n");
     const std::vector<PayoutRow> rows{{3000, ruleOf("only=5000,2000")},
                                       {1005, ruleOf("only=1000,10")},
                                       {7000, ruleOf("only=5000,2000")}};
     const StockPlan plan = planStock(rows, stock);
-    EXPECT_EQ(plan.fromStock[0].failure, PaymentFailure::NoCombination);
-    EXPECT_EQ(plan.withOrder[0].failure, PaymentFailure::NoCombination);
-    EXPECT_EQ(plan.withOrder[1].failure, PaymentFailure::NotMultiple);
-    EXPECT_TRUE(plan.fromStock[2].paid());
+    EXPECT_EQ(plan.rows[0].payment.failure, PaymentFailure::NoCombination);
+    EXPECT_EQ(plan.rows[1].payment.failure, PaymentFailure::NotMultiple);
+    EXPECT_TRUE(plan.rows[2].payment.paid());
+    for (const PaidRow& row : plan.rows)
+        EXPECT_EQ(row.bank, BankReason::None);
     EXPECT_TRUE(plan.order.empty());
-    EXPECT_EQ(plan.unpaidRows, 2);
+    EXPECT_EQ(plan.rowsFromBank, 0);
+}
+
+TEST(Payout, WithoutAStockEveryRowIsPaidOnItsOwn)
+{
+    Payout payout;
+    const PaidRow row = payout.pay(2500, ruleOf("only=100"));
+    EXPECT_EQ(row.payment, solvePayment(2500, ruleOf("only=100")));
+    EXPECT_EQ(row.bank, BankReason::None);
+    EXPECT_FALSE(payout.hasStock());
+    EXPECT_TRUE(payout.order().empty());
 }
 
 TEST(BankOrder, NotesInBundlesOfAHundredCoinsInRollsOfFifty)
@@ -134,68 +140,92 @@ TEST(StockPlan, PayrollOf300RowsWithAShortSafe)
                                     "100,900\n50,200\n10,800\n5,200\n1,600\n");
     const StockPlan plan = planStock(rows, stock);
 
-    ASSERT_GT(plan.unpaidRows, 0);
+    ASSERT_GT(plan.rowsFromBank, 0);
     ASSERT_FALSE(plan.order.empty());
-    WideTally fromStock;
-    WideTally withOrder;
-    bool shortfallSeen = false;
+    WideTally paid;
+    BankOrder fetched;
+    std::int64_t fromBank = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Payment& a = plan.fromStock[i];
-        const Payment& b = plan.withOrder[i];
-        ASSERT_TRUE(b.paid()) << "row " << i;
+        const Payment& p = plan.rows[i].payment;
+        ASSERT_TRUE(p.paid()) << "row " << i;
         for (int slot = 0; slot < kSlotCount; ++slot) {
-            EXPECT_GE(b.pieces.count(slot), rows[i].rule.minCount(slot)) << "row " << i;
-            EXPECT_LE(b.pieces.count(slot), rows[i].rule.maxCount(slot)) << "row " << i;
+            EXPECT_GE(p.pieces.count(slot), rows[i].rule.minCount(slot)) << "row " << i;
+            EXPECT_LE(p.pieces.count(slot), rows[i].rule.maxCount(slot)) << "row " << i;
+            EXPECT_LE(p.fromBank.count(slot), p.pieces.count(slot)) << "row " << i;
         }
-        if (a.paid()) {
-            fromStock.add(a.pieces);
-        } else {
-            EXPECT_EQ(a.failure, PaymentFailure::ShortOfStock) << "row " << i;
-        }
-        // Until the first shortfall both passes pay alike: a row the stock
-        // can pay only beyond the legal-tender limit is one.
-        shortfallSeen = shortfallSeen || !a.paid() || legalTenderMask(a.pieces) != 0;
-        if (!shortfallSeen) {
-            EXPECT_EQ(a, b) << "row " << i;
-        }
-        withOrder.add(b.pieces);
+        EXPECT_EQ(plan.rows[i].fromBank(), p.fromBank != AmountBreakdown{}) << "row " << i;
+        fromBank += plan.rows[i].fromBank();
+        paid.add(p.pieces);
+        fetched.add(p.fromBank);
         std::int64_t sum = 0;
         for (int slot = 0; slot < kSlotCount; ++slot)
-            sum += std::int64_t{b.pieces.count(slot)} * kDenominations[slot].faceValue;
+            sum += std::int64_t{p.pieces.count(slot)} * kDenominations[slot].faceValue;
         EXPECT_EQ(sum, rows[i].amount) << "row " << i;
     }
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        // The stock alone pays what it pays; the stock and the order pay every row.
-        EXPECT_EQ(fromStock.count(slot) + plan.remaining.count(slot), stock.count(slot));
-        EXPECT_LE(withOrder.count(slot), stock.count(slot) + plan.order.count(slot));
-    }
+    EXPECT_EQ(plan.rowsFromBank, fromBank);
+    EXPECT_EQ(plan.order, fetched);
+    // The stock, less what it has left, plus the order: the pieces paid.
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        EXPECT_EQ(stock.count(slot) - plan.leftAfterOrder.count(slot) + plan.order.count(slot),
+                  paid.count(slot))
+            << "slot " << slot;
 }
 
 TEST(StockPlan, AFetchedNoteRatherThanCoinsBeyondTheLegalTenderLimit)
 {
     // 16,000 yen from one 5,000 yen note and a hundred 500 yen coins: the safe
     // alone pays it only with 22 coins; the order fetches one note instead
-    // (a 10,000 yen note: one piece fetched, and the fewest pieces in all).
+    // (a 10,000 yen note: one piece fetched, and the fewest pieces in all),
+    // and the row is marked as taking from the bank to keep to the limit.
     const CashStock stock = stockOf("5000,1\n500,100\n");
-    StockLedger ledger(stock);
-    const Payment fromStock = ledger.serve(16000, CashRule());
+    const Payment fromStock = solvePayment(16000, CashRule(), stock);
     ASSERT_TRUE(fromStock.paid());
     EXPECT_EQ(fromStock.pieces.count(4), 22);
     EXPECT_NE(legalTenderMask(fromStock.pieces), 0);
 
-    BankOrderPlanner planner(stock);
-    const Payment withOrder = planner.serve(16000, CashRule());
-    ASSERT_TRUE(withOrder.paid());
-    EXPECT_EQ(withOrder.pieces.count(0), 1);
-    EXPECT_EQ(withOrder.pieces.count(1), 1);
-    EXPECT_EQ(withOrder.pieces.count(4), 2);
-    EXPECT_EQ(planner.order().totalPieces(), 1);
-    EXPECT_EQ(legalTenderMask(withOrder.pieces), 0);
+    Payout payout(stock);
+    const PaidRow row = payout.pay(16000, CashRule());
+    ASSERT_TRUE(row.payment.paid());
+    EXPECT_EQ(row.payment.pieces.count(0), 1);
+    EXPECT_EQ(row.payment.pieces.count(1), 1);
+    EXPECT_EQ(row.payment.pieces.count(4), 2);
+    EXPECT_EQ(payout.order().totalPieces(), 1);
+    EXPECT_EQ(legalTenderMask(row.payment.pieces), 0);
+    EXPECT_EQ(row.bank, BankReason::CoinLimit);
+    EXPECT_EQ(describeBankReason(row.bank), "硬貨 20 枚の上限を守るため");
 
-    // A rule that asks for more coins than the limit gets them.
-    const Payment asked = BankOrderPlanner(stock).serve(16000, ruleOf("min=500:22"));
-    ASSERT_TRUE(asked.paid());
-    EXPECT_EQ(asked.pieces.count(4), 22);
+    // A rule that asks for more coins than the limit gets them, from the stock.
+    const PaidRow asked = Payout(stock).pay(16000, ruleOf("min=500:22"));
+    ASSERT_TRUE(asked.payment.paid());
+    EXPECT_EQ(asked.payment.pieces.count(4), 22);
+    EXPECT_EQ(asked.bank, BankReason::None);
+}
+
+// The rows the stock could pay only with more than 20 coins of a kind take
+// pieces from the bank, and are marked for it: 2,500 yen without notes from
+// twenty-five 100 yen coins, 21 yen from twenty-five 1 yen coins.
+TEST(Payout, RowsKeptToTheCoinLimitAreMarked)
+{
+    struct Case {
+        Amount amount;
+        const char* rule;
+        const char* stock;
+        Counts fetched;
+    };
+    //                                                        10000 5000 2000 1000 500 100 50 10 5 1
+    for (const Case& c :
+         {Case{2500, "exclude=10000,5000,2000,1000", "100,25", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+          Case{21, "", "1,25", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0}}}) {
+        SCOPED_TRACE(c.amount);
+        const CashStock stock = stockOf(c.stock);
+        const CashRule rule = c.rule[0] ? ruleOf(c.rule) : CashRule();
+        ASSERT_TRUE(solvePayment(c.amount, rule, stock).paid());
+        const PaidRow row = Payout(stock).pay(c.amount, rule);
+        ASSERT_TRUE(row.payment.paid());
+        EXPECT_EQ(row.payment.fromBank.counts, c.fetched);
+        EXPECT_EQ(row.bank, BankReason::CoinLimit);
+        EXPECT_EQ(legalTenderMask(row.payment.pieces), 0);
+    }
 }
 
 TEST(FeeProfile, ExampleProfileReadsAndPricesEachTier)

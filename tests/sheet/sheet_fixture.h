@@ -162,6 +162,17 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A payroll file of two million rows (28 MB): long enough to be seen being read.
+inline bool writeLongPayrollFile(const QString& path)
+{
+    QByteArray bytes("氏名,支給額\n");
+    const QByteArray row("名前,123456\n");
+    bytes.reserve(row.size() * 2'000'000 + 32);
+    for (int i = 0; i < 2'000'000; ++i)
+        bytes += row;
+    return writeBytes(path, bytes);
+}
+
 // The columns where the sheet's own table puts them.
 inline const int kName = columnOf(ColumnKind::Name);
 inline const int kAmount = columnOf(ColumnKind::Amount);
@@ -210,8 +221,11 @@ public:
     QStringList expectedTotalRow() const
     {
         const WideTally tally = tallyOf(list());
+        std::int64_t transfers = 0;
+        for (const batch::PayrollListRow& row : list().rows())
+            transfers += row.transfer;
         QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().size()),
-                          groupedFigure(tally.totalAmount()), QString()};
+                          groupedFigure(tally.totalAmount()), groupedFigure(transfers), QString()};
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
         texts << groupedFigure(tally.totalCount());

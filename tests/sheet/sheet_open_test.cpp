@@ -138,6 +138,9 @@ private slots:
         QVERIFY(open(file));
         QCOMPARE(m_prompts.columnQuestions.size(), std::size_t(1));
         const ColumnQuestion& asked = m_prompts.columnQuestions.front();
+        // Proposed: the one column of amounts and the names, never the
+        // zero-padded 社員番号 in front of them.
+        QCOMPARE(asked.proposed, (ColumnChoice{{2}, 3}));
         QCOMPARE(asked.fieldCount, 4);
         QCOMPARE(asked.preview.size(), std::size_t(3));
         QCOMPARE(asked.preview[0][1], std::string("山田 太郎"));
@@ -151,6 +154,26 @@ private slots:
         QCOMPARE(m_prompts.columnQuestions.size(), std::size_t(2));
         QCOMPARE(m_prompts.columnQuestions.back().proposed, choice);
         QCOMPARE(sheet().list().size(), 3);
+    }
+
+    // An export with two amount columns, neither the cash nor the net pay:
+    // the sheet asks which, proposing the last, and reads the one chosen.
+    void theAmountIsAskedForWhenSeveralColumnsCouldBeIt()
+    {
+        const QString file = m_folders.path(QStringLiteral("two-amounts.csv"));
+        QVERIFY(test::writeBytes(file, QByteArray("氏名,支給額,支払額\r\n山田,5000,4000\r\n")));
+        m_prompts.columns = ColumnChoice{{1}, 2};
+        QVERIFY(open(file));
+        QCOMPARE(m_prompts.columnQuestions.size(), std::size_t(1));
+        QCOMPARE(m_prompts.columnQuestions.front().proposed, (ColumnChoice{{1}, 3}));
+        QCOMPARE(m_prompts.columnQuestions.front().headerCells.size(), std::size_t(3));
+        QCOMPARE(sheet().entries(), (Entries{{"山田", 5000}}));
+
+        // Cancelled, nothing opens.
+        m_prompts.columns.reset();
+        QVERIFY(!sheet().window.openFile(file));
+        QCOMPARE(m_prompts.columnQuestions.size(), std::size_t(2));
+        QVERIFY(m_prompts.errors.empty());
     }
 
     void savingWhatWasOpenedGivesTheSameBytes()
@@ -207,16 +230,8 @@ private slots:
 
     void aLongReadShowsProgressAndCanBeCancelled()
     {
-        // Two million rows: long enough to be seen being read.
         const QString big = m_folders.path(QStringLiteral("big.csv"));
-        {
-            QByteArray bytes("氏名,支給額\n");
-            const QByteArray row("名前,123456\n");
-            bytes.reserve(row.size() * 2'000'000 + 32);
-            for (int i = 0; i < 2'000'000; ++i)
-                bytes += row;
-            QVERIFY(test::writeBytes(big, bytes));
-        }
+        QVERIFY(test::writeLongPayrollFile(big));
         sheet().window.setProgressDelay(std::chrono::milliseconds(0));
         bool sawProgress = false;
         QTimer cancel;

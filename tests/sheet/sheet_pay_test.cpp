@@ -327,6 +327,21 @@ private slots:
         QCOMPARE(shownCounts(0), (Counts{0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
     }
 
+    // The stock's table is made when the stock is first used, in its place
+    // in the pane's keyboard order: after the default rule, before the fee.
+    void tabGoesThroughTheStockOnceOneIsUsed()
+    {
+        useStock();
+        QVERIFY(pane().stock()->isVisible());
+        QVERIFY(pane().stock()->hasFocus());
+        SheetFixture::key(Qt::Key_Backtab);
+        QVERIFY(pane().defaultRuleButton()->hasFocus());
+        SheetFixture::key(Qt::Key_Tab);
+        QVERIFY(pane().stock()->hasFocus());
+        SheetFixture::key(Qt::Key_Tab);
+        QVERIFY(pane().feeButton()->hasFocus());
+    }
+
     // What the stock cannot pay is red, with the reason; a rule no stock can
     // help is red too, and its row is left out of the totals.
     void rowsThatCannotBePaidAreRedWithTheirReason()
@@ -378,6 +393,33 @@ private slots:
                  QStringLiteral("0"));
         QCOMPARE(pane().stock()->model()->index(StockModel::Stock, slotOf(1000)).data().toString(),
                  QStringLiteral("無制限"));
+    }
+
+    // 2,500 yen without notes from a safe of twenty-five 100 yen coins: the
+    // safe could pay it only with 25 coins of a kind, so a 500 yen coin comes
+    // from the bank, and the row is red and counted for it.
+    void aRowKeptToTheCoinLimitIsCountedAsTakingFromTheBank()
+    {
+        typeRows({{"a", 2500}});
+        sheet().typeInto(0, kRule, QStringLiteral("exclude=10000,5000,2000,1000"));
+        useStock();
+        typeStock(100, QStringLiteral("25"));
+        QTRY_VERIFY(window().list().upToDate());
+        const batch::PayrollListRow& a = window().list().row(0);
+        QCOMPARE(a.status, batch::RowStatus::ShortOfStock);
+        QCOMPARE(a.problem->reason, BankReason::CoinLimit);
+        QCOMPARE(shownCounts(0), (Counts{0, 0, 0, 0, 1, 20, 0, 0, 0, 0}));
+        QCOMPARE(ink(0, kName), QColor(0xB0, 0x1C, 0x1C));
+        QVERIFY2(tip(0, kName).contains(QStringLiteral("硬貨 20 枚の上限を守るため")),
+                 qPrintable(tip(0, kName)));
+        QVERIFY(tip(0, kName).contains(QStringLiteral("銀行から届く分で払います: 五百円 1 枚")));
+        const QString status = pane().statusLabel()->text();
+        QVERIFY2(status.contains(QStringLiteral("残りの在庫で払えない行: 1 行")) &&
+                     status.contains(QStringLiteral("うち 1 行は硬貨 20 枚の上限を守るため")),
+                 qPrintable(status));
+        const QAbstractItemModel* bank = window().bankPanel()->model();
+        QCOMPARE(bank->index(BankOrderModel::Pieces, kSlotCount).data().toString(),
+                 QStringLiteral("1"));
     }
 
     void moreThanTwentyCoinsOfAKindAreWarnedOf()
@@ -520,7 +562,21 @@ private slots:
                 expected << count.toInt();
             QVERIFY2(shownCounts(row) == expected,
                      qPrintable(QStringLiteral("row %1").arg(row + 1)));
+            // Marked alike: the rows that take pieces from the bank, and why.
+            const batch::PayrollListRow& paid = sheet().list().row(row);
+            const bool fromBank = paid.status == batch::RowStatus::ShortOfStock;
+            QCOMPARE(cli.contains(QStringLiteral("fromBank")), fromBank);
+            QCOMPARE(cli.value(QStringLiteral("bankReason")).toString(),
+                     !fromBank ? QString()
+                     : paid.problem->reason == BankReason::CoinLimit
+                         ? QStringLiteral("coinLimit")
+                         : QStringLiteral("shortOfStock"));
         }
+        QCOMPARE(json.value(QStringLiteral("totals"))
+                     .toObject()
+                     .value(QStringLiteral("rowsKeptToTheCoinLimit"))
+                     .toInteger(),
+                 window().list().rowsKeptToTheCoinLimit());
         const QJsonObject totals = json.value(QStringLiteral("totals")).toObject();
         const QStringList totalRow = sheet().totalRow();
         QCOMPARE(totalRow[kAmount], groupedFigure(totals.value("amount").toInteger()));

@@ -319,6 +319,8 @@ private slots:
         QCOMPARE(m_prompts.columnQuestions.size(), std::size_t(1));
         QCOMPARE(m_prompts.columnQuestions[0].preview.size(), std::size_t(2));
         QCOMPARE(m_prompts.columnQuestions[0].source, QStringLiteral("貼り付けた表"));
+        // The numbers that count up in front are 社員番号, not the amount.
+        QCOMPARE(m_prompts.columnQuestions[0].proposed, choice);
         QCOMPARE(sheet().entries(), (Entries{{"高橋", 1000}, {"田中", 2000}}));
     }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// CSV and TSV text as records of cells, for the payroll reader's table rules
+// (payroll_reader.h): the record source of every text file and paste.
+//
+// Its first pass looks at all of the bytes: the encoding (a byte order mark,
+// UTF-16 included; else UTF-8 when all of the input is UTF-8, else CP932 when
+// all of it is CP932, else whichever more of the lines with non-ASCII bytes
+// are valid in), the separator (tabs when at least half of the records hold
+// one outside quotes) and the number of fields most records have. Records
+// may span lines where a quoted field holds line breaks; lines end in CRLF,
+// LF or CR and are numbered from 1. Blank records (nothing but spaces,
+// separators and quotes) are left out.
+
+#include "batch/byte_source.h"
+#include "batch/payroll_reader.h"
+
+#include <string>
+#include <vector>
+
+namespace tallivo::batch {
+
+class TextRecords final : public RecordSource {
+public:
+    // `asked`: the encoding to read in, or Auto to decide it from the input. A
+    // byte order mark wins over either.
+    TextRecords(ByteSource& bytes, Encoding asked);
+
+    std::uint64_t passSize() override;
+    ReadStatus survey(SourceSurvey& out, const PassProgress& progress, std::string& error) override;
+    void describe(InputShape& shape) const override;
+    ReadStatus records(RecordSink& sink, const PassProgress& progress, std::string& error) override;
+    // ":12": the line a record starts on (the column is not told: an editor
+    // shows lines).
+    std::string placeOf(long line, int column) const override;
+
+private:
+    ByteSource& m_bytes;
+    Encoding m_asked;
+    std::uint64_t m_size = 0;
+    bool m_sized = false;
+    // What the survey decided.
+    Encoding m_encoding = Encoding::Utf8;
+    bool m_byteOrderMark = false;
+    bool m_validThroughout = false; // every record is valid in m_encoding
+    char m_separator = ',';
+};
+
+} // namespace tallivo::batch
