@@ -220,13 +220,16 @@ void PageCanvas::gather(const GlyphFace& face, qreal x, qreal baseline)
 {
     if (!(m_lineColor == QColor(Qt::black)))
         drawLines(); // text goes over a grey rule drawn before it
-    if (!m_runGlyphs.empty() && !(m_runFont == face.rawFont()))
+    // A run keeps to one line: poppler reads a run that goes on to the
+    // next row's cells into another order than the same strings drawn one
+    // by one (a figure of a long table read into another column).
+    const qreal y = fromFixed(toFixed(baseline));
+    if (!m_runGlyphs.empty() && (!(m_runFont == face.rawFont()) || m_runPositions.back().y() != y))
         drawGathered();
     if (m_runGlyphs.empty())
         m_runFont = face.rawFont();
     // Where the toolkit would put each glyph of the string drawn there.
     Fixed at = toFixed(x);
-    const qreal y = fromFixed(toFixed(baseline));
     for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
         m_runGlyphs.push_back(m_glyphs[i]);
         m_runPositions.emplace_back(fromFixed(at), y);
