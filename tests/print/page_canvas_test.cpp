@@ -5,13 +5,13 @@
 #include "print/glyph_face.h"
 #include "print/page_canvas.h"
 #include "tests/support/gui_test_main.h"
+#include "tests/support/host_tool.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,17 +28,6 @@ using namespace tallivo::print;
 namespace {
 
 constexpr qreal kMmPerPoint = 25.4 / 72;
-
-QString tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
-        qWarning() << program << arguments << process.readAllStandardError();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // One A4 page drawn on the canvas, as a PDF file.
 bool writePage(const QString& path, const std::function<void(PageCanvas&, QPainter&)>& draw)
@@ -66,9 +55,9 @@ struct Word {
 QList<Word> words(const QString& pdf)
 {
     const QString html =
-        tool(QStringLiteral("pdftotext"),
-             {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-              QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+        test::hostTool(QStringLiteral("pdftotext"),
+                       {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                        QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
     static const QRegularExpression word(
         QStringLiteral("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" "
                        "yMax=\"([-0-9.]+)\">([^<]*)</word>"));
@@ -101,9 +90,9 @@ struct Grey {
 
 Grey render(const QString& pdf, const QString& stem, qreal dpi)
 {
-    tool(QStringLiteral("pdftoppm"),
-         {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
-          QStringLiteral("-singlefile"), pdf, stem});
+    test::hostTool(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
+                    QStringLiteral("-singlefile"), pdf, stem});
     QFile file(stem + QStringLiteral(".pgm"));
     Grey grey;
     if (!file.open(QIODevice::ReadOnly))
@@ -253,10 +242,10 @@ private slots:
                          std::abs(a.right() - b.right()) < 1e-4,
                      qPrintable(gathered[i].text));
         }
-        QCOMPARE(
-            tool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), runs, QStringLiteral("-")}),
-            tool(QStringLiteral("pdftotext"),
-                 {QStringLiteral("-raw"), strings, QStringLiteral("-")}));
+        QCOMPARE(test::hostTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-raw"), runs, QStringLiteral("-")}),
+                 test::hostTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-raw"), strings, QStringLiteral("-")}));
         // The words are where they were asked for: the first name's box
         // starts at its cell.
         QVERIFY(std::abs(gathered.front().box.left() * kMmPerPoint - 10.3) < 0.01);
