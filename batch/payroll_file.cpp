@@ -38,12 +38,21 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
 
     bool rules = false;
     for (int index = 0; index < list.size() && !rules; ++index)
-        rules = list.hasOwnRule(index);
+        rules = list.hasOwnRule(index) && !isBlankRow(list.row(index));
     const bool stock = list.stock().has_value();
     // The default rule goes with the file whenever the file says more than
     // names and amounts, so that it reads back the same on any machine.
     const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
-    const int rows = (defaultRule || stock) ? std::max(list.size(), 1) : list.size();
+    // Blank rows are no people and are not written; the first row written
+    // holds the default rule and the stock, an empty one when no row is.
+    std::vector<int> rows;
+    rows.reserve(std::size_t(list.people()));
+    for (int index = 0; index < list.size(); ++index) {
+        if (!isBlankRow(list.row(index)))
+            rows.push_back(index);
+    }
+    if (rows.empty() && (defaultRule || stock))
+        rows.push_back(-1);
     // A list that says how the pay goes out is written as an export that
     // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
     // it, so that it reads back the same.
@@ -56,9 +65,10 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
 
     std::string line;
     std::vector<std::string> cells;
-    for (int index = -1; index < rows; ++index) {
+    for (int at = -1; at < int(rows.size()); ++at) {
         cells.clear();
-        if (index < 0) {
+        const int index = at < 0 ? -1 : rows[std::size_t(at)];
+        if (at < 0) {
             cells = {"氏名", payments ? "現金支給額" : "支給額"};
             if (payments) {
                 cells.emplace_back(kTransferTitle);
@@ -71,7 +81,7 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
             if (stock)
                 cells.emplace_back(kStockTitle);
         } else {
-            const bool row = index < list.size();
+            const bool row = index >= 0;
             cells.push_back(row ? list.row(index).name : std::string());
             cells.push_back(std::to_string(row ? list.row(index).amount : 0));
             if (payments) {
@@ -79,16 +89,17 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
                 cells.push_back(row ? wayText(list.row(index)) : std::string("現金"));
             }
             if (rules)
-                cells.push_back(formatRule(list.ownRule(index)));
+                cells.push_back(row ? formatRule(list.ownRule(index)) : std::string());
             if (defaultRule)
-                cells.push_back(index == 0 ? formatRule(list.defaultRule()) : std::string());
+                cells.push_back(at == 0 ? formatRule(list.defaultRule()) : std::string());
             if (stock) {
-                std::string text = index == 0 ? formatStock(*list.stock()) : std::string();
+                std::string text = at == 0 ? formatStock(*list.stock()) : std::string();
                 while (!text.empty() && text.back() == '\n')
                     text.pop_back();
                 // Lines within a cell end as the file's lines do.
-                for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
-                    text.insert(at, 1, '\r');
+                for (std::size_t cut = 0; (cut = text.find('\n', cut)) != std::string::npos;
+                     cut += 2)
+                    text.insert(cut, 1, '\r');
                 cells.push_back(std::move(text));
             }
         }
@@ -214,7 +225,7 @@ void forEachKinshuRow(const PayrollList& list,
     std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
         const PayrollListRow& row = list.row(index);
-        if (row.status == RowStatus::Unpayable || row.noEnvelope())
+        if (row.status == RowStatus::Unpayable || row.noEnvelope() || isBlankRow(row))
             continue;
         names[0] = row.name;
         numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));

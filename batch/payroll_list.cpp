@@ -162,12 +162,16 @@ PayrollListRow PayrollList::makeRow(PayrollEntry entry)
     r.way = entry.way;
     r.fileSplit = entry.fileSplit;
     countRule(r.rule, 1);
+    m_blankRows += isBlankRow(r);
     return r;
 }
 
 void PayrollList::setName(int index, std::string name)
 {
-    m_rows[std::size_t(index)].name = std::move(name);
+    PayrollListRow& r = m_rows[std::size_t(index)];
+    m_blankRows -= isBlankRow(r);
+    r.name = std::move(name);
+    m_blankRows += isBlankRow(r);
 }
 
 void PayrollList::setAmount(int index, Amount amount)
@@ -176,7 +180,9 @@ void PayrollList::setAmount(int index, Amount amount)
     amount = std::max<Amount>(amount, 0);
     if (amount == r.amount)
         return;
+    m_blankRows -= isBlankRow(r);
     r.amount = amount;
+    m_blankRows += isBlankRow(r);
     if (m_stock)
         invalidateFrom(index);
     else
@@ -201,9 +207,11 @@ void PayrollList::setRule(int index, const CashRule& rule)
 void PayrollList::set(int index, PayrollEntry entry)
 {
     PayrollListRow& r = m_rows[std::size_t(index)];
+    m_blankRows -= isBlankRow(r);
     r.transfer = std::max<Amount>(entry.transfer, 0);
     r.way = entry.way;
     r.fileSplit = entry.fileSplit;
+    m_blankRows += isBlankRow(r);
     setName(index, std::move(entry.name));
     setRule(index, entry.rule);
     setAmount(index, entry.amount);
@@ -247,6 +255,7 @@ std::vector<PayrollEntry> PayrollList::remove(int index, int count)
     for (auto it = first; it != first + count; ++it) {
         unsettle(*it);
         countRule(it->rule, -1);
+        m_blankRows -= isBlankRow(*it);
         removed.push_back({std::move(it->name), it->amount, m_rules[it->rule]});
     }
     m_rows.erase(first, first + count);
@@ -273,6 +282,35 @@ void PayrollList::move(int from, int count, int to)
         invalidateFrom(std::min(from, to));
 }
 
+void PayrollList::permute(const std::vector<int>& order)
+{
+    // The rows keep their pieces, and the tally its sum; with a stock the
+    // rows are paid again from the first that moved, in their new order.
+    // Moved in place, a cycle of the order at a time: a second list of a
+    // million rows would take a hundred megabytes.
+    std::vector<bool> placed(order.size(), false);
+    int firstMoved = size();
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == int(start)) {
+            placed[start] = true;
+            continue;
+        }
+        firstMoved = std::min(firstMoved, int(start));
+        PayrollListRow held = std::move(m_rows[start]);
+        std::size_t at = start;
+        while (std::size_t(order[at]) != start) {
+            const auto from = std::size_t(order[at]);
+            m_rows[at] = std::move(m_rows[from]);
+            placed[at] = true;
+            at = from;
+        }
+        m_rows[at] = std::move(held);
+        placed[at] = true;
+    }
+    if (m_stock && firstMoved < size())
+        invalidateFrom(firstMoved);
+}
+
 void PayrollList::assign(const std::vector<PayrollEntry>& entries)
 {
     m_rows.clear();
@@ -282,6 +320,7 @@ void PayrollList::assign(const std::vector<PayrollEntry>& entries)
     m_unpayableRows = 0;
     m_overLegalTenderRows = 0;
     m_ownRulesWithNisen = 0;
+    m_blankRows = 0;
     m_rules.resize(1);
     m_ruleIds = {{std::string(), std::uint32_t(0)}};
     restartServing();

@@ -100,6 +100,14 @@ struct PayrollListRow {
     bool noEnvelope() const { return amount == 0 && saysPayment(); }
 };
 
+// A row with no name, no amount and nothing said of how it is paid (an
+// empty row inserted and never filled in) is no person: it is not counted
+// among the people, saved or printed, whatever 金種指定 it was given.
+inline bool isBlankRow(const PayrollListRow& row)
+{
+    return row.name.empty() && row.amount == 0 && !row.saysPayment();
+}
+
 class PayrollList {
 public:
     // How many rows apart the list keeps the state of the stock, so that an
@@ -109,6 +117,8 @@ public:
     explicit PayrollList(const CashRule& defaultRule = {});
 
     int size() const { return int(m_rows.size()); }
+    // The rows that are people: all but the blank ones.
+    int people() const { return size() - int(m_blankRows); }
     bool empty() const { return m_rows.empty(); }
     const PayrollListRow& row(int index) const { return m_rows[std::size_t(index)]; }
     const std::vector<PayrollListRow>& rows() const { return m_rows; }
@@ -141,6 +151,9 @@ public:
     // Moves `count` rows starting at `from` so that the first of them ends up
     // at `to` (an index into the list as it is after the move).
     void move(int from, int count, int to);
+    // Puts the rows in a new order: row `at` becomes the row that was
+    // order[at]. `order` holds every index once.
+    void permute(const std::vector<int>& order);
     void assign(const std::vector<PayrollEntry>& entries);
     void clear() { assign({}); }
 
@@ -210,6 +223,7 @@ private:
     std::int64_t m_coinLimitRows = 0;
     std::int64_t m_unpayableRows = 0;
     std::int64_t m_overLegalTenderRows = 0;
+    std::int64_t m_blankRows = 0;
 
     std::optional<CashStock> m_stock;
     int m_pendingFrom = 0;

@@ -164,6 +164,9 @@ struct ReadProblem {
     std::string reason;
     // Where it is, as the source says it after the input's name (":12").
     std::string place = {};
+    // A total line (ReadOptions::skipTotalRows passes over such lines): the
+    // caller says how its user leaves them out.
+    bool totalLine = false;
 };
 
 struct ReadEvents {

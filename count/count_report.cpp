@@ -29,6 +29,18 @@ QString when(const QDateTime& at)
     return at.toString(QStringLiteral("yyyy年M月d日 HH:mm"));
 }
 
+// The stamp boxes at the right, from `top` down: the same boxes and labels
+// as the payroll forms have.
+void drawStamps(PageCanvas& canvas, qreal top, const std::vector<std::string>& labels)
+{
+    QStringList shown;
+    for (const std::string& label : labels)
+        shown << toQString(label);
+    print::drawStampBoxes(
+        canvas, QPointF(canvas.sizeMm().width() - print::stampBoxesSize(shown.size()).width(), top),
+        shown);
+}
+
 class CountDocument final : public print::PagedDocument {
 public:
     explicit CountDocument(const CountReport& report) : m_report(report) {}
@@ -80,11 +92,7 @@ public:
 
         top = drawSummary(canvas, top + 8, width);
         top = drawChange(canvas, top + 4, width);
-        // The boxes of the two people, the same as on every form.
-        const QStringList stamps{QStringLiteral("計数者"), QStringLiteral("確認者")};
-        print::drawStampBoxes(
-            canvas, QPointF(width - print::stampBoxesSize(stamps.size()).width(), top + 10),
-            stamps);
+        drawStamps(canvas, top + 10, m_report.stamps);
         canvas.pageNumber(index, 1);
     }
 
@@ -343,10 +351,7 @@ public:
         top += kRowMm;
         m_pieces.drawRules(canvas, piecesTop, top);
 
-        const QStringList stamps{QStringLiteral("計数者"), QStringLiteral("確認者")};
-        print::drawStampBoxes(
-            canvas, QPointF(width - print::stampBoxesSize(stamps.size()).width(), piecesTop),
-            stamps);
+        drawStamps(canvas, piecesTop, m_report.stamps);
         canvas.pageNumber(index, 1);
     }
 

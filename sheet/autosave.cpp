@@ -137,12 +137,18 @@ void Autosave::changed()
 void Autosave::writeNow()
 {
     m_timer.stop();
+    // A new sheet with no one on it (only blank rows) holds nothing to
+    // recover; a file's sheet emptied is still a change to it.
+    if (m_originalPath.isEmpty() && m_list.people() == 0) {
+        discard();
+        return;
+    }
     if (!m_dirty || !lock())
         return;
     const batch::EncodedFile file = batch::payrollFile(m_list, batch::FileEncoding::Utf8Bom);
     QJsonObject meta;
     meta.insert(QStringLiteral("file"), m_originalPath);
-    meta.insert(QStringLiteral("rows"), m_list.size());
+    meta.insert(QStringLiteral("rows"), m_list.people());
     meta.insert(QStringLiteral("nisen"), m_list.defaultRule().allows(kNisenSlot));
     // The description first: a copy is only offered once its data is there.
     const QString base = autosave::folder() + QLatin1Char('/') + m_id;

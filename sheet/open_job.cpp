@@ -92,8 +92,8 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
             reading.entries.push_back(std::move(*entry));
         };
         events.badLine = [&](const batch::ReadProblem& problem) {
-            reading.badLines.push_back(
-                {problem.line, toQString(problem.text), toQString(problem.reason)});
+            reading.badLines.push_back({problem.line, toQString(problem.text),
+                                        toQString(problem.reason), problem.totalLine});
         };
         events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem&) {
             if (reason != batch::SkipReason::Header)

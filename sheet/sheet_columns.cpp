@@ -10,7 +10,7 @@ const std::vector<SheetColumn>& sheetColumns()
             {ColumnKind::Name, QStringLiteral("氏名"), -1, 16},
             {ColumnKind::Amount, QStringLiteral("支給額"), -1, 12},
             {ColumnKind::Transfer, QStringLiteral("振込額"), -1, 12},
-            {ColumnKind::Rule, QStringLiteral("金種指定"), -1, 16},
+            {ColumnKind::Rule, QStringLiteral("金種指定"), -1, 20},
         };
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const std::string_view name = kDenominations[slot].name;

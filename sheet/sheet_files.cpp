@@ -4,6 +4,7 @@
 #include "batch/file_io.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
+#include "batch/text_encoding.h"
 #include "sheet/autosave.h"
 #include "sheet/open_job.h"
 #include "sheet/sheet_view.h"
@@ -211,10 +212,11 @@ bool SheetFiles::savePayroll(const QString& path, batch::FileEncoding encoding)
     if (!file.ok()) {
         const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
         m_prompts.tellError(
-            &m_window, QStringLiteral("%1 行目の氏名「%2」の「%3」は Shift_JIS では書けません。"
+            &m_window, QStringLiteral("%1 行目の氏名「%2」の文字%3は Shift_JIS では書けません。"
                                       "何も保存していません。")
                            .arg(file.unencodableRow + 1)
-                           .arg(toQString(row.name), toQString(file.unencodableCharacter)));
+                           .arg(toQString(row.name),
+                                toQString(batch::describeCharacter(file.unencodableCharacter))));
         m_table.setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
         return false;
     }

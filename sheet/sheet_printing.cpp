@@ -13,7 +13,7 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
     report.reserve(std::size_t(list.size()));
     for (int index = 0; index < list.size(); ++index) {
         const batch::PayrollListRow& row = list.row(index);
-        if (row.name.empty() && row.amount == 0)
+        if (batch::isBlankRow(row))
             continue;
         if (row.status == batch::RowStatus::Unpayable) {
             ++out.unpayableRows;

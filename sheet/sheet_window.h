@@ -27,9 +27,11 @@ class QSplitter;
 namespace tallivo {
 
 class BankPanel;
+class FindBar;
 class PayPane;
 class SheetClipboard;
 class SheetFiles;
+class SheetSorter;
 class SheetView;
 
 // What New and Quit do beyond one window: the program's sheets open another
@@ -65,6 +67,7 @@ public:
     SheetView* table() const { return m_table; }
     BankPanel* bankPanel() const;
     PayPane* payPane() const { return m_pane; }
+    FindBar* findBar() const { return m_findBar; }
     // The print preview while it is open.
     print::PreviewDialog* preview() const { return m_preview; }
     RuleDialog* ruleDialog() const { return m_ruleDialog; }
@@ -146,6 +149,7 @@ private:
 
     SheetView* m_table = nullptr;
     PayPane* m_pane = nullptr;
+    FindBar* m_findBar = nullptr;
     QSplitter* m_splitter = nullptr;
     FeeSource m_feeSource;
     QPointer<print::PreviewDialog> m_preview;
@@ -153,6 +157,7 @@ private:
     std::optional<CashStock> m_lastStock; // what the box brings back
     std::unique_ptr<SheetFiles> m_files;
     std::unique_ptr<SheetClipboard> m_clipboard;
+    std::unique_ptr<SheetSorter> m_sorter;
     std::vector<std::pair<QAction*, const char*>> m_icons; // not looked up yet
 
     QMenu* m_recentMenu = nullptr;
@@ -189,6 +194,12 @@ private:
     QLabel* m_paymentSummary = nullptr;
     QAction* m_showBank = nullptr;
     QAction* m_nextPane = nullptr;
+    QAction* m_fitColumn = nullptr;
+    QAction* m_find = nullptr;
+    QAction* m_findNext = nullptr;
+    QAction* m_findPrevious = nullptr;
+    QAction* m_sortAscending = nullptr;
+    QAction* m_sortDescending = nullptr;
 };
 
 } // namespace tallivo

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
@@ -150,7 +151,8 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
     font.setUnderline(underline);
     // Digits and kana need no shaping; skipping it saves work on every layout.
     // An installed Japanese face holds every character the windows show, so
-    // Qt need not gather fallback faces for it (a slow fontconfig search).
+    // Qt need not gather fallback faces for it (a slow fontconfig search);
+    // the users' text asks for them where it needs them (fontFor).
     static const bool haveJapaneseFace = [] {
         auto installed = [](const QString& design) {
 #ifdef _WIN32
@@ -166,6 +168,27 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
     font.setStyleStrategy(haveJapaneseFace
                               ? QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging)
                               : QFont::PreferNoShaping);
+    return font;
+}
+
+QFont withFallback(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::NoFontMerging));
+    return font;
+}
+
+QFont fontFor(const QFont& font, const QString& text)
+{
+    if (!(font.styleStrategy() & QFont::NoFontMerging))
+        return font;
+    const auto beyondAscii = [](QChar c) { return c.unicode() >= 0x80; };
+    if (std::none_of(text.begin(), text.end(), beyondAscii))
+        return font;
+    const QFontMetrics metrics(font);
+    for (const char32_t character : text.toUcs4()) {
+        if (character >= 0x80 && !metrics.inFontUcs4(character))
+            return withFallback(font);
+    }
     return font;
 }
 
@@ -190,6 +213,26 @@ QFont fittedFont(const QFont& face, const QString& text, int room)
         fitted.setPointSizeF(points);
     }
     return fitted;
+}
+
+FittedFace::FittedFace(QWidget& widget) : m_widget(widget), m_face(widget.font()) {}
+
+void FittedFace::fontChanged(const QString& text, int room)
+{
+    if (m_fitting)
+        return;
+    m_face = m_widget.font();
+    fit(text, room);
+}
+
+void FittedFace::fit(const QString& text, int room)
+{
+    const QFont fitted = fittedFont(m_face, text, room);
+    if (fitted == m_widget.font())
+        return;
+    m_fitting = true;
+    m_widget.setFont(fitted);
+    m_fitting = false;
 }
 
 void setBackground(QWidget* widget, QColor color)

@@ -58,6 +58,46 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleTextCase{"MinEqualsMax", "min=500:3 max=500:3", "min=500:3 max=500:3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RuleWordsCase {
+    const char* name;
+    const char* text;
+    const char* words;
+};
+
+void PrintTo(const RuleWordsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RuleWords : public testing::TestWithParam<RuleWordsCase> {};
+
+TEST_P(RuleWords, SaysTheRuleAsAClerkWould)
+{
+    const RuleWordsCase& c = GetParam();
+    const RuleReading reading = readRuleText(c.text);
+    ASSERT_TRUE(reading.ok()) << reading.error->message();
+    EXPECT_EQ(describeRule(reading.rule), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CashRule, RuleWords,
+    testing::Values(RuleWordsCase{"DefaultSaysNothing", "", ""},
+                    RuleWordsCase{"OneFaceLeftOut", "exclude=2000", "二千円なし"},
+                    RuleWordsCase{"LeftOutThenAMinimum", "exclude=10000 min=1000:5",
+                                  "一万円なし、千円 5 枚以上"},
+                    RuleWordsCase{"FacesJoinedLargestFirst", "exclude=2000,10000",
+                                  "一万円・二千円なし"},
+                    RuleWordsCase{"FewFacesUsed", "only=1000,100", "千円・百円だけ"},
+                    RuleWordsCase{"NothingUsed", "exclude=10000,5000,2000,1000,500,100,50,10,5,1",
+                                  "どの金種も使わない"},
+                    RuleWordsCase{"AMaximum", "max=100:20", "百円 20 枚まで"},
+                    RuleWordsCase{"MinimumAndMaximum", "min=1000:5 max=1000:10", "千円 5〜10 枚"},
+                    RuleWordsCase{"Exactly", "min=500:3 max=500:3", "五百円 3 枚ちょうど"},
+                    RuleWordsCase{"EachFaceInOrder", "max=1:4 min=5000:1 exclude=10000",
+                                  "一万円なし、五千円 1 枚以上、一円 4 枚まで"},
+                    RuleWordsCase{"CountsGrouped", "min=1:12000", "一円 12,000 枚以上"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RuleErrorCase {
     const char* name;
     const char* text;

@@ -224,7 +224,7 @@ public:
         std::int64_t transfers = 0;
         for (const batch::PayrollListRow& row : list().rows())
             transfers += row.transfer;
-        QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().size()),
+        QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().people()),
                           groupedFigure(tally.totalAmount()), groupedFigure(transfers), QString()};
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
