@@ -335,15 +335,15 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
             std::string encoded;
-            for (const std::string& name : row.names) {
+            for (const std::string& rowName : row.names) {
                 encoded.clear();
-                if (const std::optional<std::size_t> at = batch::encodeCp932(name, encoded)) {
+                if (const std::optional<std::size_t> at = batch::encodeCp932(rowName, encoded)) {
                     ++run.unwritableNames;
                     tell(placed(row.line),
                          "CP932 で書けない文字" +
-                             batch::describeCharacter(std::string_view(name).substr(*at)) +
+                             batch::describeCharacter(std::string_view(rowName).substr(*at)) +
                              "を含む名前",
-                         name);
+                         rowName);
                     break;
                 }
             }

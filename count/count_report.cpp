@@ -164,11 +164,12 @@ private:
 
     batch::CountTable countTable() const
     {
-        using Column = batch::CountTable::Column;
-        std::vector<Column> columns{Column::Name, Column::Loose, Column::Packs, Column::Pieces,
-                                    Column::Value};
+        using CountColumn = batch::CountTable::Column;
+        std::vector<CountColumn> columns{CountColumn::Name, CountColumn::Loose, CountColumn::Packs,
+                                         CountColumn::Pieces, CountColumn::Value};
         if (m_report.sheet.floatPlan)
-            columns.insert(columns.end(), {Column::Kept, Column::Deposit, Column::DepositValue});
+            columns.insert(columns.end(),
+                           {CountColumn::Kept, CountColumn::Deposit, CountColumn::DepositValue});
         return batch::CountTable(m_report.sheet, std::move(columns),
                                  batch::CountTable::Style::Printed);
     }
@@ -212,16 +213,16 @@ private:
         }
 
         const qreal columnWidth = (width - 10) / 2;
-        auto drawLines = [&](const std::vector<Shown>& lines, qreal left) {
+        auto drawLines = [&](const std::vector<Shown>& lines, qreal x) {
             qreal y = top;
             for (const Shown& line : lines) {
                 const TextStyle style{Face::PGothic, line.strong ? 12.0 : 10.0, line.strong};
-                canvas.fittedLine(QRectF(left, y, columnWidth * 0.45, 7), line.caption, style,
+                canvas.fittedLine(QRectF(x, y, columnWidth * 0.45, 7), line.caption, style,
                                   Qt::AlignLeft);
-                canvas.fittedLine(QRectF(left + columnWidth * 0.45, y, columnWidth * 0.55, 7),
+                canvas.fittedLine(QRectF(x + columnWidth * 0.45, y, columnWidth * 0.55, 7),
                                   line.value, {Face::Gothic, style.points, line.strong},
                                   Qt::AlignRight);
-                canvas.line(QPointF(left, y + 7), QPointF(left + columnWidth, y + 7), 0.1);
+                canvas.line(QPointF(x, y + 7), QPointF(x + columnWidth, y + 7), 0.1);
                 y += 8;
             }
             return y;

@@ -332,8 +332,8 @@ QWidget* CountWindow::buildCountTable()
         {"clear", "クリア", &CountWindow::clearCount},
     };
     commands->addStretch(1);
-    for (const auto& [name, caption, slot] : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(caption), box);
+    for (const auto& [name, text, slot] : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(text), box);
         button->setObjectName(QString::fromUtf8(name));
         connect(button, &QPushButton::clicked, this, slot);
         commands->addWidget(button);

@@ -154,14 +154,15 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
     // Qt need not gather fallback faces for it (a slow fontconfig search);
     // the users' text asks for them where it needs them (fontFor).
     static const bool haveJapaneseFace = [] {
-        auto installed = [](const QString& design) {
+        auto installed = [](const QString& family) {
 #ifdef _WIN32
-            if (QFontDatabase::hasFamily(design))
+            if (QFontDatabase::hasFamily(family))
                 return true;
 #endif
-            const QStringList faces = QFont::substitutes(design);
-            return std::any_of(faces.begin(), faces.end(),
-                               [](const QString& face) { return QFontDatabase::hasFamily(face); });
+            const QStringList faces = QFont::substitutes(family);
+            return std::any_of(faces.begin(), faces.end(), [](const QString& substitute) {
+                return QFontDatabase::hasFamily(substitute);
+            });
         };
         return installed(kGothicFamily) && installed(kPGothicFamily);
     }();

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PayrollListMove,
                                          MoveCase{"TwoToTheTop", 3, 2, 0, "deabc"},
                                          MoveCase{"TwoToTheBottom", 0, 2, 3, "cdeab"},
                                          MoveCase{"InPlace", 1, 3, 1, "abcde"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PayrollList, TheSwitchTakesTheTwoThousandYenNoteOutOfEveryRow)
 {
@@ -554,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "セルの 2 行目"},
                     BadCellCase{"StockTwice", "氏名,支給額,在庫\n山田,1,\"1,1\"\n佐藤,2,\"1,2\"\n",
                                 "3: 在庫は一つのセルにだけ書きます (2 行目にもあります)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Rows their rule cannot pay are not in the 金種表; with a stock, the bank
 // order is what the stock lacks.

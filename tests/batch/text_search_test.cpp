@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"ExtensionBFound", "𠮷", "𠮷田 花子", true},
                     SearchCase{"OtherName", "佐藤", "山田 太郎", false},
                     SearchCase{"NothingToFind", "  ", "山田", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TextSearch, AnAmountIsFoundInFiguresAsTyped)
 {

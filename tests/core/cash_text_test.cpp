@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleTextCase{"LargestCount", "max=1:99999999 min=1:99999999",
                                  "min=1:99999999 max=1:99999999"},
                     RuleTextCase{"MinEqualsMax", "min=500:3 max=500:3", "min=500:3 max=500:3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RuleWordsCase {
     const char* name;
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleWordsCase{"EachFaceInOrder", "max=1:4 min=5000:1 exclude=10000",
                                   "一万円なし、五千円 1 枚以上、一円 4 枚まで"},
                     RuleWordsCase{"CountsGrouped", "min=1:12000", "一円 12,000 枚以上"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RuleErrorCase {
     const char* name;
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "使わない金種に最大枚数があります"},
         RuleErrorCase{"MinimumAboveMaximum", "min=1000:5 max=1000:3", 4, "1000:5",
                       "最小枚数が最大枚数 (3) を超えています"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CashRule, TextErrorMessageQuotesTheToken)
 {
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    kBadStockCount},
                     StockErrorCase{"CountEmpty", "100,\n", 1, 4, "", kBadStockCount},
                     StockErrorCase{"ThirdField", "100,5,3\n", 1, 4, "5,3", kBadStockCount}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CashStock, TakeAndAddKeepUnlimitedSlotsUnlimited)
 {
