@@ -32,16 +32,21 @@ QStringList namesOf(const batch::PayrollList& list)
 }
 
 // Names are ordered by the system's collation for Japanese. What the cases
-// below expect of it holds for the collation Linux gives (and Windows' own);
-// Wine's has no numeric ordering and puts a kanji beyond the basic plane
-// first, so there they are skipped, saying why.
+// below expect of it holds for the collation Linux gives; Wine's sort keys
+// have no numeric ordering and put a kanji beyond the basic plane first, so
+// there they are skipped, saying why.
 QString whatTheCollationLacks()
 {
     QCollator collator(QLocale(QLocale::Japanese, QLocale::Japan));
     collator.setNumericMode(true);
-    if (collator.compare(QStringLiteral("名前2"), QStringLiteral("名前10")) >= 0)
+    // By sort keys, as the sheet sorts: under Wine they order otherwise than
+    // a direct comparison does.
+    auto before = [&](const QString& a, const QString& b) {
+        return collator.sortKey(a).compare(collator.sortKey(b)) < 0;
+    };
+    if (!before(QStringLiteral("名前2"), QStringLiteral("名前10")))
         return QStringLiteral("the system's collation has no numeric ordering");
-    if (collator.compare(QStringLiteral("\U00020BB7田"), QStringLiteral("山田")) <= 0)
+    if (!before(QStringLiteral("山田"), QStringLiteral("\U00020BB7田")))
         return QStringLiteral("the system's collation puts a kanji beyond JIS before JIS kanji");
     return {};
 }
