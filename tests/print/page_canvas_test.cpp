@@ -286,7 +286,10 @@ private slots:
         auto underRule = [](const QRectF& box) {
             return QRectF(box.left(), box.center().y() - 1.5, box.width(), 3);
         };
-        QCOMPARE(page.darkest(hidden, dpi), 255);
+        // Near white, not white: where a face's glyphs reach past their box
+        // (seen under Windows) the smoothing of
+        // their edge shows at the fill's own edge.
+        QVERIFY2(page.darkest(hidden, dpi) >= 240, "the fill did not hide the figures under it");
         QVERIFY(page.darkest(shown, dpi) < 60);
         QVERIFY2(page.darkest(underRule(crossed), dpi) >= 170,
                  "figures drawn before the rule came out over it");
