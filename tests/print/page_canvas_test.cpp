@@ -287,8 +287,8 @@ private slots:
             return QRectF(box.left(), box.center().y() - 1.5, box.width(), 3);
         };
         // Near white, not white: where a face's glyphs reach past their box
-        // (seen under Windows) the smoothing of
-        // their edge shows at the fill's own edge.
+        // (seen under Windows) the smoothing of their edge shows at the
+        // fill's own edge.
         QVERIFY2(page.darkest(hidden, dpi) >= 240, "the fill did not hide the figures under it");
         QVERIFY(page.darkest(shown, dpi) < 60);
         QVERIFY2(page.darkest(underRule(crossed), dpi) >= 170,
