@@ -44,7 +44,7 @@ QString whatTheCollationLacks()
     auto before = [&](const QString& a, const QString& b) {
         return collator.sortKey(a).compare(collator.sortKey(b)) < 0;
     };
-    if (!before(QStringLiteral("名前2"), QStringLiteral("名前10")))
+    if (!before(QStringLiteral("名前9999"), QStringLiteral("名前20000")))
         return QStringLiteral("the system's collation has no numeric ordering");
     if (!before(QStringLiteral("山田"), QStringLiteral("\U00020BB7田")))
         return QStringLiteral("the system's collation puts a kanji beyond JIS before JIS kanji");
