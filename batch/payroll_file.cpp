@@ -1,5 +1,6 @@
 #include "batch/payroll_file.h"
 
+#include "batch/byte_source.h"
 #include "batch/csv.h"
 
 #include "batch/kinshu_table.h"
@@ -26,9 +27,42 @@ bool blank(std::string_view cell)
     return cell.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// Lines within a cell end as the file's lines do.
+std::string stockCell(const CashStock& stock, std::string_view lineEnd)
+{
+    std::string text = formatStock(stock);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += lineEnd;
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool anyOwnRule(const PayrollList& list)
+{
+    for (int index = 0; index < list.size(); ++index) {
+        if (list.hasOwnRule(index))
+            return true;
+    }
+    return false;
+}
+
+void setUnencodable(EncodedFile& file, int row, std::string_view text, std::size_t at)
+{
+    file.bytes.clear();
+    file.unencodableRow = row;
+    const DecodedCharacter c = decodeUtf8(text.substr(at));
+    file.unencodableCharacter = std::string(text.substr(at, c.length > 0 ? c.length : 1));
+}
+
 } // namespace
 
-EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
+EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records)
 {
     EncodedFile file;
     std::string& out = file.bytes;
@@ -36,9 +70,13 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     if (encoding == FileEncoding::Utf8Bom)
         out += kUtf8Bom;
 
-    bool rules = false;
-    for (int index = 0; index < list.size() && !rules; ++index)
-        rules = list.hasOwnRule(index);
+    const bool rules = anyOwnRule(list);
+    bool ids = false;
+    bool departments = false;
+    for (int index = 0; index < list.size() && !(ids && departments); ++index) {
+        ids = ids || !list.id(index).empty();
+        departments = departments || !list.department(index).empty();
+    }
     const bool stock = list.stock().has_value();
     // The default rule goes with the file whenever the file says more than
     // names and amounts, so that it reads back the same on any machine.
@@ -49,31 +87,37 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
     std::vector<std::string> cells;
     for (int index = -1; index < rows; ++index) {
         cells.clear();
+        const bool row = index >= 0 && index < list.size();
         if (index < 0) {
             cells = {"氏名", "支給額"};
+            if (ids)
+                cells.emplace_back(kIdTitle);
+            if (departments)
+                cells.emplace_back(kDepartmentTitle);
             if (rules)
                 cells.emplace_back(kRuleTitle);
             if (defaultRule)
                 cells.emplace_back(kDefaultRuleTitle);
             if (stock)
                 cells.emplace_back(kStockTitle);
+            if (records)
+                cells.emplace_back(kRecordTitle);
         } else {
-            const bool row = index < list.size();
-            cells.push_back(row ? list.row(index).name : std::string());
-            cells.push_back(std::to_string(row ? list.row(index).amount : 0));
+            cells.push_back(row ? list.name(index) : std::string());
+            cells.push_back(std::to_string(row ? list.amount(index) : 0));
+            if (ids)
+                cells.push_back(row ? list.id(index) : std::string());
+            if (departments)
+                cells.push_back(row ? list.department(index) : std::string());
             if (rules)
                 cells.push_back(formatRule(list.ownRule(index)));
             if (defaultRule)
                 cells.push_back(index == 0 ? formatRule(list.defaultRule()) : std::string());
-            if (stock) {
-                std::string text = index == 0 ? formatStock(*list.stock()) : std::string();
-                while (!text.empty() && text.back() == '\n')
-                    text.pop_back();
-                // Lines within a cell end as the file's lines do.
-                for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2)
-                    text.insert(at, 1, '\r');
-                cells.push_back(std::move(text));
-            }
+            if (stock)
+                cells.push_back(index == 0 ? stockCell(*list.stock(), "\r\n") : std::string());
+            if (records)
+                cells.push_back(row && list.record(index) != 0 ? std::to_string(list.record(index))
+                                                               : std::string());
         }
         line.clear();
         appendCsvLine(line, cells);
@@ -82,14 +126,393 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding)
             continue;
         }
         if (const auto bad = encodeCp932(line, out)) {
-            file.bytes.clear();
-            file.unencodableRow = index;
-            const DecodedCharacter c = decodeUtf8(std::string_view(line).substr(*bad));
-            file.unencodableCharacter = line.substr(*bad, c.length > 0 ? c.length : 1);
+            setUnencodable(file, index, line, *bad);
             return file;
         }
     }
     return file;
+}
+
+namespace {
+
+std::string groupedDigits(Amount amount)
+{
+    std::string digits = std::to_string(amount);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(std::size_t(at), 1, ',');
+    return digits;
+}
+
+bool blankCell(std::string_view cell)
+{
+    return cell.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+std::size_t lineBreakAt(std::string_view bytes, std::size_t at)
+{
+    if (at < bytes.size() && bytes[at] == '\r')
+        return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+    return at < bytes.size() && bytes[at] == '\n' ? 1 : 0;
+}
+
+// A column the save writes that is not plainly one of the file's: the
+// sheet's own, and the 社員番号 and 所属 where the file has none.
+struct Written {
+    int column = 0;     // from 1
+    bool added = false; // after the file's columns, under `title`
+    std::string_view title;
+};
+
+class SourceWriter {
+public:
+    SourceWriter(const PayrollList& list, SaveEncoding encoding)
+        : m_list(list), m_source(*list.source()),
+          m_sourceCp932(m_source.encoding() == Encoding::Cp932),
+          m_outCp932(encoding == SaveEncoding::Cp932 ||
+                     (encoding == SaveEncoding::AsSource && m_sourceCp932)),
+          m_encoding(encoding)
+    {
+    }
+
+    EncodedFile write();
+
+private:
+    void plan();
+    // Bytes of the source file, in the output's encoding.
+    void raw(std::string_view bytes);
+    // Text (UTF-8), in the output's encoding.
+    void text(std::string_view utf8);
+    void cell(std::string_view utf8, bool wasQuoted);
+    // The cells a row needs written anew, by column (from 1).
+    void changesOf(int index, std::vector<std::pair<int, std::string>>& changes) const;
+    void nameCells(const std::string& name,
+                   std::vector<std::pair<int, std::string>>& changes) const;
+    void writeRow(int index);
+    void between(std::uint32_t record);
+    void atLineStart();
+
+    const PayrollList& m_list;
+    const SourceFile& m_source;
+    bool m_sourceCp932;
+    bool m_outCp932;
+    SaveEncoding m_encoding;
+    EncodedFile m_file;
+    int m_row = -1; // the row being written, for a character that cannot be
+    bool m_failed = false;
+    bool m_lineStart = true;
+    std::string_view m_lineEnd;
+    int m_width = 0; // the file's columns
+    Written m_id, m_department, m_rule, m_defaultRule, m_stock;
+    std::vector<const Written*> m_added;
+    std::uint32_t m_betweenDone = 0; // the lines after records up to this one are written
+    std::string m_scratch;
+};
+
+void SourceWriter::raw(std::string_view bytes)
+{
+    if (m_failed || bytes.empty())
+        return;
+    if (m_sourceCp932 == m_outCp932) {
+        m_file.bytes += bytes;
+    } else if (m_sourceCp932) {
+        Cp932Decoder decoder;
+        decoder.decode(bytes, m_scratch);
+        m_file.bytes += m_scratch;
+        decoder.finish(m_scratch);
+        m_file.bytes += m_scratch;
+    } else {
+        text(bytes);
+    }
+}
+
+void SourceWriter::text(std::string_view utf8)
+{
+    if (m_failed)
+        return;
+    if (!m_outCp932) {
+        m_file.bytes += utf8;
+        return;
+    }
+    if (const auto bad = encodeCp932(utf8, m_file.bytes)) {
+        setUnencodable(m_file, m_row, utf8, *bad);
+        m_failed = true;
+    }
+}
+
+void SourceWriter::cell(std::string_view utf8, bool wasQuoted)
+{
+    const char separator = m_source.separator();
+    std::string quoted = quoteCell(utf8, separator);
+    // A cell the file quoted stays quoted.
+    if (wasQuoted && (quoted.empty() || quoted.front() != '"'))
+        quoted = '"' + quoted + '"';
+    text(quoted);
+}
+
+void SourceWriter::plan()
+{
+    const InputShape& shape = m_source.shape();
+    m_width = std::max(shape.fieldCount, int(shape.headerCells.size()));
+    m_lineEnd = m_source.lineEnd();
+    bool ids = false;
+    bool departments = false;
+    for (int index = 0; index < m_list.size(); ++index) {
+        const std::uint8_t own = m_list.ownCells(index);
+        ids = ids || ((own & kOwnId) && !m_list.id(index).empty());
+        departments = departments || ((own & kOwnDepartment) && !m_list.department(index).empty());
+    }
+    auto place = [&](Written& w, std::string_view title, int column, bool needed) {
+        w.title = title;
+        if (column > 0) {
+            w.column = column;
+        } else if (needed) {
+            w.added = true;
+            w.column = m_width + int(m_added.size()) + 1;
+            m_added.push_back(&w);
+        }
+    };
+    place(m_id, kIdTitle, shape.idColumn, ids);
+    place(m_department, kDepartmentTitle, shape.departmentColumn, departments);
+    place(m_rule, kRuleTitle, m_source.columnTitled(kRuleTitle), anyOwnRule(m_list));
+    place(m_defaultRule, kDefaultRuleTitle, m_source.columnTitled(kDefaultRuleTitle),
+          !(m_list.defaultRule() == m_source.openedDefaultRule));
+    place(m_stock, kStockTitle, m_source.columnTitled(kStockTitle), m_list.stock().has_value());
+    if (!m_added.empty() && shape.headerLine == 0) {
+        std::string titles;
+        for (const Written* w : m_added)
+            titles += (titles.empty() ? "" : "、") + std::string(w->title);
+        m_file.refusal = "見出し行のないファイルには列（" + titles +
+                         "）を足せません。名前を付けて保存すると、見出しを付けて保存します";
+    }
+    if (shape.nameColumns.empty()) {
+        for (int index = 0; index < m_list.size() && m_file.refusal.empty(); ++index) {
+            if ((m_list.ownCells(index) & kOwnName) && !m_list.name(index).empty())
+                m_file.refusal = "氏名の列のないファイルには氏名を書けません。名前を付けて保存"
+                                 "すると、氏名の列を付けて保存します";
+        }
+    }
+}
+
+void SourceWriter::nameCells(const std::string& name,
+                             std::vector<std::pair<int, std::string>>& changes) const
+{
+    const std::vector<int>& columns = m_source.shape().nameColumns;
+    if (columns.size() == 1) {
+        changes.emplace_back(columns.front(), name);
+        return;
+    }
+    // 姓 and 名 in two columns: a name of as many parts goes in them part by
+    // part, any other whole into the first.
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from <= name.size();) {
+        const std::size_t space = std::min(name.find(' ', from), name.size());
+        parts.push_back(name.substr(from, space - from));
+        from = space + 1;
+    }
+    if (parts.size() != columns.size())
+        parts = {name};
+    parts.resize(columns.size());
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        changes.emplace_back(columns[k], parts[k]);
+}
+
+void SourceWriter::changesOf(int index, std::vector<std::pair<int, std::string>>& changes) const
+{
+    changes.clear();
+    const InputShape& shape = m_source.shape();
+    const std::uint32_t record = m_list.record(index);
+    const Amount amount = m_list.amount(index);
+    if (record == 0) {
+        nameCells(m_list.name(index), changes);
+        changes.emplace_back(shape.amountColumn, std::to_string(amount));
+    } else {
+        const std::string old = m_source.cell(record, shape.amountColumn);
+        const AmountReading reading = readAmountText(
+            shape.oneAmountPerLine ? m_source.raw(record) : std::string_view(old),
+            Commas::Grouping);
+        if (reading.status != AmountReading::Status::Amount || reading.amount != amount)
+            changes.emplace_back(shape.amountColumn, old.find(',') != std::string::npos ||
+                                                             (shape.oneAmountPerLine &&
+                                                              m_source.raw(record).find(',') !=
+                                                                  std::string_view::npos)
+                                                         ? groupedDigits(amount)
+                                                         : std::to_string(amount));
+        if (m_list.ownCells(index) & kOwnName)
+            nameCells(m_list.name(index), changes);
+    }
+    const std::uint8_t own = record == 0 ? std::uint8_t(kOwnId | kOwnDepartment)
+                                         : m_list.ownCells(index);
+    if (m_id.column > 0 && (own & kOwnId))
+        changes.emplace_back(m_id.column, m_list.id(index));
+    if (m_department.column > 0 && (own & kOwnDepartment))
+        changes.emplace_back(m_department.column, m_list.department(index));
+
+    // The sheet's own cells: written where they differ from the record's.
+    auto sheetCell = [&](const Written& w, const std::string& wanted, auto same) {
+        if (w.column == 0)
+            return;
+        if (record == 0 || w.added) {
+            if (!wanted.empty())
+                changes.emplace_back(w.column, wanted);
+            return;
+        }
+        const std::string old = m_source.cell(record, w.column);
+        if (blankCell(old) ? !blankCell(wanted) : (blankCell(wanted) || !same(old)))
+            changes.emplace_back(w.column, wanted);
+    };
+    const CashRule& rule = m_list.ownRule(index);
+    sheetCell(m_rule, formatRule(rule), [&](const std::string& old) {
+        const RuleReading reading = readRuleText(old);
+        return reading.ok() && reading.rule == rule;
+    });
+    const bool first = index == 0;
+    sheetCell(m_defaultRule, first ? formatRule(m_list.defaultRule()) : std::string(),
+              [&](const std::string& old) {
+                  const RuleReading reading = readRuleText(old);
+                  return reading.ok() && reading.rule == m_list.defaultRule();
+              });
+    sheetCell(m_stock,
+              first && m_list.stock() ? stockCell(*m_list.stock(), m_lineEnd) : std::string(),
+              [&](const std::string& old) {
+                  const StockReading reading = readStockText(old);
+                  return reading.ok() && m_list.stock() && reading.stock == *m_list.stock();
+              });
+}
+
+void SourceWriter::atLineStart()
+{
+    if (!m_lineStart)
+        text(m_lineEnd);
+    m_lineStart = true;
+}
+
+void SourceWriter::between(std::uint32_t record)
+{
+    // The lines after a record, up to the next one: passed over (a total, a
+    // bad line the user left out) or blank.
+    const std::string_view all = m_source.bytes();
+    const ByteRange place = m_source.place(record);
+    const std::size_t from =
+        std::size_t(place.end) + lineBreakAt(all, std::size_t(place.end));
+    const std::size_t to = record < m_source.recordCount()
+                               ? std::size_t(m_source.place(record + 1).begin)
+                               : all.size();
+    if (to <= from)
+        return;
+    atLineStart();
+    raw(all.substr(from, to - from));
+    m_lineStart = all[to - 1] == '\n' || all[to - 1] == '\r';
+}
+
+void SourceWriter::writeRow(int index)
+{
+    m_row = index;
+    const std::uint32_t record = m_list.record(index);
+    if (record != 0) {
+        // The lines that stood after the records before this one.
+        for (; m_betweenDone + 1 < record; ++m_betweenDone)
+            between(m_betweenDone + 1);
+    }
+    std::vector<std::pair<int, std::string>> changes;
+    changesOf(index, changes);
+    atLineStart();
+    const std::string_view all = m_source.bytes();
+    if (record != 0 && changes.empty()) {
+        const ByteRange place = m_source.place(record);
+        const std::size_t end = std::size_t(place.end);
+        raw(all.substr(std::size_t(place.begin), end + lineBreakAt(all, end) - place.begin));
+        m_lineStart = lineBreakAt(all, end) > 0;
+        return;
+    }
+    std::vector<std::string_view> fields;
+    if (record != 0) {
+        if (m_source.shape().oneAmountPerLine)
+            fields = {m_source.raw(record)};
+        else
+            rawFields(m_source.raw(record), m_source.separator(), fields);
+    }
+    int last = record != 0 ? int(fields.size()) : m_width;
+    for (const auto& [column, value] : changes)
+        last = std::max(last, column);
+    const char separator[1] = {m_source.separator()};
+    for (int column = 1; column <= last; ++column) {
+        if (column > 1)
+            raw(std::string_view(separator, 1));
+        const std::string_view old =
+            std::size_t(column) <= fields.size() ? fields[std::size_t(column - 1)] : "";
+        const std::string* changed = nullptr;
+        for (const auto& [c, value] : changes) {
+            if (c == column)
+                changed = &value;
+        }
+        if (changed)
+            cell(*changed, !old.empty() && old.front() == '"');
+        else
+            raw(old);
+    }
+    if (record != 0) {
+        const std::size_t end = std::size_t(m_source.place(record).end);
+        const std::size_t breakLength = lineBreakAt(all, end);
+        raw(all.substr(end, breakLength));
+        m_lineStart = breakLength > 0;
+    } else {
+        text(m_lineEnd);
+        m_lineStart = true;
+    }
+}
+
+EncodedFile SourceWriter::write()
+{
+    plan();
+    if (!m_file.refusal.empty())
+        return std::move(m_file);
+    if ((m_encoding == SaveEncoding::AsSource && m_source.byteOrderMark()) ||
+        m_encoding == SaveEncoding::Utf8Bom)
+        m_file.bytes += kUtf8Bom;
+    const std::string_view all = m_source.bytes();
+    const std::size_t head = m_source.recordCount() > 0
+                                 ? std::size_t(m_source.place(1).begin)
+                                 : all.size();
+    const ByteRange header = m_source.header();
+    if (!m_added.empty() && !header.empty() && header.end <= head) {
+        raw(all.substr(0, std::size_t(header.end)));
+        for (const Written* w : m_added) {
+            const char separator[1] = {m_source.separator()};
+            raw(std::string_view(separator, 1));
+            text(w->title);
+        }
+        raw(all.substr(std::size_t(header.end), head - std::size_t(header.end)));
+    } else {
+        raw(all.substr(0, head));
+    }
+    m_lineStart = head == 0 || all[head - 1] == '\n' || all[head - 1] == '\r';
+    for (int index = 0; index < m_list.size() && !m_failed; ++index)
+        writeRow(index);
+    m_row = -1;
+    for (; m_betweenDone < m_source.recordCount() && !m_failed; ++m_betweenDone)
+        between(m_betweenDone + 1);
+    if (m_failed)
+        return std::move(m_file);
+    // A file that did not end in a line break still does not.
+    if (!m_source.endsWithLineBreak() && !m_file.bytes.empty()) {
+        std::string& out = m_file.bytes;
+        if (out.ends_with("\r\n"))
+            out.resize(out.size() - 2);
+        else if (out.back() == '\n' || out.back() == '\r')
+            out.pop_back();
+    }
+    return std::move(m_file);
+}
+
+} // namespace
+
+EncodedFile sourcePayrollFile(const PayrollList& list, SaveEncoding encoding)
+{
+    if (!list.source()) {
+        return payrollFile(list, encoding == SaveEncoding::Cp932 ? FileEncoding::Cp932
+                                                                 : FileEncoding::Utf8Bom);
+    }
+    return SourceWriter(list, encoding).write();
 }
 
 void SheetColumnsReader::prepare(ReadOptions& options)
@@ -182,6 +605,72 @@ std::optional<CashStock> SheetColumnsReader::stock(const InputShape& shape) cons
     return m_stock.value_or(CashStock::empty());
 }
 
+ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
+                            const CashRule& defaultRule,
+                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
+{
+    ListReading out;
+    out.list.setDefaultRule(defaultRule);
+    // UTF-16 is decoded as it is read: no bytes of the file to keep.
+    const bool utf16 = file->starts_with("\xFF\xFE") || file->starts_with("\xFE\xFF");
+    const std::size_t start = file->starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    if (!utf16 && file->size() > SourceFile::kMaxBytes) {
+        out.result.status = ReadStatus::Unreadable;
+        out.result.error = "4 GiB を超えるファイルは一覧に開けません";
+        return out;
+    }
+    SheetColumnsReader columns;
+    columns.prepare(options);
+    std::shared_ptr<SourceFile> source;
+    ReadEvents events;
+    events.progress = progress;
+    events.shaped = [&](const InputShape& shape) {
+        source = utf16 ? std::make_shared<SourceFile>(shape)
+                       : std::make_shared<SourceFile>(file, start, shape);
+        out.list.setSource(source);
+        // Room for the rows at once, judged by the file's size (a row takes a
+        // couple of dozen bytes): growing as it is read would move every row
+        // several times over. Room never used is never touched.
+        const std::size_t rows = std::min<std::size_t>(file->size() / 16 + 16, 16'000'000);
+        source->reserve(rows);
+        out.list.reserve(rows);
+    };
+    events.row = [&](const PayrollRow& row) {
+        std::string problem;
+        const std::optional<PayrollEntry> entry = columns.take(row, problem);
+        if (!entry) {
+            out.badLines.push_back({row.line, std::string(row.record), problem});
+            return;
+        }
+        const std::uint32_t record = utf16 ? source->addCells(row.cells) : source->add(row.bytes);
+        out.list.appendRecord(record, entry->amount, entry->rule);
+    };
+    events.badLine = [&](const ReadProblem& problem) { out.badLines.push_back(problem); };
+    events.skipped = [&](SkipReason reason, const ReadProblem& line) {
+        if (reason == SkipReason::Header) {
+            if (!utf16)
+                source->setHeader(line.bytes);
+        } else {
+            ++out.skipped;
+        }
+    };
+    MemoryBytes bytes(*file);
+    out.result = readPayroll(bytes, options, events);
+    if (out.result.status != ReadStatus::Done) {
+        out.list.setSource(nullptr);
+        return out;
+    }
+    out.defaultRule = columns.defaultRule(out.result.shape);
+    out.stock = columns.stock(out.result.shape);
+    if (source) {
+        source->openedDefaultRule = out.defaultRule.value_or(defaultRule);
+        source->openedWithStock = out.stock.has_value();
+    }
+    out.list.setDefaultRule(out.defaultRule.value_or(defaultRule));
+    out.list.setStock(out.stock);
+    return out;
+}
+
 void forEachKinshuRow(const PayrollList& list,
                       const std::function<void(const std::vector<std::string>&)>& visit)
 {
@@ -196,10 +685,10 @@ void forEachKinshuRow(const PayrollList& list,
     numbered("No", table.header());
     std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
-        const PayrollListRow& row = list.row(index);
+        const PayrollListRow row = list.row(index);
         if (row.status == RowStatus::Unpayable)
             continue;
-        names[0] = row.name;
+        names[0] = list.name(index);
         numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));
     }
     const WideTally& tally = list.tally();

@@ -22,6 +22,7 @@
 #include "batch/payroll_reader.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,17 +37,43 @@ enum class FileEncoding {
 
 struct EncodedFile {
     std::string bytes;
-    // A name the encoding cannot hold: its row (from 0) and the character.
+    // A character the encoding cannot hold, and the row (from 0) it is in;
+    // -1 for a line of the source file that is no row.
     int unencodableRow = -1;
     std::string unencodableCharacter;
+    // Why the file cannot be written as asked, when it is not a character.
+    std::string refusal;
 
-    bool ok() const { return unencodableRow < 0; }
+    bool ok() const { return unencodableCharacter.empty() && refusal.empty(); }
 };
 
-// The header 氏名,支給額 (and the sheet's columns it needs) and one line per
-// row, amounts as plain digits, lines ending in CRLF. When a name cannot be
-// written, no bytes are given.
-EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding);
+// The header 氏名,支給額 (and the 社員番号, 所属 and sheet's columns it needs)
+// and one line per row, amounts as plain digits, lines ending in CRLF. When a
+// name cannot be written, no bytes are given. `records` adds the column
+// 原本の行: each row's record in the list's source file (the autosave's).
+EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records = false);
+
+inline constexpr std::string_view kIdTitle = "社員番号";
+inline constexpr std::string_view kDepartmentTitle = "所属";
+inline constexpr std::string_view kRecordTitle = "原本の行";
+
+enum class SaveEncoding {
+    AsSource, // the file's own: CP932 stays CP932, a BOM only where it had one
+    Utf8Bom,
+    Cp932,
+};
+
+// The list written as the file it was read from (PayrollList::source()): the
+// same columns in the same order, separator, line ends and lines above and
+// below the table. A row nobody changed is its record's bytes and a line
+// that is no row (a title, a total, a footer) stays where it was: after the
+// row it followed in the file. A changed row has only its changed cells
+// written anew (an amount as its column writes them, grouped or not); a new
+// row has its other cells empty; a deleted row is gone. The sheet's own
+// columns (金種指定, 既定の金種指定, 在庫), and 社員番号 and 所属 where the file
+// has none, are added after the file's when they are used. Written in the
+// file's encoding (AsSource) or another, with every cell kept.
+EncodedFile sourcePayrollFile(const PayrollList& list, SaveEncoding encoding);
 
 inline constexpr std::string_view kRuleTitle = "金種指定";
 inline constexpr std::string_view kDefaultRuleTitle = "既定の金種指定";
@@ -74,6 +101,25 @@ private:
     long m_defaultLine = 0;
     long m_stockLine = 0;
 };
+
+// A payroll file read into the sheet's list, kept whole as its source.
+struct ListReading {
+    ReadResult result;
+    PayrollList list;
+    std::vector<ReadProblem> badLines;
+    long skipped = 0; // titles and totals passed over (not the header)
+    // The sheet's own columns, when the file has them.
+    std::optional<CashRule> defaultRule;
+    std::optional<CashStock> stock;
+};
+
+// Reads the whole of a file's bytes (`file`) by the shared reader into a list
+// whose source keeps them (a UTF-16 file, decoded, as a CSV of its cells).
+// `defaultRule` pays the rows unless the file has its own; `progress` as
+// ReadEvents::progress.
+ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
+                            const CashRule& defaultRule,
+                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {});
 
 // The 金種表 as cells (the shared table of the command's reports, with the
 // sheet's row numbers in front), handed to `visit` a row at a time, so a long

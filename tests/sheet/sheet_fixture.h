@@ -176,8 +176,8 @@ inline int countColumn(int slot)
 inline WideTally tallyOf(const batch::PayrollList& list)
 {
     WideTally tally;
-    for (const batch::PayrollListRow& row : list.rows())
-        tally.add(breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
+    for (int i = 0; i < list.size(); ++i)
+        tally.add(breakDownAmount(list.amount(i), list.defaultRule().allows(kNisenSlot)));
     return tally;
 }
 

@@ -1,0 +1,192 @@
+#include "batch/payroll_file.h"
+#include "batch/source_file.h"
+#include "batch/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tallivo::batch {
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(TALLIVO_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string cp932(std::string_view utf8)
+{
+    std::string out;
+    EXPECT_FALSE(encodeCp932(utf8, out).has_value());
+    return out;
+}
+
+ListReading read(const std::string& bytes, bool skipTotals = false)
+{
+    ReadOptions options;
+    options.skipTotalRows = skipTotals;
+    ListReading reading =
+        readPayrollList(std::make_shared<const std::string>(bytes), options, CashRule());
+    EXPECT_EQ(reading.result.status, ReadStatus::Done) << reading.result.error;
+    return reading;
+}
+
+std::string saved(const PayrollList& list, SaveEncoding encoding = SaveEncoding::AsSource)
+{
+    const EncodedFile file = sourcePayrollFile(list, encoding);
+    EXPECT_TRUE(file.ok()) << file.refusal << file.unencodableCharacter;
+    return file.bytes;
+}
+
+// A package's export as the reader sees them: title lines, the header, other
+// columns beside the name and the amount, a footer.
+const std::string kExport = "株式会社タリボ 2027年1月分\r\n"
+                            "社員番号,氏名,所属,基本給,差引支給額,備考\r\n"
+                            "0001,山田 太郎,総務部,\"250,000\",\"214,907\",\r\n"
+                            "0002,佐藤 花子,営業部,\"230,000\",\"191,628\",\"産休明け\r\n4月から\"\r\n"
+                            "0003,鈴木 一郎,営業部,\"198,000\",\"166,628\",\"\"\r\n";
+
+TEST(SourceFile, OpenedAndSavedUnchangedIsTheSameBytes)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool skipTotals;
+    };
+    std::string lf = kExport;
+    for (std::size_t at = 0; (at = lf.find("\r\n", at)) != std::string::npos;)
+        lf.erase(at, 1);
+    std::string tabs = "氏名\t支給額\t所属\n山田\t1000\t総務\n佐藤\t2000\t営業";
+    const Case cases[] = {
+        {"UTF-8 with a BOM, CRLF", std::string(kUtf8Bom) + kExport, false},
+        {"UTF-8 without a BOM, LF", lf, false},
+        {"CP932 with titles and a footer", fixture("exports/gross-net.csv"), true},
+        {"CP932 made here", cp932(kExport), false},
+        {"tabs, no line break at the end", tabs, false},
+        {"CR line ends", fixture("reading/cr-line-ends.csv"), false},
+        {"subtotal lines between the rows", fixture("exports/wordless-subtotals.csv"), true},
+        {"the sheet's own columns",
+         "氏名,支給額,金種指定,既定の金種指定\r\n山田,6000,,exclude=2000\r\n"
+         "佐藤,8000,\"exclude=1000,500\",\r\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ListReading reading = read(c.bytes, c.skipTotals);
+        ASSERT_GT(reading.list.size(), 0);
+        EXPECT_EQ(saved(reading.list), c.bytes);
+    }
+}
+
+TEST(SourceFile, RowsShowTheirRecordsCells)
+{
+    const ListReading reading = read(cp932(kExport));
+    const PayrollList& list = reading.list;
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list.name(1), "佐藤 花子");
+    EXPECT_EQ(list.id(1), "0002");
+    EXPECT_EQ(list.department(1), "営業部");
+    EXPECT_EQ(list.amount(1), 191628);
+    EXPECT_EQ(list.source()->cell(list.record(1), 6), "産休明け\n4月から");
+    EXPECT_EQ(list.ownCells(1), 0);
+}
+
+// Only the cells that changed differ: an amount in its column (grouped and
+// quoted as its column writes them), a name, a 所属; a deleted row is gone
+// with its line break, a new row has its other cells empty, and the footer
+// stays after the row it followed.
+TEST(SourceFile, AnEditedListWritesOnlyItsChanges)
+{
+    const std::string file = std::string(kExport) + "合計,,,\"678,000\",\"573,163\",\r\n";
+    ListReading reading = read(cp932(file), true);
+    PayrollList& list = reading.list;
+    ASSERT_EQ(list.size(), 3);
+    list.setAmount(0, 220000);
+    PayrollEntry renamed = list.entry(2);
+    renamed.name = "鈴木 一朗";
+    renamed.department = "総務部";
+    list.set(2, renamed);
+    list.remove(1, 1);
+    PayrollEntry hired("高橋 健", 180000);
+    hired.id = "0004";
+    list.insert(2, {hired});
+
+    const std::string expected = "株式会社タリボ 2027年1月分\r\n"
+                                 "社員番号,氏名,所属,基本給,差引支給額,備考\r\n"
+                                 "0001,山田 太郎,総務部,\"250,000\",\"220,000\",\r\n"
+                                 "0003,鈴木 一朗,総務部,\"198,000\",\"166,628\",\"\"\r\n"
+                                 "0004,高橋 健,,,180000,\r\n"
+                                 "合計,,,\"678,000\",\"573,163\",\r\n";
+    EXPECT_EQ(saved(list), cp932(expected));
+    // As another encoding, every cell kept.
+    EXPECT_EQ(saved(list, SaveEncoding::Utf8Bom), std::string(kUtf8Bom) + expected);
+}
+
+TEST(SourceFile, TheSheetsColumnsGoAfterTheFilesOnlyWhenUsed)
+{
+    const std::string file = "氏名,支給額\r\n山田,1000\r\n佐藤,2000\r\n";
+    ListReading reading = read(file);
+    PayrollList& list = reading.list;
+    list.setRule(1, readRuleText("exclude=1000").rule);
+    PayrollEntry row = list.entry(0);
+    row.department = "営業部";
+    list.set(0, row);
+    const std::string written = saved(list);
+    EXPECT_EQ(written, "氏名,支給額,所属,金種指定\r\n山田,1000,営業部\r\n佐藤,2000,,exclude=1000\r\n");
+
+    // Read back, the rule and the 所属 are there.
+    ListReading again = read(written);
+    ASSERT_EQ(again.list.size(), 2);
+    EXPECT_EQ(formatRule(again.list.ownRule(1)), "exclude=1000");
+    EXPECT_EQ(again.list.department(0), "営業部");
+    EXPECT_EQ(saved(again.list), written);
+}
+
+TEST(SourceFile, WhatCannotBeWrittenFaithfullyIsRefusedWithNothingWritten)
+{
+    ListReading reading = read(cp932(kExport));
+    PayrollEntry row = reading.list.entry(1);
+    row.name = "𠮷田 花子";
+    reading.list.set(1, row);
+    const EncodedFile file = sourcePayrollFile(reading.list, SaveEncoding::AsSource);
+    EXPECT_FALSE(file.ok());
+    EXPECT_EQ(file.unencodableRow, 1);
+    EXPECT_EQ(file.unencodableCharacter, "𠮷");
+    EXPECT_TRUE(file.bytes.empty());
+    // In UTF-8 it can be.
+    EXPECT_TRUE(sourcePayrollFile(reading.list, SaveEncoding::Utf8Bom).ok());
+
+    // A column added to a file without a header would have no title.
+    ListReading headless = read("山田,1000\r\n佐藤,2000\r\n");
+    headless.list.setRule(0, readRuleText("exclude=1000").rule);
+    const EncodedFile refused = sourcePayrollFile(headless.list, SaveEncoding::AsSource);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.refusal.empty());
+}
+
+TEST(SourceFile, AKeptCopyWritesTheSameFile)
+{
+    ListReading reading = read(fixture("exports/gross-net.csv"), true);
+    reading.list.setAmount(1, 190000);
+    const std::string before = saved(reading.list);
+    std::string error;
+    const std::shared_ptr<SourceFile> copy =
+        SourceFile::deserialize(reading.list.source()->serialize(), error);
+    ASSERT_TRUE(copy) << error;
+    PayrollList list;
+    list.setSource(copy);
+    list.insert(0, reading.list.entries(0, reading.list.size()));
+    EXPECT_EQ(list.ownCells(0), 0);
+    EXPECT_EQ(saved(list), before);
+
+    std::string broken = reading.list.source()->serialize();
+    broken.resize(broken.size() - 10);
+    EXPECT_FALSE(SourceFile::deserialize(broken, error));
+}
+
+} // namespace
+} // namespace tallivo::batch
