@@ -6,6 +6,7 @@
 #include "batch/kinshu_table.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/text_encoding.h"
+#include "batch/workbook_writer.h"
 #include <algorithm>
 
 namespace tallivo::batch {
@@ -327,21 +328,21 @@ void SourceWriter::changesOf(int index, std::vector<std::pair<int, std::string>>
         changes.emplace_back(shape.amountColumn, std::to_string(amount));
     } else {
         const std::string old = m_source.cell(record, shape.amountColumn);
-        const AmountReading reading = readAmountText(
-            shape.oneAmountPerLine ? m_source.raw(record) : std::string_view(old),
-            Commas::Grouping);
+        const AmountReading reading =
+            readAmountText(shape.oneAmountPerLine ? m_source.raw(record) : std::string_view(old),
+                           Commas::Grouping);
         if (reading.status != AmountReading::Status::Amount || reading.amount != amount)
-            changes.emplace_back(shape.amountColumn, old.find(',') != std::string::npos ||
-                                                             (shape.oneAmountPerLine &&
-                                                              m_source.raw(record).find(',') !=
-                                                                  std::string_view::npos)
-                                                         ? groupedDigits(amount)
-                                                         : std::to_string(amount));
+            changes.emplace_back(shape.amountColumn,
+                                 old.find(',') != std::string::npos ||
+                                         (shape.oneAmountPerLine &&
+                                          m_source.raw(record).find(',') != std::string_view::npos)
+                                     ? groupedDigits(amount)
+                                     : std::to_string(amount));
         if (m_list.ownCells(index) & kOwnName)
             nameCells(m_list.name(index), changes);
     }
-    const std::uint8_t own = record == 0 ? std::uint8_t(kOwnId | kOwnDepartment)
-                                         : m_list.ownCells(index);
+    const std::uint8_t own =
+        record == 0 ? std::uint8_t(kOwnId | kOwnDepartment) : m_list.ownCells(index);
     if (m_id.column > 0 && (own & kOwnId))
         changes.emplace_back(m_id.column, m_list.id(index));
     if (m_department.column > 0 && (own & kOwnDepartment))
@@ -392,8 +393,7 @@ void SourceWriter::between(std::uint32_t record)
     // bad line the user left out) or blank.
     const std::string_view all = m_source.bytes();
     const ByteRange place = m_source.place(record);
-    const std::size_t from =
-        std::size_t(place.end) + lineBreakAt(all, std::size_t(place.end));
+    const std::size_t from = std::size_t(place.end) + lineBreakAt(all, std::size_t(place.end));
     const std::size_t to = record < m_source.recordCount()
                                ? std::size_t(m_source.place(record + 1).begin)
                                : all.size();
@@ -470,9 +470,8 @@ EncodedFile SourceWriter::write()
         m_encoding == SaveEncoding::Utf8Bom)
         m_file.bytes += kUtf8Bom;
     const std::string_view all = m_source.bytes();
-    const std::size_t head = m_source.recordCount() > 0
-                                 ? std::size_t(m_source.place(1).begin)
-                                 : all.size();
+    const std::size_t head =
+        m_source.recordCount() > 0 ? std::size_t(m_source.place(1).begin) : all.size();
     const ByteRange header = m_source.header();
     if (!m_added.empty() && !header.empty() && header.end <= head) {
         raw(all.substr(0, std::size_t(header.end)));
@@ -605,6 +604,61 @@ std::optional<CashStock> SheetColumnsReader::stock(const InputShape& shape) cons
     return m_stock.value_or(CashStock::empty());
 }
 
+std::optional<std::string> payrollWorkbook(const PayrollList& list, std::string& error)
+{
+    const EncodedFile file = sourcePayrollFile(list, SaveEncoding::Utf8Bom);
+    if (!file.ok()) {
+        error = file.refusal.empty() ? "「" + file.unencodableCharacter + "」を書けません"
+                                     : file.refusal;
+        return std::nullopt;
+    }
+    WorkbookWriter book(WorkbookWriter::Properties{"給与一覧", {}, {}});
+    if (!book.ok()) {
+        error = book.error();
+        return std::nullopt;
+    }
+    book.addSheet("給与一覧", {}, 0);
+    std::string_view text = std::string_view(file.bytes).substr(kUtf8Bom.size());
+    std::vector<std::string> cells;
+    std::vector<std::string> numbers;
+    std::vector<WorkbookWriter::Cell> row;
+    while (!text.empty()) {
+        // A record ends at a line break outside quotes.
+        bool quoted = false;
+        std::size_t end = 0;
+        while (end < text.size() && (quoted || (text[end] != '\r' && text[end] != '\n'))) {
+            quoted ^= text[end] == '"';
+            ++end;
+        }
+        splitFieldsInto(text.substr(0, end), ',', cells);
+        text.remove_prefix(end);
+        if (text.starts_with("\r\n"))
+            text.remove_prefix(2);
+        else if (!text.empty())
+            text.remove_prefix(1);
+        numbers.assign(cells.size(), std::string());
+        row.clear();
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::string& cell = cells[c];
+            const bool padded = cell.size() > 1 && cell.front() == '0';
+            const AmountReading reading = readAmountText(cell, Commas::Grouping);
+            const bool figure = !padded && !cell.empty() &&
+                                cell.find_first_not_of("0123456789,") == std::string::npos &&
+                                reading.status == AmountReading::Status::Amount;
+            if (figure)
+                numbers[c] = std::to_string(reading.amount);
+            row.push_back({figure ? std::string_view(numbers[c]) : std::string_view(cell),
+                           figure ? WorkbookWriter::Style::Figure : WorkbookWriter::Style::Text});
+        }
+        book.addRow(row);
+    }
+    book.fitColumns();
+    std::optional<std::string> bytes = book.finish();
+    if (!bytes)
+        error = book.error();
+    return bytes;
+}
+
 ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
                             const CashRule& defaultRule,
                             const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
@@ -625,7 +679,7 @@ ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions
     ReadEvents events;
     events.progress = progress;
     events.shaped = [&](const InputShape& shape) {
-        source = utf16 ? std::make_shared<SourceFile>(shape)
+        source = utf16 ? std::make_shared<SourceFile>(shape, SourceFile::Origin::Utf16File)
                        : std::make_shared<SourceFile>(file, start, shape);
         out.list.setSource(source);
         // Room for the rows at once, judged by the file's size (a row takes a
@@ -665,6 +719,9 @@ ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions
     if (source) {
         source->openedDefaultRule = out.defaultRule.value_or(defaultRule);
         source->openedWithStock = out.stock.has_value();
+        source->passedLines = out.skipped + long(out.badLines.size());
+        for (int index = 0; index < out.list.size(); ++index)
+            source->openedTotal += out.list.amount(index);
     }
     out.list.setDefaultRule(out.defaultRule.value_or(defaultRule));
     out.list.setStock(out.stock);

@@ -102,6 +102,12 @@ private:
     long m_stockLine = 0;
 };
 
+// The same cells as a workbook's one sheet (for a list without a source, the
+// cells of payrollFile): plain figures (250000, "250,000") as numbers, every
+// other cell as its text (a 社員番号 0001 keeps its zeros). Nothing, with
+// `error` set, when it cannot be made.
+std::optional<std::string> payrollWorkbook(const PayrollList& list, std::string& error);
+
 // A payroll file read into the sheet's list, kept whole as its source.
 struct ListReading {
     ReadResult result;

@@ -212,8 +212,7 @@ void PayrollList::pay(Stored& row, Serving* serving, const AmountBreakdown& befo
             m_tally.add(difference(before, pieces));
         return;
     }
-    settle(row, before,
-           serving ? serving->pay(row.amount, rule) : Payout().pay(row.amount, rule));
+    settle(row, before, serving ? serving->pay(row.amount, rule) : Payout().pay(row.amount, rule));
 }
 
 void PayrollList::setCells(Stored& row, const PayrollEntry& entry)

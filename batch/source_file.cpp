@@ -110,7 +110,7 @@ SourceFile::SourceFile(std::shared_ptr<const std::string> file, std::size_t star
     m_shape.preview.shrink_to_fit();
 }
 
-SourceFile::SourceFile(const InputShape& shape) : m_faithful(false), m_shape(shape)
+SourceFile::SourceFile(const InputShape& shape, Origin origin) : m_origin(origin), m_shape(shape)
 {
     m_shape.preview.clear();
     m_shape.preview.shrink_to_fit();
@@ -133,9 +133,9 @@ std::string_view SourceFile::lineEnd() const
 {
     const std::string_view all = bytes();
     std::size_t at = !m_header.empty() ? std::size_t(m_header.end)
-                     : m_records.empty() ? all.size()
-                                         : std::size_t(m_records.front().begin) +
-                                               m_records.front().length;
+                     : m_records.empty()
+                         ? all.size()
+                         : std::size_t(m_records.front().begin) + m_records.front().length;
     if (at < all.size() && all[at] == '\r')
         return at + 1 < all.size() && all[at + 1] == '\n' ? "\r\n" : "\r";
     if (at < all.size() && all[at] == '\n')
@@ -263,15 +263,26 @@ std::string SourceFile::serialize() const
 {
     std::string out(kMagic);
     const InputShape& s = m_shape;
-    for (const std::uint64_t n :
-         {std::uint64_t(m_faithful), std::uint64_t(m_start), std::uint64_t(s.encoding),
-          std::uint64_t(s.byteOrderMark), std::uint64_t(s.tabSeparated),
-          std::uint64_t(s.fieldCount), std::uint64_t(s.oneAmountPerLine),
-          std::uint64_t(s.headerLine), std::uint64_t(s.amountColumn),
-          std::uint64_t(s.amountBasis), std::uint64_t(s.idColumn),
-          std::uint64_t(s.departmentColumn), std::uint64_t(s.columnsFromHeader), m_header.begin,
-          m_header.end, std::uint64_t(openedWithStock), std::uint64_t(m_records.size()),
-          std::uint64_t(m_start + bytes().size())})
+    for (const std::uint64_t n : {std::uint64_t(m_origin),
+                                  std::uint64_t(m_start),
+                                  std::uint64_t(s.encoding),
+                                  std::uint64_t(s.byteOrderMark),
+                                  std::uint64_t(s.tabSeparated),
+                                  std::uint64_t(s.fieldCount),
+                                  std::uint64_t(s.oneAmountPerLine),
+                                  std::uint64_t(s.headerLine),
+                                  std::uint64_t(s.amountColumn),
+                                  std::uint64_t(s.amountBasis),
+                                  std::uint64_t(s.idColumn),
+                                  std::uint64_t(s.departmentColumn),
+                                  std::uint64_t(s.columnsFromHeader),
+                                  m_header.begin,
+                                  m_header.end,
+                                  std::uint64_t(openedWithStock),
+                                  std::uint64_t(m_records.size()),
+                                  std::uint64_t(m_start + bytes().size()),
+                                  std::uint64_t(passedLines),
+                                  std::uint64_t(openedTotal)})
         out += std::to_string(n) + ' ';
     out.back() = '\n';
     out += joinedNumbers(s.nameColumns) + '\n';
@@ -295,7 +306,7 @@ std::shared_ptr<SourceFile> SourceFile::deserialize(std::string_view text, std::
     if (!text.starts_with(kMagic))
         return nullptr;
     std::size_t at = kMagic.size();
-    std::uint64_t n[18] = {};
+    std::uint64_t n[20] = {};
     for (std::uint64_t& value : n) {
         if (!readNumber(text, at, value))
             return nullptr;
@@ -303,7 +314,9 @@ std::shared_ptr<SourceFile> SourceFile::deserialize(std::string_view text, std::
     auto source = std::shared_ptr<SourceFile>(new SourceFile());
     SourceFile& f = *source;
     InputShape& s = f.m_shape;
-    f.m_faithful = n[0] != 0;
+    if (n[0] > std::uint64_t(Origin::Workbook))
+        return nullptr;
+    f.m_origin = Origin(n[0]);
     f.m_start = std::size_t(n[1]);
     s.encoding = Encoding(n[2]);
     s.byteOrderMark = n[3] != 0;
@@ -320,6 +333,8 @@ std::shared_ptr<SourceFile> SourceFile::deserialize(std::string_view text, std::
     f.openedWithStock = n[15] != 0;
     const std::uint64_t records = n[16];
     const std::uint64_t size = n[17];
+    f.passedLines = long(n[18]);
+    f.openedTotal = std::int64_t(n[19]);
     auto line = [&](std::string_view& out) {
         const std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)

@@ -39,13 +39,15 @@ class SourceFile {
 public:
     // A text file's bytes as read, of which the first `start` are its byte
     // order mark; `shape` is what the reader found.
-    SourceFile(std::shared_ptr<const std::string> file, std::size_t start,
-               const InputShape& shape);
+    SourceFile(std::shared_ptr<const std::string> file, std::size_t start, const InputShape& shape);
+    // What a source without the file's bytes was.
+    enum class Origin { TextFile, Utf16File, Workbook };
     // Records made of cells (addCells), under a header of the shape's titles.
-    explicit SourceFile(const InputShape& shape);
+    explicit SourceFile(const InputShape& shape, Origin origin = Origin::Workbook);
 
     // The file's own bytes: a save may write the file back from them.
-    bool faithful() const { return m_faithful; }
+    bool faithful() const { return m_origin == Origin::TextFile; }
+    Origin origin() const { return m_origin; }
     const InputShape& shape() const { return m_shape; }
     Encoding encoding() const { return m_shape.encoding; }
     bool byteOrderMark() const { return m_shape.byteOrderMark; }
@@ -91,6 +93,11 @@ public:
     // a save adds a column for them only when they changed since.
     CashRule openedDefaultRule;
     bool openedWithStock = false;
+    // The lines that were not read as rows (titles, totals, bad lines left
+    // out; not the header), and the rows' sum as read: a save tells when its
+    // totals no longer match the file's.
+    long passedLines = 0;
+    std::int64_t openedTotal = 0;
 
     // The whole of it as one text, for the sheet's autosave, and back.
     std::string serialize() const;
@@ -108,7 +115,7 @@ private:
     std::shared_ptr<const std::string> m_shared; // a text file's bytes
     std::string m_file;                          // else the CSV made of cells
     std::size_t m_start = 0;
-    bool m_faithful = true;
+    Origin m_origin = Origin::TextFile;
     InputShape m_shape;
     ByteRange m_header;
     std::vector<Span> m_records;

@@ -6,12 +6,17 @@
 #include "ui/toolkit.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace tallivo {
@@ -19,90 +24,108 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
-// The most rows whose room is taken before reading; a longer list grows.
-constexpr std::int64_t kReservedRows = 2'000'000;
+
+// Windows' C library reads a file name in the ANSI code page, which holds few
+// Japanese names (none on a Western system): there the name goes as UTF-16.
+std::FILE* openForReading(const QString& path)
+{
+#ifdef _WIN32
+    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
+#else
+    return std::fopen(QFile::encodeName(path).constData(), "rb");
+#endif
+}
+
+// The whole of a file, read at once: the list keeps it.
+std::shared_ptr<const std::string> readWhole(const QString& path, std::string& error)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(path), &std::fclose);
+    if (!file) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    auto bytes = std::make_shared<std::string>();
+    const qint64 size = QFileInfo(path).size();
+    if (size > 0)
+        bytes->reserve(std::size_t(size));
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        bytes->append(buffer, got);
+    if (std::ferror(file.get())) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    return bytes;
+}
+
+BadLine badLineOf(const batch::ReadProblem& problem)
+{
+    return {problem.line, toQString(problem.text), toQString(problem.reason)};
+}
 
 // What one read on the worker thread gives back.
 struct Reading {
-    batch::ReadResult result;
-    std::vector<batch::PayrollEntry> entries;
+    batch::ListReading read;
     std::vector<BadLine> badLines;
-    long skipped = 0;
-    std::optional<CashRule> defaultRule;
-    std::optional<CashStock> stock;
 };
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
-Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptions options,
-                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay)
+Reading readOnWorker(QWidget* parent, OpenInput& input, batch::ReadOptions options,
+                     bool inspectOnly, const QString& label, const OpenRequest& request)
 {
     Reading reading;
-    batch::SheetColumnsReader columns;
-    columns.prepare(options);
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancel{false};
-
-    batch::ReadEvents events;
-    events.progress = [&](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
+    auto progress = [&](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
         done.store(bytesDone, std::memory_order_relaxed);
         total.store(bytesTotal, std::memory_order_relaxed);
         return !cancel.load(std::memory_order_relaxed);
     };
-    if (!inspectOnly) {
-        events.row = [&](const batch::PayrollRow& row) {
-            std::string problem;
-            std::optional<batch::PayrollEntry> entry = columns.take(row, problem);
-            if (!entry) {
-                reading.badLines.push_back(
-                    {row.line, toQString(std::string(row.record)), toQString(problem)});
-                return;
-            }
-            entry->name = joinedName(row.names);
-            reading.entries.push_back(std::move(*entry));
-        };
-        events.badLine = [&](const batch::ReadProblem& problem) {
-            reading.badLines.push_back(
-                {problem.line, toQString(problem.text), toQString(problem.reason)});
-        };
-        events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem&) {
-            if (reason != batch::SkipReason::Header)
-                ++reading.skipped;
-        };
-    }
-
-    if (!inspectOnly) {
-        // Room for the rows at once, judged by the input's size (a row takes
-        // a couple of dozen bytes): growing the list as it is read would move
-        // every entry several times over.
-        reading.entries.reserve(
-            std::size_t(std::min<std::uint64_t>(input.size() / 24, kReservedRows)));
-    }
 
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        reading.result = inspectOnly ? batch::inspectPayroll(input, options, events)
-                                     : batch::readPayroll(input, options, events);
+        batch::ReadResult& result = reading.read.result;
+        if (!input.bytes) {
+            std::string error;
+            input.bytes = readWhole(input.path, error);
+            if (!input.bytes) {
+                result.status = batch::ReadStatus::Unreadable;
+                result.error = error;
+                return;
+            }
+        }
+        if (inspectOnly) {
+            batch::SheetColumnsReader columns;
+            columns.prepare(options);
+            batch::MemoryBytes bytes(*input.bytes);
+            batch::ReadEvents events;
+            events.progress = progress;
+            result = batch::inspectPayroll(bytes, options, events);
+        } else {
+            reading.read =
+                batch::readPayrollList(input.bytes, options, request.defaultRule, progress);
+        }
     }));
 
-    QProgressDialog progress(label, QStringLiteral("キャンセル"), 0, kProgressSteps, parent);
-    progress.setObjectName(QStringLiteral("openProgress"));
-    progress.setWindowTitle(QStringLiteral("読み込み中"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(int(delay.count()));
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    QProgressDialog dialog(label, QStringLiteral("キャンセル"), 0, kProgressSteps, parent);
+    dialog.setObjectName(QStringLiteral("openProgress"));
+    dialog.setWindowTitle(QStringLiteral("読み込み中"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(int(request.progressDelay.count()));
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
 
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         const std::uint64_t all = total.load(std::memory_order_relaxed);
         if (all > 0)
-            progress.setValue(int(done.load(std::memory_order_relaxed) * kProgressSteps / all));
+            dialog.setValue(int(done.load(std::memory_order_relaxed) * kProgressSteps / all));
     });
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop,
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop,
                      [&] { cancel.store(true, std::memory_order_relaxed); });
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     poll.start();
@@ -110,9 +133,9 @@ Reading readOnWorker(QWidget* parent, batch::ByteSource& input, batch::ReadOptio
     loop.exec();
     worker->wait();
     if (cancel.load())
-        reading.result.status = batch::ReadStatus::Cancelled;
-    reading.defaultRule = columns.defaultRule(reading.result.shape);
-    reading.stock = columns.stock(reading.result.shape);
+        reading.read.result.status = batch::ReadStatus::Cancelled;
+    for (const batch::ReadProblem& problem : reading.read.badLines)
+        reading.badLines.push_back(badLineOf(problem));
     return reading;
 }
 
@@ -158,20 +181,7 @@ QString failureText(const batch::ReadResult& result, const QString& name)
 
 } // namespace
 
-std::string joinedName(const std::vector<std::string>& names)
-{
-    std::string joined;
-    for (const std::string& name : names) {
-        if (name.empty())
-            continue;
-        if (!joined.empty())
-            joined += ' ';
-        joined += name;
-    }
-    return joined;
-}
-
-OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
+OpenOutcome readPayrollInput(QWidget* parent, OpenInput& input, const OpenRequest& request,
                              SheetPrompts& prompts)
 {
     OpenOutcome outcome;
@@ -191,41 +201,41 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
     };
 
     if (request.alwaysAskColumns) {
-        const Reading first =
-            readOnWorker(parent, input, options, true, label, request.progressDelay);
-        if (first.result.status == batch::ReadStatus::Cancelled) {
+        const Reading first = readOnWorker(parent, input, options, true, label, request);
+        if (first.read.result.status == batch::ReadStatus::Cancelled) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        const bool unclear = first.result.status == batch::ReadStatus::Refused &&
-                             first.result.shape.amountBasis == batch::AmountBasis::Unclear;
-        if (first.result.status != batch::ReadStatus::Done && !unclear) {
-            outcome.error = failureText(first.result, request.name);
+        const bool unclear = first.read.result.status == batch::ReadStatus::Refused &&
+                             first.read.result.shape.amountBasis == batch::AmountBasis::Unclear;
+        if (first.read.result.status != batch::ReadStatus::Done && !unclear) {
+            outcome.error = failureText(first.read.result, request.name);
             return outcome;
         }
-        if (!ask(first.result.shape)) {
+        if (!ask(first.read.result.shape)) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
     }
 
-    Reading reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
+    Reading reading = readOnWorker(parent, input, options, false, label, request);
     // A table of several columns without a header that names them: the
     // columns read by default may be the wrong ones, so the user says; and
     // the same where several columns could be the amount.
-    const batch::InputShape& shape = reading.result.shape;
-    const bool unclear = reading.result.status == batch::ReadStatus::Refused &&
+    const batch::InputShape& shape = reading.read.result.shape;
+    const bool unclear = reading.read.result.status == batch::ReadStatus::Refused &&
                          shape.amountBasis == batch::AmountBasis::Unclear;
-    if (unclear || (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
-                    !shape.columnsFromHeader && shape.fieldCount > 2)) {
+    if (unclear ||
+        (reading.read.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
+         !shape.columnsFromHeader && shape.fieldCount > 2)) {
         if (!ask(shape)) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        reading = readOnWorker(parent, input, options, false, label, request.progressDelay);
+        reading = readOnWorker(parent, input, options, false, label, request);
     }
 
-    switch (reading.result.status) {
+    switch (reading.read.result.status) {
     case batch::ReadStatus::Done:
         break;
     case batch::ReadStatus::Cancelled:
@@ -233,7 +243,7 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
         return outcome;
     case batch::ReadStatus::Unreadable:
     case batch::ReadStatus::Refused:
-        outcome.error = failureText(reading.result, request.name);
+        outcome.error = failureText(reading.read.result, request.name);
         return outcome;
     }
 
@@ -243,17 +253,17 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const Op
             return outcome;
         }
         if (!prompts.openWithoutBadLines(parent, request.name, reading.badLines,
-                                         long(reading.entries.size()))) {
+                                         long(reading.read.list.size()))) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
     }
     outcome.status = OpenOutcome::Status::Opened;
-    outcome.entries = std::move(reading.entries);
-    outcome.skippedLines = reading.skipped;
-    outcome.defaultRule = reading.defaultRule;
-    outcome.stock = reading.stock;
-    outcome.shape = std::move(reading.result.shape);
+    outcome.list = std::move(reading.read.list);
+    outcome.skippedLines = reading.read.skipped;
+    outcome.defaultRule = reading.read.defaultRule;
+    outcome.stock = reading.read.stock;
+    outcome.shape = std::move(reading.read.result.shape);
     return outcome;
 }
 

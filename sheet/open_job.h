@@ -5,6 +5,7 @@
 // alive; the columns are asked for when the file cannot tell them, and the
 // lines that could not be read are shown before anything is opened.
 
+#include "batch/payroll_file.h"
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
 #include "sheet/sheet_prompts.h"
@@ -19,9 +20,12 @@ class QWidget;
 
 namespace tallivo {
 
-namespace batch {
-class ByteSource;
-}
+// What is read: a paste's text, or a file, read whole on the worker (the
+// list keeps its bytes as its source).
+struct OpenInput {
+    std::shared_ptr<const std::string> bytes; // read these when set
+    QString path;                             // else read this file
+};
 
 struct OpenRequest {
     QString name;                           // for the dialogs: the file's name, or 貼り付け
@@ -31,12 +35,16 @@ struct OpenRequest {
     bool ownList = false;                   // the sheet's own copy: every row is a person's
     // A read quicker than this shows no progress dialog at all.
     std::chrono::milliseconds progressDelay{400};
+    // The rows are paid by it unless the file has a rule of its own.
+    CashRule defaultRule;
 };
 
 struct OpenOutcome {
     enum class Status { Opened, Cancelled, Failed };
     Status status = Status::Failed;
-    std::vector<batch::PayrollEntry> entries;
+    // The rows, with the settings the file came with and the file kept as
+    // their source.
+    batch::PayrollList list;
     QString error;
     std::optional<ColumnChoice> chosen; // the columns the user chose, to remember
     std::vector<BadLine> badLines;      // only with quiet: why it failed
@@ -49,11 +57,8 @@ struct OpenOutcome {
     batch::InputShape shape;
 };
 
-// `input` is read from its start, on a worker thread; the caller keeps it.
-OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
+// `input` is read on a worker thread; a file's bytes are kept in it.
+OpenOutcome readPayrollInput(QWidget* parent, OpenInput& input, const OpenRequest& request,
                              SheetPrompts& prompts);
-
-// The name cells of a row as one name.
-std::string joinedName(const std::vector<std::string>& names);
 
 } // namespace tallivo

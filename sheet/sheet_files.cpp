@@ -3,6 +3,7 @@
 #include "batch/byte_source.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
+#include "batch/text_encoding.h"
 #include "sheet/autosave.h"
 #include "sheet/open_job.h"
 #include "sheet/sheet_view.h"
@@ -22,17 +23,6 @@ namespace tallivo {
 namespace {
 
 constexpr int kRecentFileCount = 8;
-
-// Windows' C library reads a file name in the ANSI code page, which holds few
-// Japanese names (none on a Western system): there the name goes as UTF-16.
-std::FILE* openForReading(const QString& path)
-{
-#ifdef _WIN32
-    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
-#else
-    return std::fopen(QFile::encodeName(path).constData(), "rb");
-#endif
-}
 
 QByteArray bytesOf(const std::string& text)
 {
@@ -100,17 +90,16 @@ void SheetFiles::chooseAndOpen(bool askColumns)
 bool SheetFiles::open(const QString& path, bool askColumns)
 {
     const QString name = QFileInfo(path).fileName();
-    std::FILE* input = openForReading(path);
-    if (!input) {
+    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
         m_prompts.tellError(&m_window,
-                            QStringLiteral("「%1」を開けません：%2")
-                                .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+                            QStringLiteral("「%1」を開けません：%2").arg(name, file.errorString()));
         return false;
     }
     OpenRequest request;
     request.name = name;
     request.alwaysAskColumns = askColumns;
     request.progressDelay = m_progressDelay;
+    request.defaultRule = rememberedDefaultRule();
     // The last columns chosen: the amount's first, then the names'.
     const QStringList last = readSetting(settings::kSheetColumns).toStringList();
     if (!last.isEmpty()) {
@@ -121,10 +110,9 @@ bool SheetFiles::open(const QString& path, bool askColumns)
         request.lastChoice = choice;
     }
     m_busy = true;
-    batch::FileBytes bytes(input);
-    OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
+    OpenInput input{nullptr, path};
+    OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
     m_busy = false;
-    std::fclose(input);
 
     if (outcome.chosen) {
         QStringList remembered{QString::number(outcome.chosen->amountColumn)};
@@ -142,17 +130,17 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     case OpenOutcome::Status::Opened:
         break;
     }
-    m_model.load(outcome.entries,
-                 {outcome.defaultRule.value_or(rememberedDefaultRule()), outcome.stock});
+    const int rows = outcome.list.size();
+    m_model.load(std::move(outcome.list));
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
     writeSetting(settings::kSheetFolder, QFileInfo(path).absolutePath());
-    QString message =
-        QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(outcome.entries.size());
+    QString message = QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(rows);
     if (outcome.skippedLines > 0)
         message +=
             QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
+    message += QStringLiteral("支給額: ") + toQString(batch::describeAmountColumn(outcome.shape));
     emit told(message);
     if (m_model.rowCount() > 0)
         m_table.setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Amount)));
@@ -161,21 +149,47 @@ bool SheetFiles::open(const QString& path, bool askColumns)
 
 bool SheetFiles::restore(const RecoveredSheet& sheet)
 {
-    std::FILE* input = openForReading(sheet.dataPath);
-    if (!input)
+    auto failed = [&] {
+        m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
+    };
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
     request.ownList = true;
-    batch::FileBytes bytes(input);
-    const OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
-    std::fclose(input);
-    if (outcome.status != OpenOutcome::Status::Opened) {
-        m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
-        return false;
+    request.defaultRule = sheet.defaultRule;
+    OpenInput input{nullptr, sheet.dataPath};
+    OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
+    if (outcome.status != OpenOutcome::Status::Opened)
+        return failed();
+    // A sheet read from a file: its rows go back to their records in the copy
+    // of the file kept beside them, so that a save still writes that file.
+    std::shared_ptr<const batch::SourceFile> original;
+    if (!sheet.sourcePath.isEmpty()) {
+        std::string error;
+        QFile file(sheet.sourcePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return failed();
+        const QByteArray bytes = file.readAll();
+        original = batch::SourceFile::deserialize(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
+        if (!original)
+            return failed();
     }
-    m_model.load(outcome.entries, {outcome.defaultRule.value_or(sheet.defaultRule), outcome.stock});
+    const batch::PayrollList& kept = outcome.list;
+    std::vector<batch::PayrollEntry> entries = kept.entries(0, kept.size());
+    const batch::SourceFile* copy = kept.source().get();
+    const int recordColumn = copy ? copy->columnTitled(batch::kRecordTitle) : 0;
+    for (int index = 0; index < kept.size(); ++index) {
+        batch::PayrollEntry& entry = entries[std::size_t(index)];
+        entry.record = 0;
+        if (original && recordColumn > 0) {
+            const std::string cell = copy->cell(kept.record(index), recordColumn);
+            const unsigned long record = cell.empty() ? 0 : std::stoul(cell);
+            entry.record = record <= original->recordCount() ? std::uint32_t(record) : 0;
+        }
+    }
+    m_model.load(entries, {kept.defaultRule(), kept.stock()}, original);
     m_undo.clear();
     m_path = sheet.originalPath;
     emit pathChanged(m_path);
@@ -184,7 +198,7 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
     m_window.setWindowModified(true);
     m_autosave.adopt(sheet);
     emit told(QStringLiteral("自動保存した内容を復元しました（%1 人）。保存するまで残ります。")
-                  .arg(outcome.entries.size()));
+                  .arg(entries.size()));
     return true;
 }
 
@@ -205,25 +219,90 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-bool SheetFiles::savePayroll(const QString& path, batch::FileEncoding encoding)
+namespace {
+
+// "「𠮷」(U+20BB7)"
+QString characterText(const std::string& character)
 {
-    const batch::EncodedFile file = batch::payrollFile(m_model.list(), encoding);
-    if (!file.ok()) {
-        const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
-        m_prompts.tellError(
-            &m_window, QStringLiteral("%1 行目の氏名「%2」の「%3」は Shift_JIS では書けません。"
-                                      "何も保存していません。")
+    const batch::DecodedCharacter c = batch::decodeUtf8(character);
+    return QStringLiteral("「%1」(U+%2)")
+        .arg(toQString(character))
+        .arg(QString::number(c.codePoint, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+bool isWorkbookPath(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool SheetFiles::savePayroll(const QString& path, batch::SaveEncoding encoding, bool overFile)
+{
+    const batch::PayrollList& list = m_model.list();
+    std::optional<std::string> bytes;
+    if (isWorkbookPath(path)) {
+        std::string error;
+        bytes = batch::payrollWorkbook(list, error);
+        if (!bytes) {
+            m_prompts.tellError(
+                &m_window, QStringLiteral("ブックを作れませんでした：%1").arg(toQString(error)));
+            return false;
+        }
+    } else {
+        batch::EncodedFile file = batch::sourcePayrollFile(list, encoding);
+        if (!file.ok()) {
+            const QString into = encoding == batch::SaveEncoding::Utf8Bom
+                                     ? QStringLiteral("UTF-8")
+                                     : QStringLiteral("Shift_JIS (CP932)");
+            QString text;
+            if (!file.refusal.empty()) {
+                text = toQString(file.refusal) + QStringLiteral("。");
+            } else if (file.unencodableRow >= 0) {
+                text = QStringLiteral("%1 行目「%2」の %3 は %4 では書けません。")
                            .arg(file.unencodableRow + 1)
-                           .arg(toQString(row.name), toQString(file.unencodableCharacter)));
-        m_table.setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
-        return false;
+                           .arg(toQString(list.name(file.unencodableRow)),
+                                characterText(file.unencodableCharacter), into);
+                m_table.setCurrentIndex(
+                    m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
+            } else {
+                text = QStringLiteral("ファイルの行にある %1 は %2 では書けません。")
+                           .arg(characterText(file.unencodableCharacter), into);
+            }
+            if (encoding != batch::SaveEncoding::AsSource) {
+                m_prompts.tellError(&m_window, text + QStringLiteral("何も保存していません。"));
+                return false;
+            }
+            // Written as it is, the file would lose what the user typed.
+            if (!m_prompts.offerSaveAs(
+                    &m_window,
+                    text + QStringLiteral("名前を付けて保存すると、UTF-8 で、どの列もそのまま"
+                                          "保存します。")))
+                return false;
+            if (!overFile)
+                return savePayroll(path, batch::SaveEncoding::Utf8Bom, false);
+            return saveAs(batch::SaveEncoding::Utf8Bom);
+        }
+        bytes = std::move(file.bytes);
     }
-    if (!writeTo(path, bytesOf(file.bytes)))
+    if (!writeTo(path, bytesOf(*bytes)))
         return false;
     m_undo.setClean();
     m_autosave.discard();
     setFile(path);
-    emit told(QStringLiteral("「%1」に保存しました。").arg(documentName()));
+    QString message = QStringLiteral("「%1」に保存しました。").arg(documentName());
+    // The file's own total lines are its package's figures: kept as they
+    // were, and the user told when the rows no longer add up to them.
+    if (const batch::SourceFile* source = list.source().get(); source && source->passedLines > 0) {
+        std::int64_t total = 0;
+        for (int index = 0; index < list.size(); ++index)
+            total += list.amount(index);
+        if (total != source->openedTotal)
+            message += QStringLiteral("ファイルの合計などの %1 行は元のままです。"
+                                      "支給額を変えたので、その金額とは合いません。")
+                           .arg(source->passedLines);
+    }
+    emit told(message);
     return true;
 }
 
@@ -236,16 +315,36 @@ bool SheetFiles::save()
 {
     if (m_path.isEmpty())
         return saveAs();
-    return savePayroll(m_path, batch::FileEncoding::Utf8Bom);
+    const batch::SourceFile* source = m_model.list().source().get();
+    if (source && !source->faithful()) {
+        // Its bytes are not the file's: writing over it would change it whole.
+        const QString what = source->origin() == batch::SourceFile::Origin::Workbook
+                                 ? QStringLiteral("Excel ブック")
+                                 : QStringLiteral("UTF-16 のテキスト");
+        if (!m_prompts.offerSaveAs(&m_window,
+                                   QStringLiteral("「%1」は%2なので、上書き保存では書き換えません。"
+                                                  "名前を付けて保存すると、CSV か Excel ブックに、"
+                                                  "どの列もそのまま保存します。")
+                                       .arg(documentName(), what)))
+            return false;
+        return saveAs(batch::SaveEncoding::Utf8Bom);
+    }
+    return savePayroll(m_path, batch::SaveEncoding::AsSource, true);
 }
 
-bool SheetFiles::saveAs()
+bool SheetFiles::saveAs(batch::SaveEncoding encoding)
 {
-    const QString path = askSavePath(m_path.isEmpty() ? besideFile(QStringLiteral(".csv")) : m_path,
-                                     FileKind::Payroll);
+    const batch::SourceFile* source = m_model.list().source().get();
+    const bool workbook = source && source->origin() == batch::SourceFile::Origin::Workbook;
+    QString suggested = m_path.isEmpty() ? besideFile(QStringLiteral(".csv")) : m_path;
+    if (workbook || (source && !source->faithful()))
+        suggested = besideFile(QStringLiteral(".csv"));
+    const QString path = askSavePath(suggested, FileKind::Payroll);
     if (path.isEmpty())
         return false;
-    return savePayroll(path, batch::FileEncoding::Utf8Bom);
+    if (source && !source->faithful())
+        encoding = batch::SaveEncoding::Utf8Bom;
+    return savePayroll(path, encoding, false);
 }
 
 bool SheetFiles::saveShiftJis()
@@ -254,7 +353,7 @@ bool SheetFiles::saveShiftJis()
         askSavePath(besideFile(QStringLiteral("_sjis.csv")), FileKind::PayrollShiftJis);
     if (path.isEmpty())
         return false;
-    return savePayroll(path, batch::FileEncoding::Cp932);
+    return savePayroll(path, batch::SaveEncoding::Cp932, false);
 }
 
 bool SheetFiles::exportKinshuTable()
@@ -266,7 +365,7 @@ bool SheetFiles::exportKinshuTable()
     m_model.finishServing();
     std::string error;
     const std::optional<std::string> bytes =
-        QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
+        isWorkbookPath(path)
             ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
             : batch::kinshuTableCsv(m_model.list());
     if (!bytes) {

@@ -57,8 +57,12 @@ public:
     // as it was, when it cannot be read or the user cancels.
     bool open(const QString& path, bool askColumns);
     bool restore(const RecoveredSheet& sheet);
+    // Over the sheet's file, as it was: its columns, encoding and lines
+    // (batch::sourcePayrollFile); a sheet of its own in UTF-8.
     bool save();
-    bool saveAs();
+    // In the sheet's file's form (AsSource), or as asked; a name ending in
+    // .xlsx gets a workbook.
+    bool saveAs(batch::SaveEncoding encoding = batch::SaveEncoding::AsSource);
     bool saveShiftJis();
     bool exportKinshuTable();
 
@@ -73,7 +77,9 @@ signals:
 
 private:
     bool writeTo(const QString& path, const QByteArray& bytes);
-    bool savePayroll(const QString& path, batch::FileEncoding encoding);
+    // `overFile`: the sheet's own file, which a write that would lose what
+    // the user typed leaves for a save under another name.
+    bool savePayroll(const QString& path, batch::SaveEncoding encoding, bool overFile);
     void addRecentFile(const QString& path);
     // The file the user chose to save to, with `.csv` when typed without a
     // suffix; empty: cancelled.

@@ -66,6 +66,9 @@ public:
     explicit SheetModel(QObject* parent = nullptr);
 
     const batch::PayrollList& list() const { return m_list; }
+    // The sheet's columns, then the other columns of the file it was read from.
+    const std::vector<SheetColumn>& columns() const { return m_columns; }
+    const SheetColumn& column(int column) const { return m_columns[std::size_t(column)]; }
     void setUndoStack(QUndoStack* stack) { m_undo = stack; }
     QUndoStack* undoStack() const { return m_undo; }
     void setFonts(const QFont& names, const QFont& figures);
@@ -88,8 +91,12 @@ public:
     std::vector<batch::PayrollEntry> removeEntries(int row, int count);
     void moveEntries(int from, int count, int to);
     void assign(const std::vector<batch::PayrollEntry>& entries);
-    // A list read from a file: its rows and the settings it came with.
-    void load(const std::vector<batch::PayrollEntry>& entries, const SheetSettings& settings);
+    // A list of the sheet's own: its rows and the settings it came with, and
+    // the file they keep their records in (none for a typed list).
+    void load(const std::vector<batch::PayrollEntry>& entries, const SheetSettings& settings,
+              std::shared_ptr<const batch::SourceFile> source = nullptr);
+    // A list read from a file, with its settings and its source (readPayrollList).
+    void load(batch::PayrollList list);
 
     SheetSettings settings() const { return {m_list.defaultRule(), m_list.stock()}; }
     void applySettings(const SheetSettings& settings);
@@ -135,8 +142,10 @@ private:
     void step();
     void settle();
     void rowsChanged(int first, int last);
+    void rebuildColumns();
 
     batch::PayrollList m_list;
+    std::vector<SheetColumn> m_columns = sheetColumns();
     QUndoStack* m_undo = nullptr;
     QFont m_nameFont;
     QFont m_figureFont;

@@ -12,15 +12,23 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
         report.bankOrder = list.bankOrder();
     report.reserve(std::size_t(list.size()));
     for (int index = 0; index < list.size(); ++index) {
-        const batch::PayrollListRow& row = list.row(index);
-        if (row.name.empty() && row.amount == 0)
+        const batch::PayrollListRow row = list.row(index);
+        std::string name = list.name(index);
+        if (name.empty() && row.amount == 0)
             continue;
         if (row.status == batch::RowStatus::Unpayable) {
             ++out.unpayableRows;
             continue;
         }
         // The sheet's own row numbers, so a row left off shows as a gap.
-        report.addRow(index + 1, {row.name}, row.amount, row.breakdown);
+        print::ReportRow printed;
+        printed.number = index + 1;
+        printed.names = {std::move(name)};
+        printed.id = list.id(index);
+        printed.group = list.department(index);
+        printed.amount = row.amount;
+        printed.breakdown = row.breakdown;
+        report.addRow(std::move(printed));
     }
     return out;
 }

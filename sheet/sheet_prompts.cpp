@@ -66,7 +66,7 @@ QString SystemPrompts::fileToSave(QWidget* parent, const QString& suggested, Fil
     }
     return QFileDialog::getSaveFileName(
         parent, title, suggested,
-        kind == FileKind::KinshuTable
+        kind == FileKind::KinshuTable || kind == FileKind::Payroll
             ? QStringLiteral("CSV ファイル (*.csv);;Excel ブック (*.xlsx)")
             : QStringLiteral("CSV ファイル (*.csv)"));
 }
@@ -124,6 +124,20 @@ RecoveryAnswer SystemPrompts::offerRecovery(QWidget* parent,
 void SystemPrompts::tellError(QWidget* parent, const QString& text)
 {
     QMessageBox::warning(parent, QStringLiteral("Tallivo 一括計算"), text);
+}
+
+bool SystemPrompts::offerSaveAs(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tallivo 一括計算"), text,
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(QStringLiteral("元のファイルには何も書いていません。"));
+    QPushButton* saveAs =
+        box.addButton(QStringLiteral("名前を付けて保存(&A)…"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == saveAs;
 }
 
 } // namespace tallivo

@@ -23,6 +23,7 @@ class QSplitter;
 namespace tallivo {
 
 class BankPanel;
+class DepartmentPanel;
 class PayPane;
 class SheetClipboard;
 class SheetFiles;
@@ -61,6 +62,8 @@ public:
     SheetView* table() const { return m_table; }
     BankPanel* bankPanel() const;
     PayPane* payPane() const { return m_pane; }
+    // The sums by 所属 (表示 → 所属別の小計), hidden until asked for.
+    DepartmentPanel* departmentPanel() const { return m_departments; }
     // The print preview while it is open.
     print::PreviewDialog* preview() const { return m_preview; }
     RuleDialog* ruleDialog() const { return m_ruleDialog; }
@@ -113,6 +116,9 @@ private:
     void openRuleDialog();
     void useStock(bool wanted);
     void fitPayPane();
+    void chooseColumns();
+    // The status bar's note of the column the amounts were read from.
+    void showSource();
     void chooseFeeProfile();
     void setFeeProfile(const QString& path);
     void showChange(int firstRow, int lastRow, int column);
@@ -131,6 +137,8 @@ private:
 
     SheetView* m_table = nullptr;
     PayPane* m_pane = nullptr;
+    DepartmentPanel* m_departments = nullptr;
+    QLabel* m_sourceLabel = nullptr;
     QSplitter* m_splitter = nullptr;
     FeeSource m_feeSource;
     QPointer<print::PreviewDialog> m_preview;
@@ -169,6 +177,8 @@ private:
     QAction* m_useStock = nullptr;
     QAction* m_feeProfile = nullptr;
     QAction* m_showBank = nullptr;
+    QAction* m_showDepartments = nullptr;
+    QAction* m_chooseColumns = nullptr;
     QAction* m_nextPane = nullptr;
 };
 

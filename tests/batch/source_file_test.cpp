@@ -44,11 +44,12 @@ std::string saved(const PayrollList& list, SaveEncoding encoding = SaveEncoding:
 
 // A package's export as the reader sees them: title lines, the header, other
 // columns beside the name and the amount, a footer.
-const std::string kExport = "株式会社タリボ 2027年1月分\r\n"
-                            "社員番号,氏名,所属,基本給,差引支給額,備考\r\n"
-                            "0001,山田 太郎,総務部,\"250,000\",\"214,907\",\r\n"
-                            "0002,佐藤 花子,営業部,\"230,000\",\"191,628\",\"産休明け\r\n4月から\"\r\n"
-                            "0003,鈴木 一郎,営業部,\"198,000\",\"166,628\",\"\"\r\n";
+const std::string kExport =
+    "株式会社タリボ 2027年1月分\r\n"
+    "社員番号,氏名,所属,基本給,差引支給額,備考\r\n"
+    "0001,山田 太郎,総務部,\"250,000\",\"214,907\",\r\n"
+    "0002,佐藤 花子,営業部,\"230,000\",\"191,628\",\"産休明け\r\n4月から\"\r\n"
+    "0003,鈴木 一郎,営業部,\"198,000\",\"166,628\",\"\"\r\n";
 
 TEST(SourceFile, OpenedAndSavedUnchangedIsTheSameBytes)
 {
@@ -136,7 +137,8 @@ TEST(SourceFile, TheSheetsColumnsGoAfterTheFilesOnlyWhenUsed)
     row.department = "営業部";
     list.set(0, row);
     const std::string written = saved(list);
-    EXPECT_EQ(written, "氏名,支給額,所属,金種指定\r\n山田,1000,営業部\r\n佐藤,2000,,exclude=1000\r\n");
+    EXPECT_EQ(written,
+              "氏名,支給額,所属,金種指定\r\n山田,1000,営業部\r\n佐藤,2000,,exclude=1000\r\n");
 
     // Read back, the rule and the 所属 are there.
     ListReading again = read(written);

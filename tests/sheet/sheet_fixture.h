@@ -107,6 +107,9 @@ public:
     bool openWithoutBad = false;
     std::vector<std::vector<BadLine>> badLineQuestions;
     RecoveryAnswer recovery = RecoveryAnswer::Later;
+    // What offerSaveAs answers, and what it was told.
+    bool saveAsInstead = false;
+    QStringList saveAsOffers;
     std::vector<std::vector<RecoveredSheet>> recoveryOffers;
     QStringList errors;
 
@@ -142,6 +145,11 @@ public:
         return recovery;
     }
     void tellError(QWidget*, const QString& text) override { errors << text; }
+    bool offerSaveAs(QWidget*, const QString& text) override
+    {
+        saveAsOffers << text;
+        return saveAsInstead;
+    }
     QString feeProfileToOpen(QWidget*, const QString&) override
     {
         ++feeProfileAsked;
@@ -210,8 +218,12 @@ public:
     QStringList expectedTotalRow() const
     {
         const WideTally tally = tallyOf(list());
-        QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().size()),
-                          groupedFigure(tally.totalAmount()), QString()};
+        QStringList texts{QString(),
+                          QStringLiteral("合計（%1 人）").arg(list().size()),
+                          groupedFigure(tally.totalAmount()),
+                          QString(),
+                          QString(),
+                          QString()};
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
         texts << groupedFigure(tally.totalCount());
@@ -274,7 +286,17 @@ public:
         }
     }
     QString cell(int row, int column) const { return model().index(row, column).data().toString(); }
-    std::vector<batch::PayrollEntry> entries() const { return list().entries(0, list().size()); }
+    // The rows' names, amounts and rules (their records, 社員番号 and 所属 left out).
+    std::vector<batch::PayrollEntry> entries() const
+    {
+        std::vector<batch::PayrollEntry> out = list().entries(0, list().size());
+        for (batch::PayrollEntry& entry : out) {
+            entry.record = 0;
+            entry.id.clear();
+            entry.department.clear();
+        }
+        return out;
+    }
 };
 
 } // namespace tallivo::test
