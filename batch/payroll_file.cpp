@@ -408,6 +408,12 @@ void SourceWriter::writeRow(int index)
 {
     m_row = index;
     const std::uint32_t record = m_list.record(index);
+    // A row added and left empty is no person: nothing to write (unless it
+    // holds the sheet's default rule or stock, which go in the first row).
+    const bool holdsSettings = index == 0 && (m_defaultRule.column > 0 || m_stock.column > 0);
+    if (record == 0 && !holdsSettings && m_list.amount(index) == 0 && !m_list.hasOwnRule(index) &&
+        m_list.ownCells(index) == 0)
+        return;
     if (record != 0) {
         // The lines that stood after the records before this one.
         for (; m_betweenDone + 1 < record; ++m_betweenDone)

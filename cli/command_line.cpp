@@ -261,12 +261,16 @@ constexpr OptionSpec kOptions[] = {
          c.pdf.stamps = std::move(*stamps);
          return Applied{};
      }},
-    {"id-column", 0, "N", "with -f pdf: the column of the 社員番号",
+    {"id-column", 0, "N",
+     "with -f pdf: the column of the 社員番号 (default: the\n"
+     "one the header titles so, 社員番号, 従業員番号, ...)",
      [](CommandLine& c, std::string_view v) {
          c.pdf.pageOptionsGiven = true;
          return setColumn(c.pdf.idColumn, v);
      }},
-    {"group-column", 0, "N", "with -f pdf: the column of the 所属 (department)",
+    {"group-column", 0, "N",
+     "with -f pdf: the column of the 所属 (department; default:\n"
+     "the one the header titles so, 所属, 部署, 部門, ...)",
      [](CommandLine& c, std::string_view v) {
          c.pdf.pageOptionsGiven = true;
          return setColumn(c.pdf.groupColumn, v);
@@ -274,7 +278,7 @@ constexpr OptionSpec kOptions[] = {
     {"group-by", 0, "COLUMN",
      "with -f pdf: the rows by department, a subtotal for\n"
      "each and their summary at the end; COLUMN is 所属\n"
-     "(the --group-column) or the 所属's number",
+     "(the --group-column, else the header's 所属) or its number",
      [](CommandLine& c, std::string_view v) {
          c.pdf.pageOptionsGiven = c.pdf.byGroup = true;
          if (v == "所属")
@@ -650,9 +654,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
             return usageError("-f pdf prints every row: it does not go with --totals-only");
         if (std::string error = checkPaper(pdf); !error.empty())
             return usageError(error);
-        if (pdf.byGroup && pdf.groupColumn == 0)
-            return usageError("--group-by=所属 needs the column of the 所属: give it as "
-                              "--group-by=N or --group-column=N");
         const bool list =
             pdf.layout == print::Layout::Table || pdf.layout == print::Layout::Receipt;
         if (pdf.pagePerGroup && (!pdf.byGroup || !list))

@@ -329,6 +329,18 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     const bool greedy = !run.payout.hasStock() && run.commandLine.ruleColumn == 0 &&
                         run.rule.isGreedy(includeNisen);
     PaidRow paid; // reused from row to row
+    // For -f pdf, the 社員番号 and 所属 the header titles so, unless given.
+    const PdfOptions& pdf = run.commandLine.pdf;
+    int titledId = 0;
+    int titledGroup = 0;
+    auto idOf = [&](const batch::PayrollRow& row) {
+        return run.idCell != SIZE_MAX ? otherCell(row, run.idCell)
+                                      : std::string(row.cell(titledId));
+    };
+    auto groupOf = [&](const batch::PayrollRow& row) {
+        return run.groupCell != SIZE_MAX ? otherCell(row, run.groupCell)
+                                         : std::string(row.cell(titledGroup));
+    };
 
     // Counts a row paid with these pieces.
     auto count = [&](const batch::PayrollRow& row, const AmountBreakdown& pieces,
@@ -353,14 +365,17 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             return;
         }
         if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces,
-                                                    fromBank, otherCell(row, run.idCell),
-                                                    otherCell(row, run.groupCell), bank}))
+                                                    fromBank, idOf(row), groupOf(row), bank}))
             run.overflowed = true; // told below, from the spool's error
     };
     batch::ReadEvents events;
     events.shaped = [&](const batch::InputShape& shape) {
         std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", shownName.c_str(),
                      batch::describeAmountColumn(shape).c_str());
+        if (pdf.wanted) {
+            titledId = pdf.idColumn == 0 ? shape.idColumn : 0;
+            titledGroup = pdf.groupColumn == 0 ? shape.departmentColumn : 0;
+        }
     };
     events.row = [&](const batch::PayrollRow& row) {
         if (run.overflowed)
@@ -400,8 +415,14 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         std::fprintf(stderr, "tallivo-cli: %s\n", run.rows->error().c_str());
         return kOutputFailed;
     }
+    if (pdf.byGroup && pdf.groupColumn == 0 && result.shape.departmentColumn == 0) {
+        std::fprintf(stderr,
+                     "tallivo-cli: %s: --group-by=所属: no column of the header is titled as "
+                     "one (所属, 部署, 部門, ...): give it as --group-by=N or --group-column=N\n",
+                     shownName.c_str());
+        return kUsage;
+    }
     // A column the file does not have would print as empty cells.
-    const PdfOptions& pdf = run.commandLine.pdf;
     for (const auto& [option, column] :
          {std::pair{"--id-column", pdf.idColumn}, std::pair{"--group-column", pdf.groupColumn}}) {
         if (column > result.shape.fieldCount) {

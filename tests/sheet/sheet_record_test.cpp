@@ -1,0 +1,306 @@
+#include "batch/text_encoding.h"
+#include "sheet/column_chooser.h"
+#include "sheet/department_panel.h"
+#include "tests/sheet/sheet_fixture.h"
+#include "tests/support/gui_test_main.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <map>
+
+using namespace tallivo;
+using test::kAmount;
+using test::kName;
+using test::SheetFixture;
+
+namespace {
+
+const int kId = columnOf(ColumnKind::Id);
+const int kDepartment = columnOf(ColumnKind::Department);
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(TALLIVO_FIXTURES "/") + QString::fromUtf8(name);
+}
+
+QByteArray cp932(const QString& text)
+{
+    std::string out;
+    if (batch::encodeCp932(text.toStdString(), out))
+        qFatal("not CP932");
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+// The CP932 export the tests open: a company line and a date line above the
+// header, 社員番号 and 所属 before the pay columns, a total line under the rows.
+const QString kExport = QStringLiteral(
+    "株式会社タリボ,2027年1月分 給与支給一覧\r\n"
+    "支給日,2027/01/25\r\n"
+    "社員番号,氏名,所属,基本給,残業手当,通勤手当,支給合計,健康保険,厚生年金,雇用保険,所得税,"
+    "住民税,控除合計,差引支給額\r\n"
+    "0001,山田 太郎,総務部,\"250,000\",\"12,500\",\"8,000\",\"270,500\",\"12,450\",\"23,790\","
+    "\"1,623\",\"6,530\",\"11,200\",\"55,593\",\"214,907\"\r\n"
+    "0002,佐藤 花子,営業部,\"230,000\",0,\"12,000\",\"242,000\",\"11,480\",\"21,960\",\"1,452\","
+    "\"5,680\",\"9,800\",\"50,372\",\"191,628\"\r\n"
+    "0003,鈴木 一郎,営業部,\"198,000\",\"4,200\",\"6,500\",\"208,700\",\"9,850\",\"18,300\","
+    "\"1,252\",\"4,770\",\"7,900\",\"42,072\",\"166,628\"\r\n"
+    "合計,,,\"678,000\",\"16,700\",\"26,500\",\"721,200\",\"33,780\",\"64,050\",\"4,327\","
+    "\"16,980\",\"28,900\",\"148,037\",\"573,163\"\r\n");
+
+} // namespace
+
+// The payroll record kept whole: the file the sheet opened is written back
+// as it was, its 社員番号 and 所属 columns of the sheet, its rows summed by 所属.
+class SheetRecordTest : public QObject {
+    Q_OBJECT
+
+    test::IsolatedFolders m_folders;
+    test::ScriptedPrompts m_prompts;
+    std::unique_ptr<SheetFixture> m_sheet;
+    QString m_path;
+
+    SheetFixture& sheet() { return *m_sheet; }
+    QAction* action(const char* name) const
+    {
+        return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
+    }
+    bool open(const QString& path)
+    {
+        m_prompts.openPath = path;
+        SheetFixture::key(Qt::Key_O, Qt::ControlModifier);
+        return sheet().window.filePath() == path;
+    }
+    QString cell(int row, int column) const
+    {
+        return m_sheet->model().index(row, column).data().toString();
+    }
+    // The export opened, its total line left out as the bad-line dialog offers.
+    void openExport()
+    {
+        QVERIFY(test::writeBytes(m_path, cp932(kExport)));
+        m_prompts.openWithoutBad = true;
+        QVERIFY(open(m_path));
+        QCOMPARE(sheet().list().size(), 3);
+    }
+
+private slots:
+    void init()
+    {
+        m_prompts = {};
+        m_sheet = std::make_unique<SheetFixture>(m_prompts, std::chrono::milliseconds(50));
+        QVERIFY(m_sheet->show());
+        m_path = m_folders.path(QStringLiteral("給与_202701.csv"));
+        QFile::remove(m_path);
+    }
+    void cleanup()
+    {
+        if (m_sheet) {
+            m_prompts.unsavedAnswers.assign(4, UnsavedAnswer::Discard);
+            m_sheet->window.close();
+            m_sheet.reset();
+        }
+        for (const RecoveredSheet& orphan : autosave::orphans())
+            autosave::remove(orphan.id);
+    }
+
+    void theFilesColumnsAreTheSheets()
+    {
+        openExport();
+        QCOMPARE(cell(1, kId), QStringLiteral("0002"));
+        QCOMPARE(cell(1, kDepartment), QStringLiteral("営業部"));
+        QCOMPARE(cell(1, kAmount), QStringLiteral("191,628"));
+        // The amount's column is said in the status bar and the header.
+        const auto* label = sheet().window.findChild<QLabel*>(QStringLiteral("amountColumnLabel"));
+        QVERIFY(label->text().contains(QStringLiteral("14 列目「差引支給額」")));
+        QVERIFY(sheet()
+                    .model()
+                    .headerData(kAmount, Qt::Horizontal, Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("差引支給額")));
+        // The other columns are there, hidden until asked for.
+        const SheetModel& model = sheet().model();
+        int basic = -1;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            if (model.column(c).title == QStringLiteral("基本給"))
+                basic = c;
+        }
+        QVERIFY(basic > 0);
+        QVERIFY(!sheet().table()->isShown(basic));
+        QVERIFY(sheet().table()->isShown(kDepartment));
+
+        // 表示する列…: 基本給 checked with the keyboard in the dialog.
+        bool chosen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* chooser = qobject_cast<ColumnChooser*>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            auto* list = chooser->findChild<QListWidget*>(QStringLiteral("columnList"));
+            list->setFocus();
+            // 社員番号, 所属, then the file's: 基本給 is the third.
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Space);
+            QTest::keyClick(list, Qt::Key_Return);
+            chosen = true;
+        });
+        action("chooseColumns")->trigger();
+        QVERIFY(chosen);
+        QTRY_VERIFY(sheet().table()->isShown(basic));
+        QCOMPARE(cell(0, basic), QStringLiteral("250,000"));
+    }
+
+    // 上書き保存 on the CP932 export: the edited cells and nothing else differ;
+    // the total line stays as the file had it, and the user is told it no
+    // longer matches.
+    void savedOverWithOnlyTheEditedCellsChanged()
+    {
+        openExport();
+        sheet().typeInto(1, kAmount, QStringLiteral("200000"));
+        sheet().typeInto(2, kDepartment, QStringLiteral("総務部"));
+        sheet().typeInto(0, kName, QStringLiteral("山田 太朗"));
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!sheet().window.isWindowModified());
+        QString expected = kExport;
+        expected.replace(QStringLiteral("0001,山田 太郎,"), QStringLiteral("0001,山田 太朗,"));
+        expected.replace(QStringLiteral("\"9,800\",\"50,372\",\"191,628\""),
+                         QStringLiteral("\"9,800\",\"50,372\",\"200,000\""));
+        expected.replace(QStringLiteral("0003,鈴木 一郎,営業部"),
+                         QStringLiteral("0003,鈴木 一郎,総務部"));
+        QCOMPARE(test::fileBytes(m_path), cp932(expected));
+        QVERIFY(sheet().status().contains(QStringLiteral("合いません")));
+
+        // Reopened: every column and the encoding as they were.
+        QVERIFY(open(m_path));
+        QCOMPARE(sheet().list().amount(1), Amount(200000));
+        QCOMPARE(sheet().list().department(2), std::string("総務部"));
+        QCOMPARE(sheet().list().source()->encoding(), batch::Encoding::Cp932);
+    }
+
+    void aNameTheFileCannotHoldIsNamedAndNothingWritten()
+    {
+        openExport();
+        sheet().typeInto(1, kName, QStringLiteral("𠮷田 花子"));
+        m_prompts.saveAsInstead = false;
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_prompts.saveAsOffers.size(), 1);
+        QVERIFY(m_prompts.saveAsOffers[0].contains(QStringLiteral("「𠮷」(U+20BB7)")));
+        QVERIFY(m_prompts.saveAsOffers[0].contains(QStringLiteral("2 行目")));
+        QCOMPARE(test::fileBytes(m_path), cp932(kExport));
+        QVERIFY(sheet().window.isWindowModified());
+
+        // Taken: UTF-8 under another name, every column kept.
+        m_prompts.saveAsInstead = true;
+        const QString other = m_folders.path(QStringLiteral("給与_utf8.csv"));
+        m_prompts.savePath = other;
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QString expected = kExport;
+        expected.replace(QStringLiteral("佐藤 花子"), QStringLiteral("𠮷田 花子"));
+        QCOMPARE(test::fileBytes(other), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
+        QCOMPARE(test::fileBytes(m_path), cp932(kExport));
+    }
+
+    // Killed after the autosave: restored, the sheet still saves the file as
+    // it was but for what was typed.
+    void aRestoredSheetStillSavesTheFileFaithfully()
+    {
+        openExport();
+        sheet().typeInto(0, kAmount, QStringLiteral("210000"));
+        sheet().typeInto(1, kId, QStringLiteral("0009"));
+        const QString folder = autosave::folder();
+        QTRY_VERIFY(QFileInfo::exists(
+            QDir(folder).filePath(QDir(folder).entryList({QStringLiteral("*.csv")}).value(0))));
+        QTRY_COMPARE(QDir(folder).entryList({QStringLiteral("*.source")}).size(), 1);
+        QTest::qWait(200);
+        // Gone without closing, as a killed program is.
+        m_sheet.reset();
+        const std::vector<RecoveredSheet> orphans = autosave::orphans();
+        QCOMPARE(orphans.size(), std::size_t(1));
+
+        m_sheet = std::make_unique<SheetFixture>(m_prompts, std::chrono::milliseconds(50));
+        QVERIFY(m_sheet->show());
+        QVERIFY(sheet().window.restore(orphans.front()));
+        QCOMPARE(cell(1, kId), QStringLiteral("0009"));
+        QCOMPARE(cell(1, kDepartment), QStringLiteral("営業部"));
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QString expected = kExport;
+        expected.replace(QStringLiteral("\"11,200\",\"55,593\",\"214,907\""),
+                         QStringLiteral("\"11,200\",\"55,593\",\"210,000\""));
+        expected.replace(QStringLiteral("0002,佐藤"), QStringLiteral("0009,佐藤"));
+        QCOMPARE(test::fileBytes(m_path), cp932(expected));
+        QVERIFY(autosave::orphans().empty());
+    }
+
+    // The sums by 所属 against the file's own figures, summed here without the
+    // sheet: the people and amounts by awk, the pieces by the core per row.
+    void departmentSumsAgreeWithAnIndependentSum()
+    {
+        const QString path = fixture("payroll-departments.csv");
+        QVERIFY(open(path));
+        SheetFixture::key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+        auto* panel = sheet().window.findChild<DepartmentPanel*>(QStringLiteral("departmentSums"));
+        QTRY_VERIFY(panel->isVisible());
+        const QAbstractItemModel* sums = panel->model();
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\n"));
+        QProcess awk;
+        awk.start(QStringLiteral("awk"),
+                  {QStringLiteral("-F,"), QStringLiteral("-f"),
+                   QStringLiteral(TALLIVO_SOURCE_DIR "/tests/print/department_sums.awk")});
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (!lines[i].trimmed().isEmpty())
+                awk.write(lines[i].toUtf8() + '\n');
+        }
+        awk.closeWriteChannel();
+        QVERIFY(awk.waitForFinished());
+        QStringList expected = QString::fromUtf8(awk.readAllStandardOutput())
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const bool nisen = sheet().list().defaultRule().allows(kNisenSlot);
+        std::map<QString, WideTally> pieces;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QStringList cells = lines[i].trimmed().split(QLatin1Char(','));
+            if (cells.size() == 4)
+                pieces[cells[2]].add(breakDownAmount(cells[3].toLongLong(), nisen));
+        }
+        QStringList shown;
+        for (int row = 0; row < sums->rowCount(); ++row) {
+            const QString name = sums->index(row, 0).data().toString();
+            shown << name + QLatin1Char(' ') + sums->index(row, 1).data().toString() +
+                         QLatin1Char(' ') + sums->index(row, 2).data().toString();
+            for (int slot = 0; slot < kSlotCount; ++slot)
+                QCOMPARE(sums->index(row, 3 + slot).data().toString(),
+                         groupedFigure(pieces[name].count(slot)));
+        }
+        expected.sort();
+        shown.sort();
+        QCOMPARE(shown, expected);
+
+        // An edit moves a row's sums to its new 所属.
+        auto people = [&](const QString& name) {
+            for (int row = 0; row < sums->rowCount(); ++row) {
+                if (sums->index(row, 0).data().toString() == name)
+                    return sums->index(row, 1).data().toString().toInt();
+            }
+            return 0;
+        };
+        const QString first = cell(0, kDepartment);
+        const int before = people(first);
+        sheet().typeInto(0, kDepartment, QStringLiteral("新設部"));
+        QTRY_COMPARE(sums->rowCount(), int(expected.size()) + 1);
+        QCOMPARE(people(QStringLiteral("新設部")), 1);
+        QCOMPARE(people(first), before - 1);
+    }
+};
+
+TALLIVO_GUI_TEST_MAIN(SheetRecordTest)
+#include "sheet_record_test.moc"
