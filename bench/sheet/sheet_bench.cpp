@@ -29,7 +29,11 @@ namespace {
 
 using namespace tallivo;
 
-constexpr int kRows = 100'000;
+// TALLIVO_SHEET_BENCH_ROWS=1000000 measures a million.
+const int kRows = [] {
+    const int asked = qEnvironmentVariableIntValue("TALLIVO_SHEET_BENCH_ROWS");
+    return asked > 0 ? asked : 100'000;
+}();
 
 // Nothing to ask in a benchmark: a question is a failure.
 class NoPrompts final : public SheetPrompts {

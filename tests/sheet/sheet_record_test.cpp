@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -138,21 +139,52 @@ private slots:
         QVERIFY(!sheet().table()->isShown(basic));
         QVERIFY(sheet().table()->isShown(kDepartment));
 
-        // 表示する列…: 基本給 checked with the keyboard in the dialog.
+        // 表示する列… from the header's right-click menu, 基本給 checked with the
+        // keyboard. The menu and the dialog run their own loops: a timer
+        // answers them, and closes whatever is left after a while.
         bool chosen = false;
-        QTimer::singleShot(0, this, [&] {
-            auto* chooser = qobject_cast<ColumnChooser*>(QApplication::activeModalWidget());
-            QVERIFY(chooser);
-            auto* list = chooser->findChild<QListWidget*>(QStringLiteral("columnList"));
-            list->setFocus();
-            // 社員番号, 所属, then the file's: 基本給 is the third.
-            QTest::keyClick(list, Qt::Key_Down);
-            QTest::keyClick(list, Qt::Key_Down);
-            QTest::keyClick(list, Qt::Key_Space);
-            QTest::keyClick(list, Qt::Key_Return);
-            chosen = true;
+        int step = 0;
+        QTimer answer;
+        QElapsedTimer since;
+        since.start();
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (step == 0) {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    // From a timer of its own: the dialog the item opens runs
+                    // its loop inside these keys, and this timer must go on.
+                    QTimer::singleShot(0, menu, [menu] {
+                        QTest::keyClick(menu, Qt::Key_Down);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                    });
+                    step = 1;
+                }
+            } else if (step == 1) {
+                if (auto* chooser =
+                        qobject_cast<ColumnChooser*>(QApplication::activeModalWidget())) {
+                    auto* list = chooser->findChild<QListWidget*>(QStringLiteral("columnList"));
+                    list->setFocus();
+                    // 社員番号, 所属, then the file's: 基本給 is the third.
+                    QTest::keyClick(list, Qt::Key_Down);
+                    QTest::keyClick(list, Qt::Key_Down);
+                    QTest::keyClick(list, Qt::Key_Space);
+                    QTest::keyClick(list, Qt::Key_Return);
+                    chosen = true;
+                    step = 2;
+                }
+            }
+            if (step < 2 && since.elapsed() > 5000) {
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+                step = 2;
+            }
         });
-        action("chooseColumns")->trigger();
+        answer.start(20);
+        QHeaderView* header = sheet().table()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(kDepartment) + 5, 5);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &click);
         QVERIFY(chosen);
         QTRY_VERIFY(sheet().table()->isShown(basic));
         QCOMPARE(cell(0, basic), QStringLiteral("250,000"));
