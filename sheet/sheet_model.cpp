@@ -582,6 +582,9 @@ TotalsModel::TotalsModel(const SheetModel& sheet, QObject* parent)
     : QAbstractTableModel(parent), m_sheet(sheet)
 {
     connect(&sheet, &SheetModel::totalsChanged, this, &TotalsModel::refresh);
+    // A list of another file brings other columns: the row follows them.
+    connect(&sheet, &QAbstractItemModel::modelAboutToBeReset, this, &TotalsModel::beginResetModel);
+    connect(&sheet, &QAbstractItemModel::modelReset, this, &TotalsModel::endResetModel);
 }
 
 void TotalsModel::refresh()

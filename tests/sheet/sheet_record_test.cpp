@@ -120,6 +120,11 @@ private slots:
         QCOMPARE(cell(1, kId), QStringLiteral("0002"));
         QCOMPARE(cell(1, kDepartment), QStringLiteral("営業部"));
         QCOMPARE(cell(1, kAmount), QStringLiteral("191,628"));
+        // The total row's view follows the file's columns.
+        QCOMPARE(sheet().table()->totalsView()->horizontalHeader()->count(),
+                 sheet().model().columnCount());
+        QCOMPARE(sheet().totalRow()[kName], QStringLiteral("合計（3 人）"));
+        QCOMPARE(sheet().totalRow()[kAmount], QStringLiteral("573,163"));
         // The amount's column is said in the status bar and the header.
         const auto* label = sheet().window.findChild<QLabel*>(QStringLiteral("amountColumnLabel"));
         QVERIFY(label->text().contains(QStringLiteral("14 列目「差引支給額」")));
