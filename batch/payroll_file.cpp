@@ -6,6 +6,7 @@
 #include "batch/kinshu_table.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/text_encoding.h"
+#include "batch/text_records.h"
 #include "batch/workbook_writer.h"
 #include <algorithm>
 
@@ -665,33 +666,32 @@ std::optional<std::string> payrollWorkbook(const PayrollList& list, std::string&
     return bytes;
 }
 
-ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
-                            const CashRule& defaultRule,
-                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
+namespace {
+
+// `file`: a text file's bytes, kept as the source; null for a source of
+// cells (a workbook's), kept as a CSV of them (`origin`).
+ListReading readList(RecordSource& records, std::shared_ptr<const std::string> file,
+                     SourceFile::Origin origin, ReadOptions options, const CashRule& defaultRule,
+                     const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
 {
     ListReading out;
     out.list.setDefaultRule(defaultRule);
-    // UTF-16 is decoded as it is read: no bytes of the file to keep.
-    const bool utf16 = file->starts_with("\xFF\xFE") || file->starts_with("\xFE\xFF");
-    const std::size_t start = file->starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
-    if (!utf16 && file->size() > SourceFile::kMaxBytes) {
-        out.result.status = ReadStatus::Unreadable;
-        out.result.error = "4 GiB を超えるファイルは一覧に開けません";
-        return out;
-    }
+    const bool cells = !file;
+    const std::size_t start = file && file->starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
     SheetColumnsReader columns;
     columns.prepare(options);
     std::shared_ptr<SourceFile> source;
     ReadEvents events;
     events.progress = progress;
     events.shaped = [&](const InputShape& shape) {
-        source = utf16 ? std::make_shared<SourceFile>(shape, SourceFile::Origin::Utf16File)
+        source = cells ? std::make_shared<SourceFile>(shape, origin)
                        : std::make_shared<SourceFile>(file, start, shape);
         out.list.setSource(source);
-        // Room for the rows at once, judged by the file's size (a row takes a
-        // couple of dozen bytes): growing as it is read would move every row
-        // several times over. Room never used is never touched.
-        const std::size_t rows = std::min<std::size_t>(file->size() / 16 + 16, 16'000'000);
+        // Room for the rows at once, judged by the input's size (a row takes
+        // a couple of dozen bytes): growing as it is read would move every
+        // row several times over. Room never used is never touched.
+        const std::size_t rows =
+            std::min<std::size_t>(std::size_t(records.passSize() / 16) + 16, 16'000'000);
         source->reserve(rows);
         out.list.reserve(rows);
     };
@@ -702,20 +702,19 @@ ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions
             out.badLines.push_back({row.line, std::string(row.record), problem});
             return;
         }
-        const std::uint32_t record = utf16 ? source->addCells(row.cells) : source->add(row.bytes);
+        const std::uint32_t record = cells ? source->addCells(row.cells) : source->add(row.bytes);
         out.list.appendRecord(record, entry->amount, entry->rule);
     };
     events.badLine = [&](const ReadProblem& problem) { out.badLines.push_back(problem); };
     events.skipped = [&](SkipReason reason, const ReadProblem& line) {
         if (reason == SkipReason::Header) {
-            if (!utf16)
+            if (!cells)
                 source->setHeader(line.bytes);
         } else {
             ++out.skipped;
         }
     };
-    MemoryBytes bytes(*file);
-    out.result = readPayroll(bytes, options, events);
+    out.result = readTable(records, options, events);
     if (out.result.status != ReadStatus::Done) {
         out.list.setSource(nullptr);
         return out;
@@ -732,6 +731,33 @@ ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions
     out.list.setDefaultRule(out.defaultRule.value_or(defaultRule));
     out.list.setStock(out.stock);
     return out;
+}
+
+} // namespace
+
+ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
+                            const CashRule& defaultRule,
+                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
+{
+    // UTF-16 is decoded as it is read: no bytes of the file to keep.
+    const bool utf16 = file->starts_with("\xFF\xFE") || file->starts_with("\xFE\xFF");
+    if (!utf16 && file->size() > SourceFile::kMaxBytes) {
+        ListReading out;
+        out.result.status = ReadStatus::Unreadable;
+        out.result.error = "4 GiB を超えるファイルは一覧に開けません";
+        return out;
+    }
+    MemoryBytes bytes(*file);
+    TextRecords records(bytes, options.encoding);
+    return readList(records, utf16 ? nullptr : file, SourceFile::Origin::Utf16File,
+                    std::move(options), defaultRule, progress);
+}
+
+ListReading readPayrollList(RecordSource& records, ReadOptions options, const CashRule& defaultRule,
+                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
+{
+    return readList(records, nullptr, SourceFile::Origin::Workbook, std::move(options), defaultRule,
+                    progress);
 }
 
 void forEachKinshuRow(const PayrollList& list,

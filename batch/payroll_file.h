@@ -126,6 +126,11 @@ struct ListReading {
 ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
                             const CashRule& defaultRule,
                             const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {});
+// The same from another record source (a workbook's sheet), whose cells are
+// kept as a CSV made of them: shown and saved under another name with every
+// column, never written over the workbook (SourceFile::faithful()).
+ListReading readPayrollList(RecordSource& records, ReadOptions options, const CashRule& defaultRule,
+                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {});
 
 // The 金種表 as cells (the shared table of the command's reports, with the
 // sheet's row numbers in front), handed to `visit` a row at a time, so a long

@@ -190,5 +190,66 @@ TEST(SourceFile, AKeptCopyWritesTheSameFile)
     EXPECT_FALSE(SourceFile::deserialize(broken, error));
 }
 
+// A workbook's sheet as the rules see it: cells, no bytes.
+class CellRecords final : public RecordSource {
+public:
+    std::vector<std::vector<std::string>> rows;
+
+    std::uint64_t passSize() override { return rows.size(); }
+    ReadStatus survey(SourceSurvey& out, const PassProgress&, std::string&) override
+    {
+        out.fieldCount = int(rows.front().size());
+        out.records = long(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            out.leading.push_back({long(r) + 1, rows[r], {}});
+        return ReadStatus::Done;
+    }
+    void describe(InputShape&) const override {}
+    ReadStatus records(RecordSink& sink, const PassProgress&, std::string&) override
+    {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::vector<std::string_view> cells(rows[r].begin(), rows[r].end());
+            Record record;
+            record.line = long(r) + 1;
+            record.cells = cells;
+            sink.take(record);
+        }
+        return ReadStatus::Done;
+    }
+    std::string placeOf(long line, int) const override { return " 行 " + std::to_string(line); }
+};
+
+// Without the file's bytes (a workbook, a UTF-16 text) the cells are kept all
+// the same, saved under another name with every column, never over the file.
+TEST(SourceFile, ASourceWithoutItsBytesKeepsItsCellsButIsNotWrittenOver)
+{
+    CellRecords sheet;
+    sheet.rows = {{"社員番号", "氏名", "所属", "差引支給額", "備考"},
+                  {"0001", "山田 太郎", "総務部", "214907", "a,b"},
+                  {"0002", "佐藤 花子", "営業部", "191628", ""}};
+    ListReading reading = readPayrollList(sheet, ReadOptions{}, CashRule());
+    ASSERT_EQ(reading.result.status, ReadStatus::Done) << reading.result.error;
+    const PayrollList& list = reading.list;
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_FALSE(list.source()->faithful());
+    EXPECT_EQ(list.source()->origin(), SourceFile::Origin::Workbook);
+    EXPECT_EQ(list.id(0), "0001");
+    EXPECT_EQ(list.department(1), "営業部");
+    EXPECT_EQ(list.source()->cell(list.record(0), 5), "a,b");
+    EXPECT_EQ(saved(list, SaveEncoding::Utf8Bom), std::string(kUtf8Bom) +
+                                                      "社員番号,氏名,所属,差引支給額,備考\r\n"
+                                                      "0001,山田 太郎,総務部,214907,\"a,b\"\r\n"
+                                                      "0002,佐藤 花子,営業部,191628,\r\n");
+    std::string error;
+    const std::optional<std::string> book = payrollWorkbook(list, error);
+    ASSERT_TRUE(book) << error;
+    EXPECT_TRUE(book->starts_with("PK"));
+
+    const ListReading utf16 = read(fixture("reading/unicode-text-utf16le.txt"));
+    ASSERT_GT(utf16.list.size(), 0);
+    EXPECT_EQ(utf16.list.source()->origin(), SourceFile::Origin::Utf16File);
+    EXPECT_FALSE(utf16.list.source()->faithful());
+}
+
 } // namespace
 } // namespace tallivo::batch

@@ -245,6 +245,26 @@ private slots:
         QCOMPARE(test::fileBytes(m_path), cp932(kExport));
     }
 
+    // A file the sheet does not hold the bytes of is never written over.
+    void aFileWithoutItsBytesIsSavedUnderAnotherName()
+    {
+        QVERIFY(QFile::copy(fixture("reading/unicode-text-utf16le.txt"), m_path));
+        QVERIFY(open(m_path));
+        const QByteArray before = test::fileBytes(m_path);
+        sheet().typeInto(0, kAmount, QStringLiteral("1000"));
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_prompts.saveAsOffers.size(), 1);
+        QVERIFY(m_prompts.saveAsOffers[0].contains(QStringLiteral("上書き保存では書き換えません")));
+        QCOMPARE(test::fileBytes(m_path), before);
+
+        m_prompts.saveAsInstead = true;
+        const QString other = m_folders.path(QStringLiteral("一覧.xlsx"));
+        m_prompts.savePath = other;
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(test::fileBytes(other).startsWith("PK"));
+        QCOMPARE(test::fileBytes(m_path), before);
+    }
+
     // Killed after the autosave: restored, the sheet still saves the file as
     // it was but for what was typed.
     void aRestoredSheetStillSavesTheFileFaithfully()
