@@ -57,6 +57,7 @@ int main(int argc, char* argv[])
     fontconfigWarmUp.join();
 #endif
     tallivo::installFontSubstitutions();
+    tallivo::installProgramStyle();
     // Menus and messages in the Japanese face too, so no Latin face is loaded.
     QApplication::setFont(tallivo::japaneseFont(tallivo::FontFace::PGothic, 9));
 
@@ -125,28 +126,33 @@ int main(int argc, char* argv[])
     tallivo::SystemPrompts prompts;
     tallivo::SheetWindows sheets(prompts);
     ProgramDesktop desktop(sheets);
+    tallivo::SystemCountDesk countDesk;
+    tallivo::CountLauncher count(countDesk, tallivo::defaultCountStorage());
+    // `tallivo --count` opens the count window alone.
+    if (parser.isSet(countOption)) {
+        count.open();
+        return app.exec();
+    }
+    // A file, or --sheet, opens the payroll sheet by itself: the main window,
+    // which would never be shown, is not built.
+    if (!files.isEmpty() || parser.isSet(sheetOption)) {
+        for (const QString& file : files)
+            sheets.openSheet(file);
+        sheets.offerRecovery();
+        if (sheets.windows().empty())
+            sheets.newSheet();
+        return app.exec();
+    }
+
     tallivo::print::SystemPrintDesk printDesk;
     tallivo::MainWindow window(desktop);
     tallivo::SystemUrlOpener opener;
     tallivo::AboutBox about(window, opener);
     new tallivo::print::MainWindowPrinting(window, printDesk); // owned by the window
     sheets.attach(window);
-    tallivo::SystemCountDesk countDesk;
-    tallivo::CountLauncher count(countDesk, tallivo::defaultCountStorage());
     count.attach(window.countAction());
-    // `tallivo --count` opens the count window alone.
-    if (parser.isSet(countOption)) {
-        count.open();
-        return app.exec();
-    }
 
-    // A file, or --sheet, opens the payroll sheet by itself.
-    if (files.isEmpty() && !parser.isSet(sheetOption))
-        window.show();
-    for (const QString& file : files)
-        sheets.openSheet(file);
-    sheets.offerRecovery(window.isVisible() ? &window : nullptr);
-    if (!window.isVisible() && sheets.windows().empty())
-        sheets.newSheet();
+    window.show();
+    sheets.offerRecovery(&window);
     return app.exec();
 }

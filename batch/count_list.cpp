@@ -4,6 +4,7 @@
 #include "batch/kinshu_table.h"
 #include "batch/text_encoding.h"
 #include "core/amount_text.h"
+#include "core/bank_order.h"
 #include "core/cash_rule.h"
 
 #include <array>
@@ -67,8 +68,10 @@ std::vector<std::string> fieldsOf(std::string_view line)
 // One entry of a list: a denomination and its count, or unlimited ("*").
 struct ListEntry {
     int slot = 0;
-    std::int64_t count = 0;
+    std::int64_t count = 0; // every piece: the loose ones and the packs'
     bool unlimited = false;
+    std::int64_t loose = 0;
+    std::int64_t packs = 0;
 };
 
 // Reads a list of counts by the form above: each entry to `put`, each line
@@ -119,6 +122,34 @@ void readListLines(std::string_view input, std::int64_t maxCount, bool stock,
             countCell = trimmed(countCell.substr(0, countCell.size() - 3));
         const std::optional<int> slot = readFace(fields[0]);
         const bool unlimited = stock && countCell == "*";
+        // "2帯+35", "1本+14", "3本": packs, then the loose pieces.
+        std::int64_t packs = 0;
+        const std::size_t unitAt = std::min(countCell.find("帯"), countCell.find("本"));
+        if (slot && unitAt != std::string_view::npos) {
+            const bool bundle = countCell.substr(unitAt, 3) == "帯";
+            const bool note = kDenominations[*slot].kind == DenominationKind::Note;
+            if (bundle != note) {
+                bad(note ? "札は帯 (100 枚) で数えます" : "硬貨は本 (50 枚) で数えます");
+                anyRow = true;
+                continue;
+            }
+            const AmountReading packCount =
+                readAmountText(trimmed(countCell.substr(0, unitAt)), Commas::Grouping);
+            std::string_view rest = trimmed(countCell.substr(unitAt + 3));
+            if (!rest.empty()) {
+                const bool plus = rest.front() == '+' || rest.substr(0, 3) == "＋";
+                rest = plus ? trimmed(rest.substr(rest.front() == '+' ? 1 : 3)) : "x";
+                if (rest.empty())
+                    rest = "x"; // "1本+" and "1本14" are no counts
+            }
+            if (packCount.status != AmountReading::Status::Amount || packCount.amount > 999'999) {
+                bad(std::string(bundle ? "帯" : "本") + "の数として読めません");
+                anyRow = true;
+                continue;
+            }
+            packs = packCount.amount;
+            countCell = rest.empty() ? std::string_view("0") : rest;
+        }
         const AmountReading count = readAmountText(countCell, Commas::Grouping);
         // A safe may hold more pieces than an amount has yen: plain digits.
         const std::optional<std::int64_t> many =
@@ -160,6 +191,13 @@ void readListLines(std::string_view input, std::int64_t maxCount, bool stock,
             continue;
         }
         seenOn[*slot] = lineNumber;
+        entry.packs = packs;
+        entry.loose = entry.count;
+        entry.count += packs * piecesPerBundle(*slot);
+        if (!unlimited && entry.count > maxCount) {
+            bad("枚数が大きすぎます (" + KinshuTable::grouped(maxCount) + " 枚まで)");
+            continue;
+        }
         put(entry);
     }
 }
@@ -169,9 +207,12 @@ void readListLines(std::string_view input, std::int64_t maxCount, bool stock,
 CountListReading readCountList(std::string_view input)
 {
     CountListReading reading;
-    readListLines(
-        input, kMaxEntryAmount, false, reading.problems, reading.header,
-        [&](const ListEntry& entry) { reading.pieces[entry.slot] = Amount(entry.count); });
+    readListLines(input, kMaxEntryAmount, false, reading.problems, reading.header,
+                  [&](const ListEntry& entry) {
+                      reading.pieces[entry.slot] = entry.count;
+                      reading.loose[entry.slot] = entry.loose;
+                      reading.packs[entry.slot] = entry.packs;
+                  });
     return reading;
 }
 

@@ -22,7 +22,9 @@ namespace tallivo::batch {
 //  - the face is written as digits (10000 5000 2000 1000 500 100 50 10 5 1),
 //    with a ¥ or a trailing 円 if wished, or by its name (一万円, 五千円, ...);
 //  - the count is pieces, 0 to 99,999,999, digits ASCII or full-width, a
-//    trailing 枚 allowed;
+//    trailing 枚 allowed; or bundles of notes and rolls of coins, with the
+//    loose pieces after a +: "2帯+35" (two bundles of 100 notes and 35),
+//    "1本+14" (a roll of 50 coins and 14), "3本";
 //  - spaces around either part are ignored, and so are empty fields after
 //    them (a spreadsheet's empty columns);
 //  - blank lines and lines starting with '#' are ignored, as is a byte order
@@ -33,7 +35,9 @@ namespace tallivo::batch {
 // Every line that does not fit is named with its number and the reason;
 // none is dropped.
 struct CountListReading {
-    PieceCounts pieces{};
+    PieceCounts pieces{}; // loose + packs × the pieces in one
+    PieceCounts loose{};
+    PieceCounts packs{};
     std::vector<ReadProblem> problems;
     std::optional<ReadProblem> header; // the line passed over as a header
 

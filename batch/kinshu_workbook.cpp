@@ -115,12 +115,9 @@ void KinshuWorkbook::summary(const WideTally& tally, const BankOrder& order, boo
     m_writer.fitColumns();
 }
 
-std::optional<std::string> KinshuWorkbook::finish(std::string& error)
+Result<std::string> KinshuWorkbook::finish()
 {
-    std::optional<std::string> bytes = m_writer.finish();
-    if (!bytes)
-        error = m_writer.error();
-    return bytes;
+    return m_writer.finish();
 }
 
 } // namespace tallivo::batch

@@ -41,8 +41,8 @@ public:
     // After the table: the 金種別集計 sheet.
     void summary(const WideTally& tally, const BankOrder& order, bool nisenInUse);
 
-    // The file, or nothing with `error` set.
-    std::optional<std::string> finish(std::string& error);
+    // The file, or why not.
+    Result<std::string> finish();
 
 private:
     void write(const std::vector<std::string>& cells, WorkbookWriter::Style text,

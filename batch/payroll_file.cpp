@@ -62,6 +62,14 @@ void setUnencodable(EncodedFile& file, int row, std::string_view text, std::size
     file.unencodableCharacter = std::string(text.substr(at, c.length > 0 ? c.length : 1));
 }
 
+// A row's 支払区分 in words: as the file gave it, else as its split says.
+std::string wayText(const PayrollListRow& row)
+{
+    if (row.way != PaymentWay::Unsaid)
+        return paymentWayWord(row.way);
+    return row.transfer > 0 ? (row.amount > 0 ? "併用" : "振込") : "現金";
+}
+
 } // namespace
 
 EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records)
@@ -84,6 +92,10 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
     // names and amounts, so that it reads back the same on any machine.
     const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
     const int rows = (defaultRule || stock) ? std::max(list.size(), 1) : list.size();
+    // A list that says how the pay goes out is written as an export that
+    // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
+    // it, so that it reads back the same.
+    const bool payments = list.hasPayments();
 
     std::string line;
     std::vector<std::string> cells;
@@ -91,7 +103,11 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
         cells.clear();
         const bool row = index >= 0 && index < list.size();
         if (index < 0) {
-            cells = {"氏名", "支給額"};
+            cells = {"氏名", payments ? std::string(kCashTitle) : "支給額"};
+            if (payments) {
+                cells.emplace_back(kTransferTitle);
+                cells.emplace_back(kPaymentTitle);
+            }
             if (ids)
                 cells.emplace_back(kIdTitle);
             if (departments)
@@ -107,6 +123,11 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
         } else {
             cells.push_back(row ? list.name(index) : std::string());
             cells.push_back(std::to_string(row ? list.amount(index) : 0));
+            if (payments) {
+                const PayrollListRow paid = row ? list.row(index) : PayrollListRow{};
+                cells.push_back(std::to_string(paid.transfer));
+                cells.push_back(row ? wayText(paid) : std::string("現金"));
+            }
             if (ids)
                 cells.push_back(row ? list.id(index) : std::string());
             if (departments)
@@ -204,7 +225,7 @@ private:
     bool m_lineStart = true;
     std::string_view m_lineEnd;
     int m_width = 0; // the file's columns
-    Written m_id, m_department, m_rule, m_defaultRule, m_stock;
+    Written m_id, m_department, m_cash, m_transfer, m_rule, m_defaultRule, m_stock;
     std::vector<const Written*> m_added;
     std::uint32_t m_betweenDone = 0; // the lines after records up to this one are written
     std::string m_scratch;
@@ -275,6 +296,18 @@ void SourceWriter::plan()
     };
     place(m_id, kIdTitle, shape.idColumn, ids);
     place(m_department, kDepartmentTitle, shape.departmentColumn, departments);
+    // A split the sheet made (its cash part rule, a transfer typed in) where
+    // the file has no column for it: the cash and the transfer after the
+    // file's columns, so that the file reads back with the same split
+    // whatever rule the sheet has then. The file's own amount stays the
+    // whole pay.
+    const SourceFile::PayColumns& pay = m_source.pay;
+    bool transfers = false;
+    for (int index = 0; index < m_list.size() && !transfers; ++index)
+        transfers = m_list.row(index).transfer > 0;
+    const bool split = transfers && pay.transfer == 0 && !pay.amountIsCash;
+    place(m_cash, kCashTitle, 0, split);
+    place(m_transfer, kTransferTitle, 0, split);
     place(m_rule, kRuleTitle, m_source.columnTitled(kRuleTitle), anyOwnRule(m_list));
     place(m_defaultRule, kDefaultRuleTitle, m_source.columnTitled(kDefaultRuleTitle),
           !(m_list.defaultRule() == m_source.openedDefaultRule));
@@ -323,24 +356,43 @@ void SourceWriter::changesOf(int index, std::vector<std::pair<int, std::string>>
     changes.clear();
     const InputShape& shape = m_source.shape();
     const std::uint32_t record = m_list.record(index);
-    const Amount amount = m_list.amount(index);
-    if (record == 0) {
+    const PayrollListRow paid = m_list.row(index);
+    const SourceFile::PayColumns& pay = m_source.pay;
+    const Amount whole = paid.amount + paid.transfer;
+    // A figure in its column where it differs from the record's, grouped as
+    // the record's cell was; an empty cell beside the amount's own is 0.
+    auto figure = [&](int column, Amount wanted, bool amount) {
+        if (column <= 0)
+            return;
+        if (record == 0) {
+            if (amount || wanted != 0)
+                changes.emplace_back(column, std::to_string(wanted));
+            return;
+        }
+        const std::string old = amount && shape.oneAmountPerLine ? std::string(m_source.raw(record))
+                                                                 : m_source.cell(record, column);
+        const AmountReading reading = readAmountText(old, Commas::Grouping);
+        const bool same =
+            reading.status == AmountReading::Status::Amount
+                ? reading.amount == wanted
+                : !amount && reading.status == AmountReading::Status::Empty && wanted == 0;
+        if (!same)
+            changes.emplace_back(column, old.find(',') != std::string::npos
+                                             ? groupedDigits(wanted)
+                                             : std::to_string(wanted));
+    };
+    // The amount column holds the envelope's part where it is the file's cash
+    // column, else the whole pay (which a transfer column or a rule splits).
+    figure(shape.amountColumn, pay.amountIsCash ? paid.amount : whole, true);
+    figure(pay.transfer, paid.transfer, false);
+    figure(pay.net, whole, false);
+    if (record == 0 || (m_list.ownCells(index) & kOwnName))
         nameCells(m_list.name(index), changes);
-        changes.emplace_back(shape.amountColumn, std::to_string(amount));
-    } else {
-        const std::string old = m_source.cell(record, shape.amountColumn);
-        const AmountReading reading =
-            readAmountText(shape.oneAmountPerLine ? m_source.raw(record) : std::string_view(old),
-                           Commas::Grouping);
-        if (reading.status != AmountReading::Status::Amount || reading.amount != amount)
-            changes.emplace_back(shape.amountColumn,
-                                 old.find(',') != std::string::npos ||
-                                         (shape.oneAmountPerLine &&
-                                          m_source.raw(record).find(',') != std::string_view::npos)
-                                     ? groupedDigits(amount)
-                                     : std::to_string(amount));
-        if (m_list.ownCells(index) & kOwnName)
-            nameCells(m_list.name(index), changes);
+    if (record == 0 && pay.payment > 0)
+        changes.emplace_back(pay.payment, wayText(paid));
+    if (m_cash.added) {
+        changes.emplace_back(m_cash.column, std::to_string(paid.amount));
+        changes.emplace_back(m_transfer.column, std::to_string(paid.transfer));
     }
     const std::uint8_t own =
         record == 0 ? std::uint8_t(kOwnId | kOwnDepartment) : m_list.ownCells(index);
@@ -413,7 +465,7 @@ void SourceWriter::writeRow(int index)
     // holds the sheet's default rule or stock, which go in the first row).
     const bool holdsSettings = index == 0 && (m_defaultRule.column > 0 || m_stock.column > 0);
     if (record == 0 && !holdsSettings && m_list.amount(index) == 0 && !m_list.hasOwnRule(index) &&
-        m_list.ownCells(index) == 0)
+        m_list.ownCells(index) == 0 && !m_list.row(index).saysPayment())
         return;
     if (record != 0) {
         // The lines that stood after the records before this one.
@@ -660,10 +712,12 @@ std::optional<std::string> payrollWorkbook(const PayrollList& list, std::string&
         book.addRow(row);
     }
     book.fitColumns();
-    std::optional<std::string> bytes = book.finish();
-    if (!bytes)
-        error = book.error();
-    return bytes;
+    Result<std::string> bytes = book.finish();
+    if (!bytes) {
+        error = bytes.error().reason;
+        return std::nullopt;
+    }
+    return std::move(bytes).value();
 }
 
 namespace {
@@ -671,9 +725,9 @@ namespace {
 // `file`: a text file's bytes, kept as the source; null for a source of
 // cells (a workbook's), kept as a CSV of them (`origin`).
 ListReading readList(RecordSource& records, std::shared_ptr<const std::string> file,
-                     SourceFile::Origin origin, ReadOptions options, const CashRule& defaultRule,
-                     const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
+                     SourceFile::Origin origin, ReadOptions options, const ListOptions& list)
 {
+    const CashRule& defaultRule = list.defaultRule;
     ListReading out;
     out.list.setDefaultRule(defaultRule);
     const bool cells = !file;
@@ -682,8 +736,19 @@ ListReading readList(RecordSource& records, std::shared_ptr<const std::string> f
     columns.prepare(options);
     std::shared_ptr<SourceFile> source;
     ReadEvents events;
-    events.progress = progress;
+    events.progress = list.progress;
+    // Who is paid in cash and how much, as the file says; the rule for the
+    // cash part of a transfer unless the file splits the pay itself.
+    PaymentSplitter splitter(PaymentOptions{0, {}, {}, list.cashPart});
+    bool fileSplits = false;
     events.shaped = [&](const InputShape& shape) {
+        std::string refusal;
+        if (!splitter.shape(shape, refusal)) {
+            splitter = PaymentSplitter();
+            splitter.shape(shape, refusal);
+        }
+        fileSplits = splitter.cashColumn() || splitter.transferColumn() > 0;
+        out.paymentNote = splitter.describe();
         source = cells ? std::make_shared<SourceFile>(shape, origin)
                        : std::make_shared<SourceFile>(file, start, shape);
         out.list.setSource(source);
@@ -697,13 +762,18 @@ ListReading readList(RecordSource& records, std::shared_ptr<const std::string> f
     };
     events.row = [&](const PayrollRow& row) {
         std::string problem;
-        const std::optional<PayrollEntry> entry = columns.take(row, problem);
+        std::optional<PayrollEntry> entry = columns.take(row, problem);
+        std::optional<PaySplit> split;
+        int column = 0;
+        if (entry && splitter.active() && !(split = splitter.split(row, problem, column)))
+            entry.reset();
         if (!entry) {
             out.badLines.push_back({row.line, std::string(row.record), problem});
             return;
         }
         const std::uint32_t record = cells ? source->addCells(row.cells) : source->add(row.bytes);
-        out.list.appendRecord(record, entry->amount, entry->rule);
+        out.list.appendRecord(record, split ? split->cash : entry->amount, entry->rule,
+                              split ? &*split : nullptr, fileSplits);
     };
     events.badLine = [&](const ReadProblem& problem) { out.badLines.push_back(problem); };
     events.skipped = [&](SkipReason reason, const ReadProblem& line) {
@@ -724,6 +794,8 @@ ListReading readList(RecordSource& records, std::shared_ptr<const std::string> f
     if (source) {
         source->openedDefaultRule = out.defaultRule.value_or(defaultRule);
         source->openedWithStock = out.stock.has_value();
+        source->pay = {fileSplits, splitter.cashColumn(), splitter.transferColumn(),
+                       splitter.netColumn(), splitter.paymentColumn()};
         source->passedLines = out.skipped + long(out.badLines.size());
         for (int index = 0; index < out.list.size(); ++index)
             source->openedTotal += out.list.amount(index);
@@ -736,8 +808,7 @@ ListReading readList(RecordSource& records, std::shared_ptr<const std::string> f
 } // namespace
 
 ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
-                            const CashRule& defaultRule,
-                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
+                            const ListOptions& list)
 {
     // UTF-16 is decoded as it is read: no bytes of the file to keep.
     const bool utf16 = file->starts_with("\xFF\xFE") || file->starts_with("\xFE\xFF");
@@ -750,14 +821,12 @@ ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions
     MemoryBytes bytes(*file);
     TextRecords records(bytes, options.encoding);
     return readList(records, utf16 ? nullptr : file, SourceFile::Origin::Utf16File,
-                    std::move(options), defaultRule, progress);
+                    std::move(options), list);
 }
 
-ListReading readPayrollList(RecordSource& records, ReadOptions options, const CashRule& defaultRule,
-                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress)
+ListReading readPayrollList(RecordSource& records, ReadOptions options, const ListOptions& list)
 {
-    return readList(records, nullptr, SourceFile::Origin::Workbook, std::move(options), defaultRule,
-                    progress);
+    return readList(records, nullptr, SourceFile::Origin::Workbook, std::move(options), list);
 }
 
 void forEachKinshuRow(const PayrollList& list,
@@ -775,7 +844,7 @@ void forEachKinshuRow(const PayrollList& list,
     std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
         const PayrollListRow row = list.row(index);
-        if (row.status == RowStatus::Unpayable)
+        if (row.status == RowStatus::Unpayable || row.noEnvelope())
             continue;
         names[0] = list.name(index);
         numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));
@@ -804,8 +873,7 @@ std::string kinshuTableCsv(const PayrollList& list)
     return out;
 }
 
-std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error)
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author)
 {
     KinshuWorkbookInfo info;
     info.author = author;
@@ -822,7 +890,7 @@ std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const st
         first = false;
     });
     book.summary(list.tally(), list.bankOrder(), list.nisenColumn());
-    return book.finish(error);
+    return book.finish();
 }
 
 } // namespace tallivo::batch

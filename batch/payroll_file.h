@@ -3,8 +3,9 @@
 // The payroll sheet written out: the list as a payroll file the reader reads
 // back as it was, and the 金種表 with every column and the totals.
 //
-// The payroll file is a CSV a spreadsheet opens: 氏名,支給額 and, only when
-// the sheet uses them, columns of its own, each a plain text cell:
+// The payroll file is a CSV a spreadsheet opens: 氏名,支給額 (現金支給額,振込額,
+// 支払区分 where rows are paid by transfer too) and, only when the sheet uses
+// them, columns of its own, each a plain text cell:
 //   金種指定        a row's own rule in the rule's text form
 //                   ("exclude=10000,2000 min=1000:5"); empty: the default rule
 //   既定の金種指定  the sheet's default rule, in the first row's cell (the
@@ -18,8 +19,10 @@
 // spreadsheet has rearranged still reads; tallivo-cli --rule-column=3 pays
 // the rows by the same rules.
 
+#include "batch/cash_part.h"
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
+#include "core/result.h"
 
 #include <functional>
 #include <memory>
@@ -78,6 +81,11 @@ EncodedFile sourcePayrollFile(const PayrollList& list, SaveEncoding encoding);
 inline constexpr std::string_view kRuleTitle = "金種指定";
 inline constexpr std::string_view kDefaultRuleTitle = "既定の金種指定";
 inline constexpr std::string_view kStockTitle = "在庫";
+// A list that says how the pay goes out: the cash part is its 現金支給額, and
+// the transfer and the 支払区分 follow it.
+inline constexpr std::string_view kCashTitle = "現金支給額";
+inline constexpr std::string_view kTransferTitle = "振込額";
+inline constexpr std::string_view kPaymentTitle = "支払区分";
 
 // Reads the sheet's columns back, a row at a time, from a reading made with
 // options(): the rows' rules, and the default rule and the stock.
@@ -117,20 +125,28 @@ struct ListReading {
     // The sheet's own columns, when the file has them.
     std::optional<CashRule> defaultRule;
     std::optional<CashStock> stock;
+    // Who was taken as paid in cash and why (PaymentSplitter::describe).
+    std::string paymentNote;
+};
+
+struct ListOptions {
+    // Pays the rows unless the file has a rule of its own.
+    CashRule defaultRule;
+    // The cash part of a payment by transfer, for a file that gives only the
+    // net pay.
+    CashPartRule cashPart;
+    // As ReadEvents::progress.
+    std::function<bool(std::uint64_t, std::uint64_t)> progress;
 };
 
 // Reads the whole of a file's bytes (`file`) by the shared reader into a list
 // whose source keeps them (a UTF-16 file, decoded, as a CSV of its cells).
-// `defaultRule` pays the rows unless the file has its own; `progress` as
-// ReadEvents::progress.
 ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
-                            const CashRule& defaultRule,
-                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {});
+                            const ListOptions& list);
 // The same from another record source (a workbook's sheet), whose cells are
 // kept as a CSV made of them: shown and saved under another name with every
 // column, never written over the workbook (SourceFile::faithful()).
-ListReading readPayrollList(RecordSource& records, ReadOptions options, const CashRule& defaultRule,
-                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {});
+ListReading readPayrollList(RecordSource& records, ReadOptions options, const ListOptions& list);
 
 // The 金種表 as cells (the shared table of the command's reports, with the
 // sheet's row numbers in front), handed to `visit` a row at a time, so a long
@@ -146,9 +162,8 @@ void forEachKinshuRow(const PayrollList& list,
 std::string kinshuTableCsv(const PayrollList& list);
 
 // The same as a workbook (kinshu_workbook.h): the 金種表 sheet and the
-// 金種別集計; nothing, with `error` set, when it cannot be made.
-std::optional<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author,
-                                               std::string& error);
+// 金種別集計, or why it cannot be made.
+Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author);
 
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);

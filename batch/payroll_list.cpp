@@ -69,6 +69,9 @@ PayrollListRow PayrollList::row(int index) const
     out.breakdown = breakdownOf(r);
     out.status = r.status;
     out.overLegalTender = r.overLegalTender;
+    out.way = r.way;
+    out.fileSplit = r.fileSplit;
+    out.transfer = r.transfer;
     if (r.paid)
         out.problem = r.paid->problem;
     return out;
@@ -111,7 +114,31 @@ PayrollEntry PayrollList::entry(int index) const
     e.record = r.record;
     e.id = id(index);
     e.department = department(index);
+    e.transfer = r.transfer;
+    e.way = r.way;
+    e.fileSplit = r.fileSplit;
     return e;
+}
+
+PaymentTally PayrollList::payments() const
+{
+    PaymentTally tally;
+    for (int index = 0; index < size(); ++index) {
+        const Stored& r = m_rows[std::size_t(index)];
+        const bool says = r.way != PaymentWay::Unsaid || r.transfer > 0;
+        // An empty row someone inserted is no person.
+        if (r.amount == 0 && !says && name(index).empty())
+            continue;
+        tally.add(PaySplit{r.amount, r.transfer, r.way});
+    }
+    return tally;
+}
+
+bool PayrollList::hasPayments() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Stored& r) {
+        return r.way != PaymentWay::Unsaid || r.transfer > 0;
+    });
 }
 
 std::vector<PayrollEntry> PayrollList::entries(int first, int count) const
@@ -249,6 +276,9 @@ PayrollList::Stored PayrollList::makeRow(const PayrollEntry& entry)
     r.amount = std::int32_t(std::clamp<Amount>(entry.amount, 0, kMaxEntryAmount));
     r.record = m_source && entry.record <= m_source->recordCount() ? entry.record : 0;
     r.rule = ruleId(entry.rule);
+    r.transfer = std::max<Amount>(entry.transfer, 0);
+    r.way = entry.way;
+    r.fileSplit = entry.fileSplit;
     countRule(r.rule, 1);
     setCells(r, entry);
     return r;
@@ -302,6 +332,9 @@ void PayrollList::set(int index, PayrollEntry entry)
     else
         r.record = 0;
     setCells(r, entry);
+    r.transfer = std::int32_t(std::clamp<Amount>(entry.transfer, 0, kMaxEntryAmount));
+    r.way = entry.way;
+    r.fileSplit = entry.fileSplit;
     setRule(index, entry.rule);
     setAmount(index, entry.amount);
 }
@@ -394,11 +427,17 @@ void PayrollList::setSource(std::shared_ptr<const SourceFile> source)
     m_source = std::move(source);
 }
 
-void PayrollList::appendRecord(std::uint32_t record, Amount amount, const CashRule& rule)
+void PayrollList::appendRecord(std::uint32_t record, Amount amount, const CashRule& rule,
+                               const PaySplit* split, bool fileSplit)
 {
     Stored r;
     r.amount = std::int32_t(std::clamp<Amount>(amount, 0, kMaxEntryAmount));
     r.record = record;
+    if (split) {
+        r.transfer = std::int32_t(std::clamp<Amount>(split->transfer, 0, kMaxEntryAmount));
+        r.way = split->way;
+        r.fileSplit = fileSplit;
+    }
     r.rule = ruleId(rule);
     countRule(r.rule, 1);
     m_rows.push_back(std::move(r));

@@ -16,6 +16,7 @@
 // nearest saved state above the edit.
 // Plain C++: the sheet window adapts it to its table, a printer reads it.
 
+#include "batch/cash_part.h"
 #include "core/amount_text.h"
 #include "core/bank_order.h"
 #include "core/cash_rule.h"
@@ -45,7 +46,7 @@ struct PayrollEntry {
     }
 
     std::string name;
-    Amount amount = 0; // 0 to kMaxEntryAmount
+    Amount amount = 0; // 0 to kMaxEntryAmount: the cash, broken down
     // The row's own 金種指定. The default rule (nothing excluded, no minimum or
     // maximum) stands for none: the row is paid by the sheet's default rule.
     CashRule rule;
@@ -54,6 +55,13 @@ struct PayrollEntry {
     std::uint32_t record = 0;
     std::string id;         // 社員番号
     std::string department; // 所属
+    // How the rest of the pay goes out: the part paid by transfer beside
+    // the cash, the 支払区分 the file gave, and whether the file itself split
+    // the pay (its cash and transfer columns), which no rule of the sheet's
+    // changes.
+    Amount transfer = 0;
+    PaymentWay way = PaymentWay::Unsaid;
+    bool fileSplit = false;
 
     friend bool operator==(const PayrollEntry&, const PayrollEntry&) = default;
 };
@@ -86,10 +94,18 @@ struct PayrollListRow {
     RowStatus status = RowStatus::Paid;
     // Coin slots with more pieces than legal tender allows, one bit per slot.
     std::uint16_t overLegalTender = 0;
+    PaymentWay way = PaymentWay::Unsaid; // as the entry's
+    bool fileSplit = false;
+    Amount transfer = 0;
     std::shared_ptr<const RowProblem> problem; // for ShortOfStock and Unpayable
 
     // The pieces of this row's breakdown.
     std::int64_t pieces() const;
+    // Whether the row says how its pay goes out (a 支払区分, a transfer).
+    bool saysPayment() const { return way != PaymentWay::Unsaid || transfer > 0; }
+    // Nothing in cash where the pay goes out otherwise: no envelope, no
+    // receipt line, no slip.
+    bool noEnvelope() const { return amount == 0 && saysPayment(); }
 };
 
 // The cells of a row that are its own rather than its record's.
@@ -151,8 +167,10 @@ public:
     // entries name; nothing for a list of its own. Setting it empties the list.
     const std::shared_ptr<const SourceFile>& source() const { return m_source; }
     void setSource(std::shared_ptr<const SourceFile> source);
-    // A row of its record, as read: its cells are the record's.
-    void appendRecord(std::uint32_t record, Amount amount, const CashRule& rule = {});
+    // A row of its record, as read: its cells are the record's; `split`, how
+    // its pay goes out (its amount the cash part).
+    void appendRecord(std::uint32_t record, Amount amount, const CashRule& rule = {},
+                      const PaySplit* split = nullptr, bool fileSplit = false);
     void reserve(std::size_t rows) { m_rows.reserve(rows); }
 
     // The rule of every row without its own.
@@ -188,6 +206,11 @@ public:
     std::int64_t unpayableRows() const { return m_unpayableRows; }
     // Rows paid with more coins of a kind than legal tender allows.
     std::int64_t rowsOverLegalTender() const { return m_overLegalTenderRows; }
+    // Who is paid how: the cash and the transfers of every row, those
+    // without an envelope. Counted over the rows when asked.
+    PaymentTally payments() const;
+    // Whether any row says how its pay goes out.
+    bool hasPayments() const;
 
 private:
     // Where paying in list order stands before a row.
@@ -212,9 +235,12 @@ private:
         std::int32_t amount = 0;
         std::uint32_t rule = 0;
         std::uint32_t record = 0;
+        std::int32_t transfer = 0;
         std::uint16_t overLegalTender = 0;
         RowStatus status = RowStatus::Paid;
         Pieces pieces = Pieces::None;
+        PaymentWay way = PaymentWay::Unsaid;
+        bool fileSplit = false;
         std::unique_ptr<Paid> paid;   // Kept, ShortOfStock and Unpayable
         std::unique_ptr<Cells> cells; // the row's own cells
     };

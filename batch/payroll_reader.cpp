@@ -406,6 +406,8 @@ bool looksLikeADate(Amount amount)
     return year >= 1990 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
+} // namespace
+
 std::string columnName(int column, const InputShape& shape)
 {
     std::string name = std::to_string(column) + " 列目";
@@ -416,6 +418,8 @@ std::string columnName(int column, const InputShape& shape)
     }
     return name;
 }
+
+namespace {
 
 // How the cells of a column read in the first records of a table without a
 // header.
@@ -1064,6 +1068,11 @@ std::string describeAmountColumn(const InputShape& shape)
 bool isAmountTitle(std::string_view cell)
 {
     return amountTitleOf(cell) != AmountTitle::None;
+}
+
+std::string columnTitleKey(std::string_view cell)
+{
+    return titleKey(cell);
 }
 
 bool readsAsWholeAmount(std::string_view utf8)

@@ -285,4 +285,11 @@ bool isAmountTitle(std::string_view cell);
 // Whether a text reads as one amount (one too large included).
 bool readsAsWholeAmount(std::string_view utf8);
 
+// A cell as column titles are compared: spaces of either width dropped,
+// full-width ASCII folded to ASCII, ASCII letters in lower case.
+std::string columnTitleKey(std::string_view cell);
+
+// A column as messages name it: "5 列目「支払区分」".
+std::string columnName(int column, const InputShape& shape);
+
 } // namespace tallivo::batch

@@ -282,7 +282,12 @@ std::string SourceFile::serialize() const
                                   std::uint64_t(m_records.size()),
                                   std::uint64_t(m_start + bytes().size()),
                                   std::uint64_t(passedLines),
-                                  std::uint64_t(openedTotal)})
+                                  std::uint64_t(openedTotal),
+                                  std::uint64_t(pay.split),
+                                  std::uint64_t(pay.amountIsCash),
+                                  std::uint64_t(pay.transfer),
+                                  std::uint64_t(pay.net),
+                                  std::uint64_t(pay.payment)})
         out += std::to_string(n) + ' ';
     out.back() = '\n';
     out += joinedNumbers(s.nameColumns) + '\n';
@@ -306,7 +311,7 @@ std::shared_ptr<SourceFile> SourceFile::deserialize(std::string_view text, std::
     if (!text.starts_with(kMagic))
         return nullptr;
     std::size_t at = kMagic.size();
-    std::uint64_t n[20] = {};
+    std::uint64_t n[25] = {};
     for (std::uint64_t& value : n) {
         if (!readNumber(text, at, value))
             return nullptr;
@@ -335,6 +340,7 @@ std::shared_ptr<SourceFile> SourceFile::deserialize(std::string_view text, std::
     const std::uint64_t size = n[17];
     f.passedLines = long(n[18]);
     f.openedTotal = std::int64_t(n[19]);
+    f.pay = {n[20] != 0, n[21] != 0, int(n[22]), int(n[23]), int(n[24])};
     auto line = [&](std::string_view& out) {
         const std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos)

@@ -98,6 +98,18 @@ public:
     // totals no longer match the file's.
     long passedLines = 0;
     std::int64_t openedTotal = 0;
+    // Where the file says how the pay goes out (cash_part.h), so that a save
+    // writes a row's cash and transfer back into the file's own columns.
+    struct PayColumns {
+        // The file splits the pay itself (a cash or a transfer column): no
+        // rule of the sheet's splits its rows again.
+        bool split = false;
+        bool amountIsCash = false; // the amount column is the cash part, else the whole pay
+        int transfer = 0;          // the transfer's column, from 1; 0: none
+        int net = 0;               // the net pay's, beside a cash column
+        int payment = 0;           // the 支払区分's
+    };
+    PayColumns pay;
 
     // The whole of it as one text, for the sheet's autosave, and back.
     std::string serialize() const;

@@ -1,47 +1,21 @@
 #include "batch/workbook_writer.h"
 
 #include "batch/display_width.h"
+#include "batch/file_io.h"
 
 #include <xlsxwriter.h>
 
+#ifdef TALLIVO_XLSXWRITER_SONAME
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <random>
-#include <system_error>
+#include <limits>
+#include <optional>
 
 namespace tallivo::batch {
 namespace {
-
-std::filesystem::path pathOf(const std::string& utf8)
-{
-    return std::filesystem::u8path(utf8);
-}
-
-std::string utf8Of(const std::filesystem::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-// The whole of a file, or nothing.
-std::optional<std::string> readWhole(const std::string& path)
-{
-#ifdef _WIN32
-    std::FILE* file = _wfopen(pathOf(path).c_str(), L"rb");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-#endif
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? std::nullopt : std::optional<std::string>(std::move(bytes));
-}
 
 bool isHex(char c)
 {
@@ -107,10 +81,77 @@ int figureWidth(std::string_view digits)
     return length + (length - sign - 1) / 3;
 }
 
+// The library's calls. Where it is a shared library it is loaded when the
+// first workbook is written, not with the program: it brings a ZIP writer and
+// OpenSSL (for MD5), and loading the three would add milliseconds and more
+// than a megabyte to every start of the windows and the command, which
+// seldom write a workbook. Where it is linked in (Windows), the calls are
+// taken as they are.
+#define TALLIVO_XLSXWRITER_CALLS(CALL)                                                             \
+    CALL(workbook_new_opt)                                                                         \
+    CALL(workbook_set_properties)                                                                  \
+    CALL(workbook_add_format)                                                                      \
+    CALL(workbook_add_worksheet)                                                                   \
+    CALL(workbook_close)                                                                           \
+    CALL(format_set_num_format)                                                                    \
+    CALL(format_set_bold)                                                                          \
+    CALL(format_set_bottom)                                                                        \
+    CALL(format_set_top)                                                                           \
+    CALL(format_set_align)                                                                         \
+    CALL(worksheet_set_paper)                                                                      \
+    CALL(worksheet_set_landscape)                                                                  \
+    CALL(worksheet_set_header)                                                                     \
+    CALL(worksheet_set_footer)                                                                     \
+    CALL(worksheet_repeat_rows)                                                                    \
+    CALL(worksheet_fit_to_pages)                                                                   \
+    CALL(worksheet_freeze_panes)                                                                   \
+    CALL(worksheet_write_blank)                                                                    \
+    CALL(worksheet_write_number)                                                                   \
+    CALL(worksheet_write_string)                                                                   \
+    CALL(worksheet_set_column)                                                                     \
+    CALL(lxw_strerror)
+
+struct Library {
+#define TALLIVO_DECLARE(name) decltype(&::name) name = nullptr;
+    TALLIVO_XLSXWRITER_CALLS(TALLIVO_DECLARE)
+#undef TALLIVO_DECLARE
+    std::string error; // why it could not be loaded
+};
+
+const Library& library()
+{
+    static const Library loaded = [] {
+        Library made;
+#ifdef TALLIVO_XLSXWRITER_SONAME
+        // Kept for the rest of the run: the next workbook finds it loaded.
+        void* handle = dlopen(TALLIVO_XLSXWRITER_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            made.error = std::string("ブックを書くライブラリを読み込めません: ") + dlerror();
+            return made;
+        }
+#define TALLIVO_RESOLVE(name)                                                                      \
+    made.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                         \
+    if (!made.name) {                                                                              \
+        made.error = "ブックを書くライブラリに " #name " がありません";                            \
+        return made;                                                                               \
+    }
+#else
+#define TALLIVO_RESOLVE(name) made.name = &::name;
+#endif
+        TALLIVO_XLSXWRITER_CALLS(TALLIVO_RESOLVE)
+#undef TALLIVO_RESOLVE
+        return made;
+    }();
+    return loaded;
+}
+
 } // namespace
 
 struct WorkbookWriter::State {
-    std::string scratch; // where the library assembles the file
+    const Library* lib = &library();
+    // Where the library assembles the file, by name: private to the user
+    // (it holds the rows), and removed on every way out.
+    std::optional<TemporaryName> scratch;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
     lxw_format* formats[6] = {};
@@ -129,53 +170,31 @@ struct WorkbookWriter::State {
     void check(lxw_error result)
     {
         if (result != LXW_NO_ERROR)
-            fail(lxw_strerror(result));
+            fail(lib->lxw_strerror(result));
     }
 
     lxw_format* format(Style style) const { return formats[int(style)]; }
-
-    void removeScratch()
-    {
-        if (scratch.empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove(pathOf(scratch), ignored);
-    }
 };
 
 WorkbookWriter::WorkbookWriter(const Properties& properties) : m_state(std::make_unique<State>())
 {
     State& s = *m_state;
-    std::error_code failed;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(failed);
-    if (failed) {
-        s.fail("一時フォルダがありません: " + failed.message());
+    if (!s.lib->error.empty()) {
+        s.fail(s.lib->error);
         return;
     }
     // A name of its own, made before the library writes to it, so no other
     // file is ever overwritten.
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && s.scratch.empty(); ++attempt) {
-        const std::string name = "tallivo-" + std::to_string(random()) + ".xlsx";
-        const std::string path = utf8Of(folder / name);
-#ifdef _WIN32
-        std::FILE* file = _wfopen(pathOf(path).c_str(), L"wbx");
-#else
-        std::FILE* file = std::fopen(path.c_str(), "wbx");
-#endif
-        if (file) {
-            std::fclose(file);
-            s.scratch = path;
-        }
-    }
-    if (s.scratch.empty()) {
-        s.fail("一時ファイルを作れません");
+    Result<TemporaryName> scratch = TemporaryName::make(".xlsx");
+    if (!scratch) {
+        s.fail("一時ファイルを作れません: " + scratch.error().reason);
         return;
     }
+    s.scratch.emplace(std::move(*scratch));
     lxw_workbook_options options = {};
     // Rows go to temporary files as they come, not into memory.
     options.constant_memory = LXW_TRUE;
-    s.workbook = workbook_new_opt(s.scratch.c_str(), &options);
+    s.workbook = s.lib->workbook_new_opt(s.scratch->path().c_str(), &options);
     if (!s.workbook) {
         s.fail("ブックを作れません");
         return;
@@ -185,36 +204,35 @@ WorkbookWriter::WorkbookWriter(const Properties& properties) : m_state(std::make
     doc.title = title.data();
     doc.subject = subject.data();
     doc.author = author.data();
-    s.check(workbook_set_properties(s.workbook, &doc));
+    s.check(s.lib->workbook_set_properties(s.workbook, &doc));
 
     for (int i = 0; i < 6; ++i)
-        s.formats[i] = workbook_add_format(s.workbook);
-    format_set_num_format(s.format(Style::Figure), "#,##0");
-    format_set_bold(s.format(Style::Header));
-    format_set_bottom(s.format(Style::Header), LXW_BORDER_THIN);
-    format_set_bold(s.format(Style::HeaderFigure));
-    format_set_bottom(s.format(Style::HeaderFigure), LXW_BORDER_THIN);
-    format_set_align(s.format(Style::HeaderFigure), LXW_ALIGN_RIGHT);
-    format_set_bold(s.format(Style::TotalText));
-    format_set_top(s.format(Style::TotalText), LXW_BORDER_THIN);
-    format_set_bold(s.format(Style::TotalFigure));
-    format_set_top(s.format(Style::TotalFigure), LXW_BORDER_THIN);
-    format_set_num_format(s.format(Style::TotalFigure), "#,##0");
-    s.figureText = workbook_add_format(s.workbook);
-    format_set_align(s.figureText, LXW_ALIGN_RIGHT);
-    s.totalFigureText = workbook_add_format(s.workbook);
-    format_set_align(s.totalFigureText, LXW_ALIGN_RIGHT);
-    format_set_bold(s.totalFigureText);
-    format_set_top(s.totalFigureText, LXW_BORDER_THIN);
+        s.formats[i] = s.lib->workbook_add_format(s.workbook);
+    s.lib->format_set_num_format(s.format(Style::Figure), "#,##0");
+    s.lib->format_set_bold(s.format(Style::Header));
+    s.lib->format_set_bottom(s.format(Style::Header), LXW_BORDER_THIN);
+    s.lib->format_set_bold(s.format(Style::HeaderFigure));
+    s.lib->format_set_bottom(s.format(Style::HeaderFigure), LXW_BORDER_THIN);
+    s.lib->format_set_align(s.format(Style::HeaderFigure), LXW_ALIGN_RIGHT);
+    s.lib->format_set_bold(s.format(Style::TotalText));
+    s.lib->format_set_top(s.format(Style::TotalText), LXW_BORDER_THIN);
+    s.lib->format_set_bold(s.format(Style::TotalFigure));
+    s.lib->format_set_top(s.format(Style::TotalFigure), LXW_BORDER_THIN);
+    s.lib->format_set_num_format(s.format(Style::TotalFigure), "#,##0");
+    s.figureText = s.lib->workbook_add_format(s.workbook);
+    s.lib->format_set_align(s.figureText, LXW_ALIGN_RIGHT);
+    s.totalFigureText = s.lib->workbook_add_format(s.workbook);
+    s.lib->format_set_align(s.totalFigureText, LXW_ALIGN_RIGHT);
+    s.lib->format_set_bold(s.totalFigureText);
+    s.lib->format_set_top(s.totalFigureText, LXW_BORDER_THIN);
 }
 
 WorkbookWriter::~WorkbookWriter()
 {
     if (m_state->workbook) {
         // Unfinished: the library's temporary files go, and the scratch file.
-        workbook_close(m_state->workbook);
+        m_state->lib->workbook_close(m_state->workbook);
     }
-    m_state->removeScratch();
 }
 
 bool WorkbookWriter::ok() const
@@ -232,26 +250,26 @@ void WorkbookWriter::addSheet(const std::string& name, const PageSetup& setup, i
     State& s = *m_state;
     if (!s.workbook)
         return;
-    s.sheet = workbook_add_worksheet(s.workbook, name.c_str());
+    s.sheet = s.lib->workbook_add_worksheet(s.workbook, name.c_str());
     if (!s.sheet) {
         s.fail("シート「" + name + "」を作れません");
         return;
     }
     s.row = 0;
     s.widths.clear();
-    worksheet_set_paper(s.sheet, 9); // A4
+    s.lib->worksheet_set_paper(s.sheet, 9); // A4
     if (setup.landscape)
-        worksheet_set_landscape(s.sheet);
+        s.lib->worksheet_set_landscape(s.sheet);
     if (!setup.header.empty())
-        s.check(worksheet_set_header(s.sheet, setup.header.c_str()));
+        s.check(s.lib->worksheet_set_header(s.sheet, setup.header.c_str()));
     if (!setup.footer.empty())
-        s.check(worksheet_set_footer(s.sheet, setup.footer.c_str()));
+        s.check(s.lib->worksheet_set_footer(s.sheet, setup.footer.c_str()));
     if (setup.repeatedRows > 0)
-        s.check(worksheet_repeat_rows(s.sheet, 0, lxw_row_t(setup.repeatedRows - 1)));
+        s.check(s.lib->worksheet_repeat_rows(s.sheet, 0, lxw_row_t(setup.repeatedRows - 1)));
     if (setup.fitToWidth)
-        worksheet_fit_to_pages(s.sheet, 1, 0);
+        s.lib->worksheet_fit_to_pages(s.sheet, 1, 0);
     if (frozenRows > 0)
-        worksheet_freeze_panes(s.sheet, lxw_row_t(frozenRows), 0);
+        s.lib->worksheet_freeze_panes(s.sheet, lxw_row_t(frozenRows), 0);
 }
 
 void WorkbookWriter::addRow(const std::vector<Cell>& cells)
@@ -272,18 +290,18 @@ void WorkbookWriter::addRow(const std::vector<Cell>& cells)
         const bool figure = cell.style == Style::Figure || cell.style == Style::TotalFigure;
         lxw_format* format = s.format(cell.style);
         if (cell.text.empty()) {
-            s.check(worksheet_write_blank(s.sheet, s.row, column, format));
+            s.check(s.lib->worksheet_write_blank(s.sheet, s.row, column, format));
             continue;
         }
         int width = 0;
         if (const std::optional<double> number = figure ? wholeNumber(cell.text) : std::nullopt) {
-            s.check(worksheet_write_number(s.sheet, s.row, column, *number, format));
+            s.check(s.lib->worksheet_write_number(s.sheet, s.row, column, *number, format));
             width = figureWidth(cell.text);
         } else {
             if (figure)
                 format = cell.style == Style::TotalFigure ? s.totalFigureText : s.figureText;
-            s.check(worksheet_write_string(s.sheet, s.row, column, cellText(cell.text).c_str(),
-                                           format));
+            s.check(s.lib->worksheet_write_string(s.sheet, s.row, column,
+                                                  cellText(cell.text).c_str(), format));
             width = displayWidth(cell.text);
         }
         s.widths[c] = std::max(s.widths[c], width);
@@ -300,27 +318,34 @@ void WorkbookWriter::fitColumns()
     // two), a little room either side, and never wider than a page.
     for (std::size_t c = 0; c < s.widths.size(); ++c) {
         const double width = std::clamp(s.widths[c] + 2, 6, 60);
-        s.check(worksheet_set_column(s.sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
+        s.check(s.lib->worksheet_set_column(s.sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
     }
 }
 
-std::optional<std::string> WorkbookWriter::finish()
+Result<std::string> WorkbookWriter::finish()
 {
     State& s = *m_state;
-    if (!s.workbook)
-        return std::nullopt;
-    const lxw_error closed = workbook_close(s.workbook);
+    if (!s.workbook) {
+        s.fail("ブックを作れません");
+        return TextError{0, 0, {}, s.error};
+    }
+    const lxw_error closed = s.lib->workbook_close(s.workbook);
     s.workbook = nullptr;
     s.check(closed);
     std::optional<std::string> bytes;
     if (s.error.empty()) {
-        bytes = readWhole(s.scratch);
-        if (!bytes)
-            s.fail("書いたブックを読み戻せません");
+        // The library's own file: as large as the table makes it.
+        Result<std::string> read =
+            readSmallFile(s.scratch->path(), std::numeric_limits<std::size_t>::max());
+        if (read)
+            bytes = std::move(*read);
+        else
+            s.fail("書いたブックを読み戻せません: " + read.error().reason);
     }
-    s.removeScratch();
-    s.scratch.clear();
-    return s.error.empty() ? bytes : std::nullopt;
+    s.scratch.reset();
+    if (!s.error.empty())
+        return TextError{0, 0, {}, s.error};
+    return std::move(*bytes);
 }
 
 std::string WorkbookWriter::headerText(std::string_view text)

@@ -6,6 +6,8 @@
 // over the target). Rows go to disk as they are written, so a long table
 // needs no more memory than a row and the finished file.
 
+#include "core/result.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,8 +70,8 @@ public:
     // Columns as wide as their widest cell so far, within reason.
     void fitColumns();
 
-    // Closes the workbook: the whole file, or nothing with error() set.
-    std::optional<std::string> finish();
+    // Closes the workbook: the whole file, or why not.
+    Result<std::string> finish();
 
     // Text as a header or footer takes it literally.
     static std::string headerText(std::string_view text);

@@ -1,6 +1,6 @@
 #include "cli/command_line.h"
 
-#include "cli/option_help.h"
+#include "cli/option_parser.h"
 #include "core/cash_rule.h"
 #include "core/version.h"
 
@@ -15,21 +15,14 @@ namespace {
 using batch::Encoding;
 using batch::Header;
 
-// What applying an option gives: nothing when it took, else the message for a
-// wrong value. --help and --version end the command with their text instead.
-struct Applied {
-    std::string error;
-    std::optional<std::string> finalOutput;
-};
-
-using Apply = Applied (*)(CommandLine&, std::string_view value);
-
-struct OptionSpec {
-    const char* longName;
-    char shortName;        // 0 when the option has none
-    const char* valueName; // nullptr for an option without a value
-    const char* help;      // lines after the first are indented under it
-    Apply apply;
+// The command line as it is read: the run's options, and what the options
+// leave for the end (the rule's items, --no-nisen, --help's text).
+struct Parsing {
+    CommandLine commandLine;
+    HelpLanguage language = HelpLanguage::English;
+    std::string ruleText; // --exclude, --min and --max in the rule's text form
+    bool noNisen = false;
+    std::optional<std::string> finalOutput; // --help, --version
 };
 
 template <typename T> struct Named {
@@ -83,14 +76,14 @@ std::optional<int> columnNumber(std::string_view text)
     return value;
 }
 
-Applied wrongValue(const char* what, std::string_view value)
+OptionRefusal wrongValue(const char* what, std::string_view value)
 {
-    return {std::string(what) + " '" + std::string(value) + "'", std::nullopt};
+    return std::string(what) + " '" + std::string(value) + "'";
 }
 
 template <typename T, std::size_t N>
-Applied choose(const std::array<Named<T>, N>& table, T& field, std::string_view value,
-               const char* what)
+OptionRefusal choose(const std::array<Named<T>, N>& table, T& field, std::string_view value,
+                     const char* what)
 {
     const std::optional<T> chosen = lookUp(table, value);
     if (!chosen)
@@ -99,7 +92,7 @@ Applied choose(const std::array<Named<T>, N>& table, T& field, std::string_view 
     return {};
 }
 
-Applied setColumn(int& field, std::string_view value)
+OptionRefusal setColumn(int& field, std::string_view value)
 {
     const std::optional<int> column = columnNumber(value);
     if (!column)
@@ -109,7 +102,7 @@ Applied setColumn(int& field, std::string_view value)
 }
 
 // "1,2": several columns, each once.
-Applied setColumns(std::vector<int>& field, std::string_view value)
+OptionRefusal setColumns(std::vector<int>& field, std::string_view value)
 {
     std::vector<int> columns;
     for (std::size_t begin = 0; begin <= value.size();) {
@@ -125,7 +118,7 @@ Applied setColumns(std::vector<int>& field, std::string_view value)
 }
 
 // A whole number of yen or rows, grouped by thousands or not.
-Applied setCount(std::optional<std::int64_t>& field, std::string_view value, const char* what)
+OptionRefusal setCount(std::optional<std::int64_t>& field, std::string_view value, const char* what)
 {
     std::string digits;
     bool fits = !value.empty();
@@ -145,17 +138,17 @@ Applied setCount(std::optional<std::int64_t>& field, std::string_view value, con
 }
 
 // One item of the rule's text form ("exclude=10000,2000"), added to the rule.
-Applied addRuleItem(CommandLine& c, const char* key, std::string_view value)
+OptionRefusal addRuleItem(Parsing& p, const char* key, std::string_view value)
 {
     if (value.empty())
         return wrongValue("no denominations given:", value);
-    if (!c.ruleText.empty())
-        c.ruleText += ' ';
-    c.ruleText += std::string(key) + "=" + std::string(value);
+    if (!p.ruleText.empty())
+        p.ruleText += ' ';
+    p.ruleText += std::string(key) + "=" + std::string(value);
     return {};
 }
 
-Applied setPath(std::string& field, std::string_view value)
+OptionRefusal setPath(std::string& field, std::string_view value)
 {
     if (value.empty())
         return wrongValue("not a file name:", value);
@@ -163,26 +156,13 @@ Applied setPath(std::string& field, std::string_view value)
     return {};
 }
 
-Applied setSkipLines(int& field, std::string_view value)
+OptionRefusal setSkipLines(int& field, std::string_view value)
 {
     int lines = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), lines);
     if (error != std::errc() || end != value.data() + value.size() || lines < 0)
         return wrongValue("not a number of lines:", value);
     field = lines;
-    return {};
-}
-
-constexpr std::array<Named<print::Orientation>, 2> kOrientations{{
-    {"portrait", print::Orientation::Portrait},
-    {"landscape", print::Orientation::Landscape},
-}};
-
-// A text printed on the pages, as given (UTF-8).
-Applied setPageText(CommandLine& c, std::string& field, std::string_view value)
-{
-    c.pdf.pageOptionsGiven = true;
-    field = std::string(value);
     return {};
 }
 
@@ -193,216 +173,390 @@ constexpr std::array<Named<Encoding>, 4> kOutputEncodings{{
     {"shift_jis", Encoding::Cp932},
 }};
 
+constexpr std::array<Named<print::Orientation>, 2> kOrientations{{
+    {"portrait", print::Orientation::Portrait},
+    {"landscape", print::Orientation::Landscape},
+}};
+
+// "現金,現金支給": the words a 支払区分 column writes (a full-width comma or 、
+// also separates).
+OptionRefusal setValues(std::vector<std::string>& field, std::string_view value, const char* option)
+{
+    std::vector<std::string> values;
+    std::string word;
+    auto finish = [&] {
+        const std::size_t first = word.find_first_not_of(' ');
+        const std::size_t last = word.find_last_not_of(' ');
+        if (first != std::string::npos)
+            values.push_back(word.substr(first, last - first + 1));
+        word.clear();
+    };
+    for (std::size_t at = 0; at < value.size();) {
+        bool separated = false;
+        for (std::string_view separator : {",", "，", "、"}) {
+            if (value.substr(at, separator.size()) == separator) {
+                finish();
+                at += separator.size();
+                separated = true;
+                break;
+            }
+        }
+        if (!separated)
+            word.push_back(value[at++]);
+    }
+    finish();
+    if (values.empty())
+        return std::string(option) + " takes the words of the column, e.g. 現金,現金支給";
+    field = std::move(values);
+    return {};
+}
+
+// A text printed on the pages, as given (UTF-8).
+OptionRefusal setPageText(Parsing& p, std::string& field, std::string_view value)
+{
+    p.commandLine.pdf.pageOptionsGiven = true;
+    field = std::string(value);
+    return {};
+}
+
 // A plain array: its size is the number of options written, never a number to keep up.
-constexpr OptionSpec kOptions[] = {
+constexpr Option<Parsing> kOptions[] = {
     {"format", 'f', "FORMAT",
      "text (an aligned table, the default), csv (UTF-8\n"
      "with BOM and CRLF, for spreadsheets), json, xlsx\n"
      "(a workbook: the table and the 金種別集計) or pdf\n"
      "(pages to print); xlsx and pdf are written with -o FILE",
-     [](CommandLine& c, std::string_view v) {
+     "text (桁をそろえた表、既定)、csv (表計算ソフト\n"
+     "向けの BOM 付き UTF-8、CRLF)、json、xlsx (ブック:\n"
+     "表と金種別集計) または pdf (印刷するページ)。\n"
+     "xlsx と pdf は -o FILE で書きます",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         CommandLine& c = p.commandLine;
          c.pdf.wanted = v == "pdf";
-         return c.pdf.wanted ? Applied{} : choose(kFormats, c.report.format, v, "unknown format");
+         return c.pdf.wanted ? OptionRefusal{}
+                             : choose(kFormats, c.report.format, v, "unknown format");
      }},
     {"layout", 0, "LAYOUT",
      "with -f pdf: table (the 金種表, the default),\n"
      "receipt (a stamp box per row), slips (one per\n"
      "pay envelope, several to a page) or envelope\n"
      "(printed on the envelope, one a page)",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = true;
+     "-f pdf のとき: table (金種表、既定)、receipt (行\n"
+     "ごとの受領印欄)、slips (給与袋ごとの明細、\n"
+     "一ページに複数) または envelope (封筒に直接印刷、\n"
+     "一ページに一通)",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         p.commandLine.pdf.pageOptionsGiven = true;
          const std::optional<print::Layout> layout = print::layoutFromOption(v);
          if (!layout)
              return wrongValue("unknown layout", v);
-         c.pdf.layout = *layout;
-         return Applied{};
+         p.commandLine.pdf.layout = *layout;
+         return {};
      }},
     {"date", 0, "YYYY-MM-DD", "with -f pdf or xlsx: the pay date printed (default today)",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.dateGiven = true;
-         c.pdf.payDate = print::parseIsoDate(v);
-         return c.pdf.payDate ? Applied{} : wrongValue("not a date (YYYY-MM-DD):", v);
+     "-f pdf か xlsx のとき: 印刷する支給日 (既定は今日)",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         PdfOptions& pdf = p.commandLine.pdf;
+         pdf.dateGiven = true;
+         pdf.payDate = print::parseIsoDate(v);
+         return pdf.payDate ? OptionRefusal{} : wrongValue("not a date (YYYY-MM-DD):", v);
      }},
     {"paper", 0, "SIZE",
      "with -f pdf: A4 (the default), B5 or A3; for\n"
      "--layout=envelope kaku8 (角形8号), naga3 (長形3号,\n"
      "the default) or naga4 (長形4号)",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = c.pdf.paperGiven = true;
+     "-f pdf のとき: A4 (既定)、B5 または A3。\n"
+     "--layout=envelope では kaku8 (角形8号)、naga3\n"
+     "(長形3号、既定) または naga4 (長形4号)",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         PdfOptions& pdf = p.commandLine.pdf;
+         pdf.pageOptionsGiven = pdf.paperGiven = true;
          const std::optional<print::Paper> paper = print::paperFromName(v);
          if (!paper)
              return wrongValue("unknown paper size", v);
-         c.pdf.pageSetup.paper = *paper;
-         return Applied{};
+         pdf.pageSetup.paper = *paper;
+         return {};
      }},
     {"orientation", 0, "WAY", "with -f pdf: portrait (the default) or landscape",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = true;
-         return choose(kOrientations, c.pdf.pageSetup.orientation, v, "unknown orientation");
+     "-f pdf のとき: portrait (縦、既定) または landscape (横)",
+     [](Parsing& p, std::string_view v) {
+         PdfOptions& pdf = p.commandLine.pdf;
+         pdf.pageOptionsGiven = true;
+         return choose(kOrientations, pdf.pageSetup.orientation, v, "unknown orientation");
      }},
     {"company", 0, "NAME", "with -f pdf: the company (会社名) on every page",
-     [](CommandLine& c, std::string_view v) { return setPageText(c, c.pdf.company, v); }},
+     "-f pdf のとき: 各ページに印刷する会社名",
+     [](Parsing& p, std::string_view v) { return setPageText(p, p.commandLine.pdf.company, v); }},
     {"title", 0, "TEXT", "with -f pdf: what is paid, e.g. 給与 or 賞与",
-     [](CommandLine& c, std::string_view v) { return setPageText(c, c.pdf.title, v); }},
+     "-f pdf のとき: 支払うものの名前 (給与、賞与 など)",
+     [](Parsing& p, std::string_view v) { return setPageText(p, p.commandLine.pdf.title, v); }},
     {"period", 0, "TEXT",
      "with -f pdf: the pay period, as written or\n"
      "YYYY-MM (default: the month of --date, 2027年1月分)",
-     [](CommandLine& c, std::string_view v) {
-         return setPageText(c, c.pdf.period, print::periodFromOption(v));
+     "-f pdf のとき: 対象期間。書いたとおりか YYYY-MM\n"
+     "(既定: --date の月、2027年1月分)",
+     [](Parsing& p, std::string_view v) {
+         return setPageText(p, p.commandLine.pdf.period, print::periodFromOption(v));
      }},
     {"stamps", 0, "LABEL[,LABEL]...",
      "with -f pdf: one to four boxes for seals and their\n"
      "labels (default 作成,確認,承認)",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = true;
+     "-f pdf のとき: 押印欄 (一つから四つ) とその見出し\n"
+     "(既定 作成,確認,承認)",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         PdfOptions& pdf = p.commandLine.pdf;
+         pdf.pageOptionsGiven = true;
          std::optional<std::vector<std::string>> stamps = print::parseStamps(v);
          if (!stamps)
              return wrongValue("not one to four labels for the stamp boxes:", v);
-         c.pdf.stamps = std::move(*stamps);
-         return Applied{};
+         pdf.stamps = std::move(*stamps);
+         return {};
      }},
     {"id-column", 0, "N",
      "with -f pdf: the column of the 社員番号 (default: the\n"
-     "one the header titles so, 社員番号, 従業員番号, ...)",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = true;
-         return setColumn(c.pdf.idColumn, v);
+     "one the header titles so: 社員番号, 従業員番号, ...)",
+     "-f pdf のとき: 社員番号の列 (既定: 見出しが\n"
+     "社員番号, 従業員番号 などの列)",
+     [](Parsing& p, std::string_view v) {
+         p.commandLine.pdf.pageOptionsGiven = true;
+         return setColumn(p.commandLine.pdf.idColumn, v);
      }},
     {"group-column", 0, "N",
      "with -f pdf: the column of the 所属 (department; default:\n"
-     "the one the header titles so, 所属, 部署, 部門, ...)",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = true;
-         return setColumn(c.pdf.groupColumn, v);
+     "the one the header titles so: 所属, 部署, 部門, ...)",
+     "-f pdf のとき: 所属 (部署) の列 (既定: 見出しが\n"
+     "所属, 部署, 部門 などの列)",
+     [](Parsing& p, std::string_view v) {
+         p.commandLine.pdf.pageOptionsGiven = true;
+         return setColumn(p.commandLine.pdf.groupColumn, v);
      }},
     {"group-by", 0, "COLUMN",
      "with -f pdf: the rows by department, a subtotal for\n"
      "each and their summary at the end; COLUMN is 所属\n"
      "(the --group-column, else the header's 所属) or its number",
-     [](CommandLine& c, std::string_view v) {
-         c.pdf.pageOptionsGiven = c.pdf.byGroup = true;
+     "-f pdf のとき: 所属ごとにまとめ、それぞれの小計と\n"
+     "最後に所属別集計を付けます。COLUMN は 所属\n"
+     "(--group-column の列、なければ見出しの所属) か\n"
+     "所属の列の番号",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         PdfOptions& pdf = p.commandLine.pdf;
+         pdf.pageOptionsGiven = pdf.byGroup = true;
          if (v == "所属")
-             return Applied{};
+             return {};
          int column = 0;
-         if (Applied wrong = setColumn(column, v); !wrong.error.empty())
+         if (setColumn(column, v))
              return wrongValue("--group-by takes 所属 or a column number, not", v);
-         if (c.pdf.groupColumn != 0 && c.pdf.groupColumn != column)
+         if (pdf.groupColumn != 0 && pdf.groupColumn != column)
              return wrongValue("--group-by names another column than --group-column:", v);
-         c.pdf.groupColumn = column;
-         return Applied{};
+         pdf.groupColumn = column;
+         return {};
      }},
     {"page-per-group", 0, nullptr, "with --group-by: each department from a new page",
-     [](CommandLine& c, std::string_view) {
-         c.pdf.pageOptionsGiven = c.pdf.pagePerGroup = true;
-         return Applied{};
+     "--group-by のとき: 所属ごとに改ページします",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         PdfOptions& pdf = p.commandLine.pdf;
+         pdf.pageOptionsGiven = pdf.pagePerGroup = true;
+         return {};
      }},
     {"carried-totals", 0, nullptr,
      "with -f pdf: the running total carried from page\n"
      "to page on the 金種表 (前頁より繰越, 次頁へ繰越)",
-     [](CommandLine& c, std::string_view) {
-         c.pdf.pageOptionsGiven = c.pdf.carriedTotals = true;
-         return Applied{};
+     "-f pdf のとき: 金種表の合計をページからページへ\n"
+     "繰り越します (前頁より繰越、次頁へ繰越)",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         PdfOptions& pdf = p.commandLine.pdf;
+         pdf.pageOptionsGiven = pdf.carriedTotals = true;
+         return {};
      }},
     {"output", 'o', "FILE",
      "write to FILE instead of standard output; FILE is\n"
      "replaced only when the whole run succeeds",
-     [](CommandLine& c, std::string_view v) {
-         if (v.empty())
-             return wrongValue("not a file name:", v);
-         c.outputPath = std::string(v);
-         return Applied{};
-     }},
+     "標準出力の代わりに FILE に書きます。FILE は\n"
+     "すべてうまくいったときだけ置き換えます",
+     [](Parsing& p, std::string_view v) { return setPath(p.commandLine.outputPath, v); }},
     {"worksheet", 0, "SHEET",
      "of a workbook (.xlsx), the sheet to read: its name\n"
      "or its number from 1 (default: the first)",
-     [](CommandLine& c, std::string_view v) {
+     "ブック (.xlsx) の読むシート: 名前か 1 からの番号\n"
+     "(既定: 最初のシート)",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
          if (v.empty())
              return wrongValue("not a sheet:", v);
-         c.worksheet = std::string(v);
-         return Applied{};
+         p.commandLine.worksheet = std::string(v);
+         return {};
      }},
     {"encoding", 'e', "ENC",
      "auto (the default: a byte order mark, else UTF-8\n"
      "when all of the input is UTF-8, else CP932), utf-8\n"
      "or cp932 (Shift_JIS); UTF-16 is read by its mark",
-     [](CommandLine& c, std::string_view v) {
-         return choose(kEncodings, c.reading.encoding, v, "unknown encoding");
+     "auto (既定: BOM があればそれに、全体が UTF-8 なら\n"
+     "UTF-8、そうでなければ CP932)、utf-8 または cp932\n"
+     "(Shift_JIS)。UTF-16 は BOM で読みます",
+     [](Parsing& p, std::string_view v) {
+         return choose(kEncodings, p.commandLine.reading.encoding, v, "unknown encoding");
      }},
     {"output-encoding", 0, "ENC",
      "utf-8 (the default) or cp932, for older systems\n"
      "(text and csv; a name CP932 cannot hold fails)",
-     [](CommandLine& c, std::string_view v) {
-         return choose(kOutputEncodings, c.report.encoding, v, "unknown output encoding");
+     "utf-8 (既定) または古いシステム向けの cp932\n"
+     "(text と csv。CP932 で書けない名前は失敗します)",
+     [](Parsing& p, std::string_view v) {
+         return choose(kOutputEncodings, p.commandLine.report.encoding, v,
+                       "unknown output encoding");
      }},
     {"no-nisen", 0, nullptr, "make the amounts up without the 2,000 yen note",
-     [](CommandLine& c, std::string_view) {
-         c.includeNisen = false;
-         return Applied{};
+     "二千円札を使わずに金種を分けます",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         p.noNisen = true;
+         return {};
      }},
-    {"totals-only", 't', nullptr, "write only the totals",
-     [](CommandLine& c, std::string_view) {
-         c.report.totalsOnly = true;
-         return Applied{};
+    {"totals-only", 't', nullptr, "write only the totals", "合計だけを書きます",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         p.commandLine.report.totalsOnly = true;
+         return {};
      }},
     {"bank", 'b', nullptr,
      "add the bank order: notes in bundles of 100 (帯封),\n"
      "coins in rolls of 50 (棒金), and loose pieces",
-     [](CommandLine& c, std::string_view) {
-         c.report.bankOrder = true;
-         return Applied{};
+     "銀行への注文を加えます: 札は 100 枚の帯封、硬貨は\n"
+     "50 枚の棒金、残りはバラで",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         p.commandLine.report.bankOrder = true;
+         return {};
      }},
     {"skip-bad", 'k', nullptr,
      "leave out lines that are not amounts (listed on\n"
      "standard error, counted in the report) instead\n"
      "of failing",
-     [](CommandLine& c, std::string_view) {
-         c.skipBad = true;
-         return Applied{};
+     "金額でない行を、失敗する代わりに除きます (標準\n"
+     "エラーに挙げ、報告にその行数を書きます)",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         p.commandLine.skipBad = true;
+         return {};
      }},
     {"header", 0, "WHEN",
      "auto (the default: a first line whose amount cell\n"
      "is a column title such as 支給額 or 金額; named\n"
      "on standard error), yes or no",
-     [](CommandLine& c, std::string_view v) {
-         return choose(kHeaderChoices, c.reading.header, v, "--header takes auto, yes or no, not");
+     "auto (既定: 金額の欄が 支給額 や 金額 のような列名\n"
+     "の最初の行。標準エラーに書きます)、yes または no",
+     [](Parsing& p, std::string_view v) {
+         return choose(kHeaderChoices, p.commandLine.reading.header, v,
+                       "--header takes auto, yes or no, not");
      }},
     {"skip-lines", 0, "N",
      "pass over the first N lines (a title, a date);\n"
      "without it, lines above the table are passed over\n"
      "and named on standard error",
-     [](CommandLine& c, std::string_view v) { return setSkipLines(c.reading.skipLines, v); }},
+     "最初の N 行 (表題、日付) を読み飛ばします。\n"
+     "指定しなければ、表の上の行を読み飛ばして標準\n"
+     "エラーに書きます",
+     [](Parsing& p, std::string_view v) {
+         return setSkipLines(p.commandLine.reading.skipLines, v);
+     }},
     {"skip-total-rows", 0, nullptr,
      "pass over total lines (合計, 小計, 部門計, Total...\n"
      "in any column, or no name and the sum of the rows\n"
      "above) instead of refusing them",
-     [](CommandLine& c, std::string_view) {
-         c.reading.skipTotalRows = true;
-         return Applied{};
+     "合計の行 (どの列でも 合計・小計・部門計・Total など、\n"
+     "または名前がなく金額が上の行の和の行) を、拒む\n"
+     "代わりに読み飛ばします",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         p.commandLine.reading.skipTotalRows = true;
+         return {};
      }},
     {"name-column", 0, "N[,N]...",
      "the columns of the names, each a column of the\n"
      "report (default: from the header, else 1)",
-     [](CommandLine& c, std::string_view v) { return setColumns(c.reading.nameColumns, v); }},
+     "名前の列。それぞれ報告の列になります (既定:\n"
+     "見出しから、なければ 1)",
+     [](Parsing& p, std::string_view v) {
+         return setColumns(p.commandLine.reading.nameColumns, v);
+     }},
     {"amount-column", 0, "N",
      "the column of the amounts (default: the header's\n"
      "cash column, else its net pay, else its amount;\n"
      "without a header the one column of amounts)",
-     [](CommandLine& c, std::string_view v) { return setColumn(c.reading.amountColumn, v); }},
+     "金額の列 (既定: 見出しの現金支給の列、なければ\n"
+     "差引支給額、なければ金額の列。見出しがなければ\n"
+     "金額だけの列)",
+     [](Parsing& p, std::string_view v) {
+         return setColumn(p.commandLine.reading.amountColumn, v);
+     }},
+    {"payment-column", 0, "N",
+     "the column that says who is paid in cash (default:\n"
+     "the header's 支払区分 or 支給方法, if any); only the\n"
+     "rows paid in cash are broken down, the others are\n"
+     "counted as paid by transfer",
+     "現金で払う人を示す列 (既定: 見出しの 支払区分 や\n"
+     "支給方法。なければ全員を現金で)。現金の行だけを\n"
+     "金種に分け、ほかは振込として数えます",
+     [](Parsing& p, std::string_view v) {
+         return setColumn(p.commandLine.payment.paymentColumn, v);
+     }},
+    {"cash-values", 0, "WORD[,WORD]...",
+     "the values of that column that mean cash, in place\n"
+     "of 現金, 現金支給, 手渡し...; a header such as\n"
+     "支払区分(0:現金,1:振込) gives its codes itself",
+     "その列で現金を表す値。現金・現金支給・手渡し など\n"
+     "の代わりに使います。支払区分(0:現金,1:振込) の\n"
+     "ような見出しの記号はそのまま読みます",
+     [](Parsing& p, std::string_view v) {
+         return setValues(p.commandLine.payment.cashValues, v, "--cash-values");
+     }},
+    {"transfer-values", 0, "WORD[,WORD]...",
+     "the values that mean transfer, in place of 振込,\n"
+     "口座振込, 銀行振込...; a value that is neither is\n"
+     "a bad line",
+     "振込を表す値。振込・口座振込・銀行振込 などの代わり\n"
+     "に使います。どちらでもない値は読めない行です",
+     [](Parsing& p, std::string_view v) {
+         return setValues(p.commandLine.payment.transferValues, v, "--transfer-values");
+     }},
+    {"cash-part", 0, "RULE",
+     "the cash part of a payment by transfer when the\n"
+     "file gives only the net pay: below:1000 (what is\n"
+     "below whole thousands in cash, the rest by\n"
+     "transfer), below:10000, or fixed-transfer-column=N\n"
+     "(column N holds the transfer, the cash is the\n"
+     "rest); without a 支払区分 it applies to every row",
+     "ファイルに差引支給額しかないときの、振込の人の現金\n"
+     "の分: below:1000 (千円未満の端数を現金、残りを\n"
+     "振込)、below:10000、または fixed-transfer-column=N\n"
+     "(N 列目が振込額で、残りが現金)。支払区分が\n"
+     "なければ全員に使います",
+     [](Parsing& p, std::string_view v) -> OptionRefusal {
+         const std::optional<batch::CashPartRule> rule = batch::readCashPartRule(v);
+         if (!rule)
+             return wrongValue("--cash-part takes below:1000, below:10000 or "
+                               "fixed-transfer-column=N, not",
+                               v);
+         p.commandLine.payment.cashPart = *rule;
+         return {};
+     }},
     {"exclude", 0, "F[,F]...",
      "do not use these denominations (金種指定), e.g.\n"
      "--exclude=10000,2000",
-     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "exclude", v); }},
+     "これらの金種を使いません (金種指定)。例:\n"
+     "--exclude=10000,2000",
+     [](Parsing& p, std::string_view v) { return addRuleItem(p, "exclude", v); }},
     {"min", 0, "F:N[,F:N]...",
      "at least N pieces of F in every amount, e.g.\n"
      "--min=1000:5",
-     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "min", v); }},
+     "どの金額にも F を N 枚以上使います。例:\n"
+     "--min=1000:5",
+     [](Parsing& p, std::string_view v) { return addRuleItem(p, "min", v); }},
     {"max", 0, "F:N[,F:N]...", "at most N pieces of F in every amount",
-     [](CommandLine& c, std::string_view v) { return addRuleItem(c, "max", v); }},
+     "どの金額にも F は N 枚までにします",
+     [](Parsing& p, std::string_view v) { return addRuleItem(p, "max", v); }},
     {"rule-column", 0, "N",
      "a column holding each row's own rule, in the form\n"
      "\"exclude=10000 min=1000:5\"; an empty cell takes\n"
      "the rule of the options above",
-     [](CommandLine& c, std::string_view v) { return setColumn(c.ruleColumn, v); }},
+     "行ごとの金種指定の列。\"exclude=10000 min=1000:5\"\n"
+     "の形で書き、空の欄は上のオプションの指定に\n"
+     "従います",
+     [](Parsing& p, std::string_view v) { return setColumn(p.commandLine.ruleColumn, v); }},
     {"stock", 0, "FILE",
      "pay the rows in list order from the notes and\n"
      "coins in FILE (a count: \"face,count\" lines, or\n"
@@ -411,27 +565,40 @@ constexpr OptionSpec kOptions[] = {
      "pay it, or only with more than 20 coins of a kind)\n"
      "is named and counted; with --bank, the order is\n"
      "what the stock lacks",
-     [](CommandLine& c, std::string_view v) { return setPath(c.stockPath, v); }},
+     "FILE にある札と硬貨 (数えた現金: \"金種,枚数\" の\n"
+     "行、金種,枚数 や 一万円=3 の形も。\"1,*\" は枚数\n"
+     "を問わない) から、上の行から順に払います。銀行\n"
+     "から一枚でも取る行 (在庫で払えないか、同じ硬貨\n"
+     "が 20 枚を超える) はその行と数を書きます。\n"
+     "--bank の注文は在庫に足りない分です",
+     [](Parsing& p, std::string_view v) { return setPath(p.commandLine.stockPath, v); }},
     {"fee-profile", 0, "FILE",
      "the bank's fee tiers (\"11-500 = 550\"), for the\n"
      "fee of the bank order",
-     [](CommandLine& c, std::string_view v) { return setPath(c.feeProfilePath, v); }},
+     "銀行の手数料の段階 (\"11-500 = 550\")。銀行への\n"
+     "注文の手数料に使います",
+     [](Parsing& p, std::string_view v) { return setPath(p.commandLine.feeProfilePath, v); }},
     {"expect-total", 0, "YEN", "fail unless the amounts add up to YEN",
-     [](CommandLine& c, std::string_view v) {
-         return setCount(c.expectTotal, v, "not an amount of yen:");
+     "金額の合計が YEN でなければ失敗します",
+     [](Parsing& p, std::string_view v) {
+         return setCount(p.commandLine.expectTotal, v, "not an amount of yen:");
      }},
-    {"expect-count", 0, "N", "fail unless there are N rows",
-     [](CommandLine& c, std::string_view v) {
-         return setCount(c.expectCount, v, "not a number of rows:");
+    {"expect-count", 0, "N", "fail unless there are N rows", "行数が N でなければ失敗します",
+     [](Parsing& p, std::string_view v) {
+         return setCount(p.commandLine.expectCount, v, "not a number of rows:");
      }},
-    {"help", 'h', nullptr, "show this help and exit",
-     [](CommandLine&, std::string_view) {
-         return Applied{{}, usageText()};
-     }},
-    {"version", 'V', nullptr, "show the version and exit",
-     [](CommandLine&, std::string_view) {
-         return Applied{{}, std::string("tallivo-cli " TALLIVO_VERSION "\n")};
-     }},
+    {"help", 'h', nullptr, "show this help and exit", "この説明を表示して終了します",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         p.finalOutput = usageText(p.language);
+         return {};
+     },
+     true},
+    {"version", 'V', nullptr, "show the version and exit", "版を表示して終了します",
+     [](Parsing& p, std::string_view) -> OptionRefusal {
+         p.finalOutput = std::string("tallivo-cli " TALLIVO_VERSION "\n");
+         return {};
+     },
+     true},
 };
 
 constexpr const char* kUsageHead =
@@ -444,13 +611,13 @@ form counts a drawer instead (see tallivo-cli count --help).
 With no FILE, or when FILE is -, reads standard input. An input holds one
 amount per line, or a CSV/TSV table with name columns and an amount column
 and an optional header row, as payroll packages and spreadsheets export it.
-The amount is the money for the envelope: a cash column (現金支給額), else the
-net pay (差引支給額), never the gross beside it; the column taken is named on
-standard error, and one that cannot be told is asked for (--amount-column).
 Amounts may be written with grouping commas (only between groups of three),
 full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
 fit the table, a total line, a head count or a date is named on standard
 error and nothing is written.
+The amount is the money for the envelope: a cash column (現金支給額), else the
+net pay (差引支給額), never the gross beside it; the column taken is named on
+standard error, and one that cannot be told is asked for (--amount-column).
 On Windows, * and ? in a FILE stand for the files they match (給与*.csv).
 
 In CSV output, a name that begins with = + - @ gets a leading apostrophe, so
@@ -472,6 +639,50 @@ Exit status:
      --expect-count says; nothing was written
 )";
 
+constexpr const char* kUsageHeadJa =
+    R"(使い方: tallivo-cli [OPTION]... [FILE]...
+  または: tallivo-cli count [OPTION]... [FILE | FACE=COUNT]...
+金額を一つずつ、大きい金種から順に円の札と硬貨に分け、金種表を書きます:
+金額ごとに一行と、すべての合計です。二つめの形はレジの現金を数えます
+(tallivo-cli count --help をご覧ください)。
+
+FILE がないか - のときは標準入力を読みます。入力は一行に一つの金額か、
+給与ソフトや表計算ソフトが書き出す、名前の列と金額の列と見出し行 (なくても
+よい) のある CSV/TSV の表です。金額には桁区切りのカンマ (三桁ごとだけ)、
+全角数字、先頭の ¥ や ￥、末尾の 円 を書けます。表に合わない行は標準エラー
+に書き、何も出力しません。合計の行、人数の行、日付の行も同じです。
+金額は封筒に入れるお金です: 現金支給の列 (現金支給額)、なければ差引支給額で、
+その隣の総支給額ではありません。使った列は標準エラーに書き、決められない
+ときは --amount-column で尋ねます。
+Windows では FILE の * と ? は合うファイルを表します (給与*.csv)。
+
+CSV の出力では、= + - @ で始まる名前の前にアポストロフィを付け、表計算ソフト
+が数式として実行せず文字として表示するようにします。text の出力では、名前の
+制御文字をエスケープ (\x1B) で表示します。
+
+)";
+
+constexpr const char* kUsageTailJa = R"(
+終了ステータス:
+  0  表を書きました
+  1  金額でない行があります (またはその金種指定では払えません)。
+     標準出力には何も書いていません
+  2  コマンドラインが正しくないか、入力の金額の列を決められない
+     か、--stock か --fee-profile のファイルに読めない行があります
+  3  入力を読めませんでした
+  4  出力を書けませんでした (ディスクがいっぱい、パイプが閉じた)
+  5  合計か行数が --expect-total か --expect-count と違います。
+     何も書いていません
+)";
+
+ParsedCommandLine usageError(const std::string& message)
+{
+    ParsedCommandLine parsed;
+    parsed.exitStatus = kUsage;
+    parsed.error = "tallivo-cli: " + message + "\nTry 'tallivo-cli --help'.\n";
+    return parsed;
+}
+
 // The envelope layout prints on envelopes, and only it does; an envelope
 // is fed upright.
 std::string checkPaper(PdfOptions& pdf)
@@ -491,132 +702,47 @@ std::string checkPaper(PdfOptions& pdf)
     return {};
 }
 
-ParsedCommandLine usageError(const std::string& message)
-{
-    ParsedCommandLine parsed;
-    parsed.exitStatus = kUsage;
-    parsed.error = "tallivo-cli: " + message + "\nTry 'tallivo-cli --help'.\n";
-    return parsed;
-}
-
-std::string quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
-
-// The long option a name stands for: itself, or the one option it begins.
-const OptionSpec* findLong(std::string_view name, bool& ambiguous)
-{
-    ambiguous = false;
-    const OptionSpec* found = nullptr;
-    for (const OptionSpec& option : kOptions) {
-        const std::string_view full = option.longName;
-        if (full == name)
-            return &option;
-        if (full.substr(0, name.size()) == name) {
-            ambiguous = found != nullptr;
-            found = &option;
-        }
-    }
-    return ambiguous ? nullptr : found;
-}
-
-const OptionSpec* findShort(char name)
-{
-    for (const OptionSpec& option : kOptions) {
-        if (option.shortName == name)
-            return &option;
-    }
-    return nullptr;
-}
-
 } // namespace
 
-std::string usageText()
+std::string usageText(HelpLanguage language)
 {
-    return kUsageHead + optionHelpText(kOptions) + kUsageTail;
+    const bool japanese = language == HelpLanguage::Japanese;
+    return (japanese ? kUsageHeadJa : kUsageHead) +
+           optionHelpText(std::span<const Option<Parsing>>(kOptions), language) +
+           (japanese ? kUsageTailJa : kUsageTail);
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
-    CommandLine commandLine;
-    bool optionsEnded = false;
+    return parseCommandLine(arguments, userHelpLanguage());
+}
 
-    auto apply = [&](const OptionSpec& option,
-                     std::string_view value) -> std::optional<ParsedCommandLine> {
-        Applied applied = option.apply(commandLine, value);
-        if (applied.finalOutput) {
-            ParsedCommandLine done;
-            done.output = std::move(*applied.finalOutput);
-            return done;
-        }
-        if (!applied.error.empty())
-            return usageError(applied.error);
-        return std::nullopt;
-    };
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-            commandLine.inputs.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-
-        if (argument.compare(0, 2, "--") == 0) {
-            const std::size_t equals = argument.find('=');
-            const std::string_view name = std::string_view(argument).substr(2, equals - 2);
-            bool ambiguous = false;
-            const OptionSpec* option = findLong(name, ambiguous);
-            if (!option)
-                return usageError((ambiguous ? "ambiguous option " : "unknown option ") +
-                                  quoted(argument.substr(0, equals)));
-            std::string_view value;
-            if (option->valueName) {
-                if (equals != std::string::npos)
-                    value = std::string_view(argument).substr(equals + 1);
-                else if (i + 1 < arguments.size())
-                    value = arguments[++i];
-                else
-                    return usageError("missing value for " + quoted(argument));
-            } else if (equals != std::string::npos) {
-                return usageError("option " + quoted(std::string("--") + option->longName) +
-                                  " takes no value");
-            }
-            if (std::optional<ParsedCommandLine> done = apply(*option, value))
-                return *done;
-            continue;
-        }
-
-        // Short options, possibly several in one word; a value is the rest of
-        // the word or the next argument.
-        for (std::size_t at = 1; at < argument.size(); ++at) {
-            const OptionSpec* option = findShort(argument[at]);
-            if (!option)
-                return usageError("unknown option " + quoted(std::string("-") + argument[at]));
-            std::string_view value;
-            if (option->valueName) {
-                if (at + 1 < argument.size())
-                    value = std::string_view(argument).substr(at + 1);
-                else if (i + 1 < arguments.size())
-                    value = arguments[++i];
-                else
-                    return usageError("missing value for " +
-                                      quoted(std::string("-") + argument[at]));
-                at = argument.size();
-            }
-            if (std::optional<ParsedCommandLine> done = apply(*option, value))
-                return *done;
-        }
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments, HelpLanguage language)
+{
+    Parsing parsing;
+    parsing.language = language;
+    CommandLine& commandLine = parsing.commandLine;
+    if (const std::optional<std::string> error = parseOptions(
+            std::span<const Option<Parsing>>(kOptions), arguments, parsing,
+            [&](const std::string& operand, bool) { commandLine.inputs.push_back(operand); }))
+        return usageError(*error);
+    if (parsing.finalOutput) {
+        ParsedCommandLine done;
+        done.output = std::move(*parsing.finalOutput);
+        return done;
     }
 
-    if (!commandLine.includeNisen)
-        commandLine.ruleText += commandLine.ruleText.empty() ? "exclude=2000" : " exclude=2000";
-    if (const RuleReading rule = readRuleText(commandLine.ruleText); !rule.ok())
+    const RuleReading rule = readRuleText(parsing.ruleText);
+    if (!rule.ok())
         return usageError("the denominations asked for: " + rule.error->message());
+    commandLine.rule = rule.rule;
+    if (parsing.noNisen) {
+        if (commandLine.rule.minCount(kNisenSlot) > 0 ||
+            (commandLine.rule.hasMaximum(kNisenSlot) && commandLine.rule.maxCount(kNisenSlot) > 0))
+            return usageError("--no-nisen leaves out the 2,000 yen note: it does not go with "
+                              "a --min or --max for it");
+        commandLine.rule.exclude(kNisenSlot);
+    }
     // The further columns each row is handed, in this order: its rule, its
     // 社員番号, its 所属.
     PdfOptions& pdf = commandLine.pdf;

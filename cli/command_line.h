@@ -2,8 +2,11 @@
 
 // The command line of tallivo-cli: what it accepts, and what it means.
 
+#include "batch/cash_part.h"
 #include "batch/payroll_reader.h"
 #include "cli/report.h"
+#include "cli/user_language.h"
+#include "core/cash_rule.h"
 #include "print/print_report.h"
 
 #include <cstdint>
@@ -48,10 +51,12 @@ struct PdfOptions {
 
 struct CommandLine {
     batch::ReadOptions reading;
-    bool includeNisen = true;
+    // Who is paid in cash and how much: the 支払区分's column and words, and
+    // the rule for the cash part of a payment by transfer.
+    batch::PaymentOptions payment;
     // The rule every row is paid by (金種指定) unless its rule column says
-    // otherwise, in the rule's text form; and that column (0: none).
-    std::string ruleText;
+    // otherwise (--exclude, --min, --max, --no-nisen); and that column (0: none).
+    CashRule rule;
     int ruleColumn = 0;
     std::string stockPath;      // the safe's counts; rows are paid from it in list order
     std::string feeProfilePath; // the bank's fee tiers for the bank order
@@ -76,9 +81,12 @@ struct ParsedCommandLine {
 
 // `arguments` leaves out the program's name. Options and inputs may come in
 // any order; "--" ends the options. Long options may be shortened to any
-// unambiguous prefix.
+// unambiguous prefix. --help speaks the user's language (user_language.h),
+// or the one given.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                                   HelpLanguage language);
 
-std::string usageText();
+std::string usageText(HelpLanguage language);
 
 } // namespace tallivo::cli

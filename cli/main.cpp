@@ -2,14 +2,15 @@
 
 #include "batch/batch.h"
 #include "batch/byte_source.h"
+#include "batch/cash_part.h"
 #include "batch/count_list.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_table.h"
 #include "batch/payroll_reader.h"
 #include "batch/text_encoding.h"
 #include "batch/text_records.h"
 #include "cli/command_line.h"
 #include "cli/count_command.h"
-#include "cli/output_file.h"
 #include "cli/pdf_output.h"
 #include "cli/report.h"
 #include "cli/row_spool.h"
@@ -54,6 +55,12 @@ void tell(const std::string& where, const std::string& what, const std::string& 
 {
     std::fprintf(stderr, "tallivo-cli: %s: %s: %s\n", where.c_str(), what.c_str(),
                  shown(text).c_str());
+}
+
+// "tallivo-cli: NAME: REASON", the name as the user gave it.
+void tell(const TextError& error)
+{
+    std::fprintf(stderr, "tallivo-cli: %s: %s\n", error.token.c_str(), error.reason.c_str());
 }
 
 const char* skipMessage(batch::SkipReason reason)
@@ -113,7 +120,7 @@ struct Run {
 
     const CommandLine& commandLine;
     batch::Batch batch;
-    std::unique_ptr<RowSpool> rows;
+    std::optional<RowSpool> rows;
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
@@ -130,6 +137,9 @@ struct Run {
     // Where the 社員番号 and the 所属 are among a row's further cells.
     std::size_t idCell = SIZE_MAX;
     std::size_t groupCell = SIZE_MAX;
+    // Who was paid how, over the inputs that say (a 支払区分, a split).
+    batch::PaymentTally payments;
+    bool paymentsSplit = false;
 };
 
 const std::string& otherCell(const batch::PayrollRow& row, std::size_t cell)
@@ -138,40 +148,22 @@ const std::string& otherCell(const batch::PayrollRow& row, std::size_t cell)
     return cell < row.others.size() ? row.others[cell] : none;
 }
 
-// The whole of a small text file given to an option, or nothing with `error` set.
-std::optional<std::string> readOptionFile(const std::string& path, std::string& error)
-{
-    std::FILE* file = openForReading(path, error);
-    if (!file)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    const bool failed = std::ferror(file);
-    if (failed)
-        error = std::strerror(errno);
-    std::fclose(file);
-    return failed ? std::nullopt : std::optional<std::string>(std::move(text));
-}
-
 // Loads the rule, the stock and the fee profile the options name; an exit
 // status other than kOk when one of them is wrong.
 int prepare(Run& run)
 {
     const CommandLine& c = run.commandLine;
-    run.rule = readRuleText(c.ruleText).rule; // checked with the command line
+    run.rule = c.rule;
     // The rule's cell comes first, then the 社員番号's, then the 所属's.
     std::size_t cell = c.ruleColumn > 0 ? 1 : 0;
     if (c.pdf.idColumn > 0)
         run.idCell = cell++;
     if (c.pdf.groupColumn > 0)
         run.groupCell = cell++;
-    std::string error;
     if (!c.stockPath.empty()) {
-        const std::optional<std::string> text = readOptionFile(c.stockPath, error);
+        const Result<std::string> text = batch::readSmallFile(c.stockPath, batch::kOptionFileLimit);
         if (!text) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.stockPath.c_str(), error.c_str());
+            tell(text.error());
             return kUnreadableInput;
         }
         // As a drawer's count reads: a counted safe is the stock.
@@ -186,9 +178,10 @@ int prepare(Run& run)
         run.payout = Payout(stock.stock);
     }
     if (!c.feeProfilePath.empty()) {
-        const std::optional<std::string> text = readOptionFile(c.feeProfilePath, error);
+        const Result<std::string> text =
+            batch::readSmallFile(c.feeProfilePath, batch::kOptionFileLimit);
         if (!text) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.feeProfilePath.c_str(), error.c_str());
+            tell(text.error());
             return kUnreadableInput;
         }
         const FeeProfileReading profile = readFeeProfile(*text);
@@ -202,11 +195,11 @@ int prepare(Run& run)
     return kOk;
 }
 
-// The pieces a row is paid with, by its rule and from the stock, into
-// `paid`; false when its rule cannot pay it (told as a bad line). `input`
+// The pieces a row's cash part (`amount`) is paid with, by its rule and from
+// the stock, into `paid`; false when its rule cannot pay it (told as a bad line). `input`
 // and `source` name the row's place in the messages.
 bool payRow(Run& run, const std::string& input, const batch::RecordSource& source,
-            const batch::PayrollRow& row, PaidRow& paid)
+            const batch::PayrollRow& row, Amount amount, PaidRow& paid)
 {
     auto tell = [&](const std::string& what, const std::string& text) {
         ::tell(input + source.placeOf(row.line, 0), what, text);
@@ -225,7 +218,7 @@ bool payRow(Run& run, const std::string& input, const batch::RecordSource& sourc
         own = reading.rule;
         rule = &own;
     }
-    paid = run.payout.pay(row.amount, *rule);
+    paid = run.payout.pay(amount, *rule);
     const Payment& payment = paid.payment;
     if (!payment.paid()) {
         ++run.badLines;
@@ -251,72 +244,69 @@ bool payRow(Run& run, const std::string& input, const batch::RecordSource& sourc
     return true;
 }
 
-// A seekable stream over an input: itself when it is a file, else (a pipe,
-// standard input from another program) a temporary copy, since the reader
-// looks at all of an input before its rows. Closes `input` when it copies it.
-std::FILE* seekable(std::FILE* input, std::string& error)
+// An input the reader can go over twice, as it looks at all of an input
+// before its rows: the stream itself when it is a file, else (a pipe,
+// standard input from another program) a private temporary copy of it.
+struct Input {
+    std::FILE* stream = nullptr;
+    batch::File owned; // the file, or the copy, unless it is standard input
+};
+
+Result<Input> seekable(std::FILE* stream, batch::File owned, const std::string& shownName)
 {
-    if (isSeekableFile(input)) {
-        std::rewind(input);
-        return input;
+    if (isSeekableFile(stream)) {
+        std::rewind(stream);
+        return Input{stream, std::move(owned)};
     }
-    std::FILE* copy = temporaryFile();
-    if (!copy) {
-        error = std::string("a temporary file for the input: ") + std::strerror(errno);
-        if (input != stdin)
-            std::fclose(input);
-        return nullptr;
-    }
+    Result<batch::File> copy = batch::temporaryFile();
+    if (!copy)
+        return batch::fileError("a temporary file for the input", copy.error().reason);
     std::vector<char> buffer(1 << 20);
-    bool ok = true;
-    for (std::size_t got; ok && (got = std::fread(buffer.data(), 1, buffer.size(), input)) > 0;) {
-        if (std::fwrite(buffer.data(), 1, got, copy) != got) {
-            error = std::string("the temporary copy of the input: ") + std::strerror(errno);
-            ok = false;
-        }
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), stream)) > 0;) {
+        if (std::fwrite(buffer.data(), 1, got, copy->get()) != got)
+            return batch::fileError("the temporary copy of the input", std::strerror(errno));
     }
-    if (ok && std::ferror(input)) {
-        error = std::strerror(errno);
-        ok = false;
-    }
-    if (input != stdin)
-        std::fclose(input);
-    if (!ok) {
-        std::fclose(copy);
-        return nullptr;
-    }
-    std::rewind(copy);
-    return copy;
+    if (std::ferror(stream))
+        return batch::fileError(shownName, std::strerror(errno));
+    std::rewind(copy->get());
+    std::FILE* copied = copy->get();
+    return Input{copied, std::move(*copy)};
+}
+
+Result<Input> openInput(const std::string& name, const std::string& shownName)
+{
+    if (name == "-")
+        return seekable(stdin, nullptr, shownName);
+    Result<batch::File> file = batch::openForReading(name);
+    if (!file)
+        return batch::fileError(shownName, file.error().reason);
+    std::FILE* stream = file->get();
+    return seekable(stream, std::move(*file), shownName);
 }
 
 // Reads one input into the run; an exit status other than kOk when it fails.
 int readOne(Run& run, std::size_t index, const std::string& name)
 {
-    const bool standardInput = name == "-";
     const std::string& shownName = run.inputNames[index];
-    std::string error;
-    std::FILE* input = standardInput ? stdin : openForReading(name, error);
-    if (input)
-        input = seekable(input, error);
+    Result<Input> input = openInput(name, shownName);
     if (!input) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
+        tell(input.error());
         return kUnreadableInput;
     }
     // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
-    if (const WorkbookInput workbook = workbookInput(input, run.commandLine.worksheet);
+    if (WorkbookInput workbook = workbookInput(input->stream, run.commandLine.worksheet);
         workbook.csv || workbook.status != kOk) {
-        if (input != stdin)
-            std::fclose(input);
         if (!workbook.csv) {
             std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
                          workbook.error.c_str());
             return workbook.status;
         }
-        input = workbook.csv;
+        input->stream = workbook.csv.get();
+        input->owned = std::move(workbook.csv); // and the workbook itself is closed
         run.inputNames[index] += " [" + workbook.sheetName + "]";
     }
 
-    batch::FileBytes bytes(input);
+    batch::FileBytes bytes(input->stream);
     batch::TextRecords source(bytes, run.commandLine.reading.encoding);
     auto placed = [&](long line) { return shownName + source.placeOf(line, 0); };
 
@@ -342,9 +332,16 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                                          : std::string(row.cell(titledGroup));
     };
 
-    // Counts a row paid with these pieces.
-    auto count = [&](const batch::PayrollRow& row, const AmountBreakdown& pieces,
-                     const AmountBreakdown& fromBank, BankReason bank) {
+    // Who is paid in cash and how much: a step over the rows the reader gives.
+    batch::PaymentSplitter splitter(run.commandLine.payment);
+    std::string paymentRefusal;
+    batch::PaymentTally payments; // this input's
+    int idColumn = 0;             // the 社員番号 by its title, for those paid only by transfer
+
+    // Counts a row whose cash part is `amount`, paid with these pieces.
+    auto count = [&](const batch::PayrollRow& row, Amount amount, Amount transfer,
+                     const AmountBreakdown& pieces, const AmountBreakdown& fromBank,
+                     BankReason bank) {
         // Names the output encoding cannot hold are found before anything is
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
@@ -358,15 +355,16 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                 }
             }
         }
-        if (!run.batch.add(row.amount, pieces)) {
+        if (!run.batch.add(amount, pieces)) {
             run.overflowed = true;
             tell(placed(row.line), "ここで合計が 64 ビットで数えられる大きさを超えます",
                  std::string(row.amountText));
             return;
         }
-        if (run.rows && !run.rows->append(ReportRow{index, row.line, row.names, row.amount, pieces,
-                                                    fromBank, idOf(row), groupOf(row), bank}))
-            run.overflowed = true; // told below, from the spool's error
+        if (run.rows &&
+            !run.rows->append(ReportRow{index, row.line, row.names, amount, pieces, fromBank,
+                                        idOf(row), groupOf(row), bank, transfer}))
+            run.overflowed = true; // told below, from the spool's status
     };
     batch::ReadEvents events;
     events.shaped = [&](const batch::InputShape& shape) {
@@ -376,15 +374,58 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             titledId = pdf.idColumn == 0 ? shape.idColumn : 0;
             titledGroup = pdf.groupColumn == 0 ? shape.departmentColumn : 0;
         }
+        idColumn = shape.idColumn;
+        if (!splitter.shape(shape, paymentRefusal))
+            return;
+        if (splitter.active()) {
+            run.paymentsSplit = true;
+            std::fprintf(stderr, "tallivo-cli: %s: 現金で払う分: %s\n", shownName.c_str(),
+                         splitter.describe().c_str());
+        }
+    };
+    // The row's cash part, paid; a row without one is kept for the list of
+    // those paid only by transfer.
+    auto payCash = [&](const batch::PayrollRow& row, Amount amount, Amount transfer) {
+        if (greedy)
+            count(row, amount, transfer, breakDownAmount(amount, includeNisen), AmountBreakdown{},
+                  BankReason::None);
+        else if (payRow(run, shownName, source, row, amount, paid))
+            count(row, amount, transfer, paid.payment.pieces, paid.payment.fromBank, paid.bank);
     };
     events.row = [&](const batch::PayrollRow& row) {
-        if (run.overflowed)
+        if (run.overflowed || !paymentRefusal.empty())
             return;
-        if (greedy)
-            count(row, breakDownAmount(row.amount, includeNisen), AmountBreakdown{},
-                  BankReason::None);
-        else if (payRow(run, shownName, source, row, paid))
-            count(row, paid.payment.pieces, paid.payment.fromBank, paid.bank);
+        if (!splitter.active()) {
+            payCash(row, row.amount, 0);
+            return;
+        }
+        std::string problem;
+        int column = 0;
+        const std::optional<batch::PaySplit> split = splitter.split(row, problem, column);
+        if (!split) {
+            ++run.badLines;
+            tell(shownName + source.placeOf(row.line, column), problem, std::string(row.record));
+            return;
+        }
+        payments.add(*split);
+        run.payments.add(*split);
+        if (split->cash > 0) {
+            payCash(row, split->cash, split->transfer);
+        } else if (run.rows) {
+            ReportRow transferOnly{index,
+                                   row.line,
+                                   row.names,
+                                   0,
+                                   {},
+                                   {},
+                                   run.idCell != SIZE_MAX ? otherCell(row, run.idCell)
+                                                          : std::string(row.cell(idColumn)),
+                                   otherCell(row, run.groupCell)};
+            transferOnly.transfer = split->transfer;
+            transferOnly.envelope = false;
+            if (!run.rows->append(transferOnly))
+                run.overflowed = true;
+        }
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
         ++run.badLines;
@@ -394,9 +435,11 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         tell(shownName + line.place, skipMessage(reason), line.text);
     };
     const batch::ReadResult result = batch::readTable(source, run.commandLine.reading, events);
-    if (input != stdin)
-        std::fclose(input);
 
+    if (!paymentRefusal.empty()) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), paymentRefusal.c_str());
+        return kUsage;
+    }
     switch (result.status) {
     case batch::ReadStatus::Done:
         break;
@@ -411,9 +454,11 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                          : "");
         return kUsage;
     }
-    if (run.rows && !run.rows->error().empty()) {
-        std::fprintf(stderr, "tallivo-cli: %s\n", run.rows->error().c_str());
-        return kOutputFailed;
+    if (run.rows) {
+        if (const Result<void> spooled = run.rows->status(); !spooled) {
+            tell(spooled.error());
+            return kOutputFailed;
+        }
     }
     if (pdf.byGroup && pdf.groupColumn == 0 && result.shape.departmentColumn == 0) {
         std::fprintf(stderr,
@@ -422,6 +467,9 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                      shownName.c_str());
         return kUsage;
     }
+    if (splitter.active())
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
+                     batch::describePaymentTally(payments).c_str());
     // A column the file does not have would print as empty cells.
     for (const auto& [option, column] :
          {std::pair{"--id-column", pdf.idColumn}, std::pair{"--group-column", pdf.groupColumn}}) {
@@ -489,10 +537,14 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
     report.carriedTotals = c.pdf.carriedTotals;
     if (run.payout.hasStock())
         report.bankOrder = order; // what the stock lacks, not all the pieces
+    if (run.paymentsSplit)
+        report.payments = run.payments;
     ReportRow row;
     long number = 0;
     bool paidInFull = run.rows->rewind();
     while (paidInFull && run.rows->next(row)) {
+        if (!row.envelope)
+            continue; // no cash: no line, no slip; counted in report.payments
         print::ReportRow printed;
         printed.number = ++number;
         printed.names = std::move(row.names);
@@ -500,17 +552,20 @@ int writePdfReport(Run& run, const BankOrder& order, bool nisenColumn)
         printed.group = std::move(row.group);
         printed.amount = row.amount;
         printed.breakdown = row.pieces;
+        printed.transfer = row.transfer;
         paidInFull = report.addRow(std::move(printed));
     }
-    if (!paidInFull || !run.rows->error().empty()) {
+    const Result<void> spooled = run.rows->status();
+    if (!paidInFull || !spooled) {
         std::fprintf(stderr, "tallivo-cli: the rows could not be read back for the PDF: %s\n",
-                     run.rows->error().empty() ? "a row's pieces do not make its amount"
-                                               : run.rows->error().c_str());
+                     spooled ? "a row's pieces do not make its amount"
+                             : spooled.error().reason.c_str());
         return kOutputFailed;
     }
-    std::string error;
-    if (!writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup}, error)) {
-        std::fprintf(stderr, "tallivo-cli: %s\n", error.c_str());
+    if (const Result<void> written =
+            writePdfFile({c.outputPath, &report, c.pdf.layout, c.pdf.pageSetup});
+        !written) {
+        std::fprintf(stderr, "tallivo-cli: %s\n", written.error().reason.c_str());
         return kOutputFailed;
     }
     return kOk;
@@ -520,11 +575,13 @@ int writeOut(Run& run)
 {
     const CommandLine& c = run.commandLine;
     ReportData data;
-    data.rows = run.rows.get();
+    data.rows = run.rows ? &*run.rows : nullptr;
     data.totals = &run.batch;
     data.nameTitles = run.nameTitles;
     if (c.skipBad)
         data.skippedLines = run.badLines;
+    if (run.paymentsSplit)
+        data.payments = &run.payments;
     data.nisenColumn = c.ruleColumn > 0 || run.rule.allows(kNisenSlot);
     const BankOrder order =
         run.payout.hasStock() ? run.payout.order() : BankOrder(run.batch.tally());
@@ -543,18 +600,22 @@ int writeOut(Run& run)
     if (c.pdf.wanted)
         return writePdfReport(run, order, data.nisenColumn);
 
-    OutputFile file;
-    std::string error;
-    std::FILE* out = c.outputPath.empty() ? stdout : file.open(c.outputPath, error);
-    if (!out) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
-        return kOutputFailed;
+    std::optional<batch::AtomicFile> file;
+    if (!c.outputPath.empty()) {
+        Result<batch::AtomicFile> opened = batch::AtomicFile::open(c.outputPath);
+        if (!opened) {
+            tell(opened.error());
+            return kOutputFailed;
+        }
+        file.emplace(std::move(*opened));
     }
-    Sink sink(out, c.report.encoding, run.inputNames);
+    Sink sink(file ? file->stream() : stdout, c.report.encoding, run.inputNames);
     const bool written = writeReport(sink, data, c.report);
-    const std::string& failure = !sink.error().empty() ? sink.error()
-                                 : run.rows            ? run.rows->error()
-                                                       : sink.error();
+    std::string failure = sink.error();
+    if (run.rows && failure.empty()) {
+        if (const Result<void> spooled = run.rows->status(); !spooled)
+            failure = spooled.error().token + ": " + spooled.error().reason;
+    }
     if (!written || !failure.empty()) {
         std::fprintf(stderr, "tallivo-cli: %s: %s\n",
                      c.outputPath.empty() ? "standard output" : c.outputPath.c_str(),
@@ -566,8 +627,8 @@ int writeOut(Run& run)
             std::fprintf(stderr, "tallivo-cli: standard output: %s\n", std::strerror(errno));
             return kOutputFailed;
         }
-    } else if (!file.commit(error)) {
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", c.outputPath.c_str(), error.c_str());
+    } else if (const Result<void> committed = file->commit(); !committed) {
+        tell(committed.error());
         return kOutputFailed;
     }
     return kOk;
@@ -578,6 +639,8 @@ int writeOut(Run& run)
 int main(int argc, char* argv[])
 {
     prepareStandardStreams();
+    // Ctrl+C, or a kill, while -o is written leaves no temporary file behind.
+    batch::removeTemporaryFilesOnInterrupt();
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (!arguments.empty() && arguments.front() == "count")
         return runCountCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
@@ -593,8 +656,14 @@ int main(int argc, char* argv[])
     Run run(commandLine);
     if (const int status = prepare(run); status != kOk)
         return status;
-    if (!commandLine.report.totalsOnly)
-        run.rows = std::make_unique<RowSpool>();
+    if (!commandLine.report.totalsOnly) {
+        Result<RowSpool> spool = RowSpool::open();
+        if (!spool) {
+            tell(spool.error());
+            return kOutputFailed;
+        }
+        run.rows.emplace(std::move(*spool));
+    }
     for (const std::string& name : commandLine.inputs)
         run.inputNames.push_back(name == "-" ? "(stdin)" : name);
     for (std::size_t i = 0; i < commandLine.inputs.size(); ++i) {

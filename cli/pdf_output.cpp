@@ -1,5 +1,7 @@
 #include "cli/pdf_output.h"
 
+#include "batch/file_io.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -10,32 +12,29 @@
 #endif
 
 namespace tallivo::cli {
-
-#ifdef _WIN32
-
 namespace {
 
-std::wstring toUtf16(const std::string& utf8)
+TextError moduleError(std::string reason)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length > 0 ? length : 0), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
-    return wide;
+    return TextError{0, 0, print::kPdfModuleName, std::move(reason)};
 }
 
-std::string toUtf8(const std::wstring& wide)
+// The module's entry keeps a plain C++ shape across the loader: a flag and a
+// message.
+Result<void> written(print::PdfEntry entry, const print::PdfJob& job)
 {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string utf8(std::size_t(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), length, nullptr,
-                            nullptr);
-    return utf8;
+    std::string error;
+    if (!entry(job, error))
+        return TextError{0, 0, job.path, std::move(error)};
+    return {};
 }
 
 } // namespace
+
+#ifdef _WIN32
+
+using batch::toUtf16;
+using batch::toUtf8;
 
 // The module sits beside the program on Windows: the packages put every DLL
 // there.
@@ -52,28 +51,22 @@ std::vector<std::string> pdfModulePlaces()
     return {folder + print::kPdfModuleName};
 }
 
-bool writePdfFile(const print::PdfJob& job, std::string& error)
+Result<void> writePdfFile(const print::PdfJob& job)
 {
     const std::string place = pdfModulePlaces().front();
     const std::wstring widePlace = toUtf16(place);
-    if (GetFileAttributesW(widePlace.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        error = "this tallivo-cli has no PDF writer (looked for " + place + ")";
-        return false;
-    }
+    if (GetFileAttributesW(widePlace.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return moduleError("this tallivo-cli has no PDF writer (looked for " + place + ")");
     // Never unloaded: the toolkit it brings registers exit handlers.
     HMODULE module = LoadLibraryW(widePlace.c_str());
-    if (!module) {
-        error = "cannot load the PDF writer " + place + " (error " +
-                std::to_string(GetLastError()) + ")";
-        return false;
-    }
+    if (!module)
+        return moduleError("cannot load the PDF writer " + place + " (error " +
+                           std::to_string(GetLastError()) + ")");
     const auto entry = reinterpret_cast<print::PdfEntry>(
         reinterpret_cast<void (*)()>(GetProcAddress(module, print::kPdfEntryName)));
-    if (!entry) {
-        error = place + " is not this version's PDF writer";
-        return false;
-    }
-    return entry(job, error);
+    if (!entry)
+        return moduleError(place + " is not this version's PDF writer");
+    return written(entry, job);
 }
 
 #else
@@ -88,7 +81,7 @@ std::vector<std::string> pdfModulePlaces()
             folder + TALLIVO_PDF_MODULE_FROM_BINDIR "/" + print::kPdfModuleName};
 }
 
-bool writePdfFile(const print::PdfJob& job, std::string& error)
+Result<void> writePdfFile(const print::PdfJob& job)
 {
     std::string tried;
     for (const std::string& place : pdfModulePlaces()) {
@@ -96,21 +89,16 @@ bool writePdfFile(const print::PdfJob& job, std::string& error)
             continue;
         // Never unloaded: the toolkit it brings registers exit handlers.
         void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            error = std::string("cannot load the PDF writer: ") + dlerror();
-            return false;
-        }
+        if (!module)
+            return moduleError(std::string("cannot load the PDF writer: ") + dlerror());
         const auto entry = reinterpret_cast<print::PdfEntry>(dlsym(module, print::kPdfEntryName));
-        if (!entry) {
-            error = place + " is not this version's PDF writer";
-            return false;
-        }
-        return entry(job, error);
+        if (!entry)
+            return moduleError(place + " is not this version's PDF writer");
+        return written(entry, job);
     }
     for (const std::string& place : pdfModulePlaces())
         tried += (tried.empty() ? "" : ", ") + place;
-    error = "this tallivo-cli has no PDF writer (looked for " + tried + ")";
-    return false;
+    return moduleError("this tallivo-cli has no PDF writer (looked for " + tried + ")");
 }
 
 #endif

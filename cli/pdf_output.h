@@ -4,6 +4,7 @@
 // with it the toolkit) is loaded only here, so the command's other formats
 // start as quickly as ever.
 
+#include "core/result.h"
 #include "print/pdf_module.h"
 
 #include <string>
@@ -15,8 +16,8 @@ namespace tallivo::cli {
 // where it is installed relative to the program.
 std::vector<std::string> pdfModulePlaces();
 
-// False with `error` set when the module cannot be loaded or the PDF cannot
-// be written.
-bool writePdfFile(const print::PdfJob& job, std::string& error);
+// Fails when the module cannot be loaded or the PDF cannot be written; the
+// error's reason says which, naming the file.
+Result<void> writePdfFile(const print::PdfJob& job);
 
 } // namespace tallivo::cli

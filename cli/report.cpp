@@ -44,6 +44,8 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
             return false;
         ReportRow row;
         while (data.rows->next(row)) {
+            if (!row.envelope)
+                continue; // paid only by transfer: counted in the footer
             if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
                                   describeBankReason(row.bank)),
                        RowKind::Amount, &row))
@@ -73,6 +75,12 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
         return false;
     if (data.skippedLines && !line("読み飛ばした行", *data.skippedLines))
         return false;
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments)) {
+            if (!line(caption.c_str(), figure))
+                return false;
+        }
+    }
     if (data.withStock && !line("在庫で払えない行", data.rowsShortOfStock))
         return false;
     if (data.withStock && data.rowsKeptToTheCoinLimit > 0 &&
@@ -157,9 +165,18 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
                        line += "\r\n";
                        return out.write(line, row);
                    });
-    if (!written || !data.skippedLines)
-        return written;
-    return out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr);
+    if (!written)
+        return false;
+    if (data.skippedLines &&
+        !out.write("読み飛ばした行," + std::to_string(*data.skippedLines) + "\r\n", nullptr))
+        return false;
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments)) {
+            if (!out.write(caption + "," + std::to_string(figure) + "\r\n", nullptr))
+                return false;
+        }
+    }
+    return true;
 }
 
 // The same rows as the CSV, on the workbook's first sheet, and the 金種別集計.
@@ -185,12 +202,16 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
         return false;
     if (data.skippedLines)
         book.totals({"読み飛ばした行", std::to_string(*data.skippedLines)});
+    if (data.payments) {
+        for (const auto& [caption, figure] : paymentLines(*data.payments))
+            book.totals({caption, std::to_string(figure)});
+    }
     const BankOrder order = data.bankOrder ? *data.bankOrder : BankOrder(data.totals->tally());
     book.summary(data.totals->tally(), order, data.nisenColumn);
-    std::string error;
-    const std::optional<std::string> bytes = book.finish(error);
+    const Result<std::string> bytes = book.finish();
     if (!bytes) {
-        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n", error.c_str());
+        std::fprintf(stderr, "tallivo-cli: the workbook could not be made: %s\n",
+                     bytes.error().reason.c_str());
         return false;
     }
     return out.write(*bytes, nullptr);
@@ -256,6 +277,8 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 return false;
             ReportRow row;
             while (data.rows->next(row)) {
+                if (!row.envelope)
+                    continue; // listed under noEnvelope
                 const AmountBreakdown& b = row.pieces;
                 const std::string name = row.names.empty() ? std::string() : row.names[0];
                 std::string text =
@@ -264,6 +287,8 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
                     text += ", \"names\": " + jsonNames(row.names);
                 text += ", \"amount\": " + plain(row.amount) + ", \"counts\": " +
                         jsonArray([&](int slot) { return plain(b.count(slot)); });
+                if (row.transfer > 0)
+                    text += ", \"transfer\": " + plain(row.transfer);
                 if (row.fromBank != AmountBreakdown{})
                     text += ", \"fromBank\": " +
                             jsonArray([&](int slot) { return plain(row.fromBank.count(slot)); });
@@ -279,6 +304,30 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         }
         if (!out.write(firstRow ? "],\n" : "\n  ],\n", nullptr))
             return false;
+        // Those paid only by transfer, by name, so that nobody is left out
+        // without a word.
+        if (data.payments && data.rows) {
+            if (!out.write("  \"noEnvelope\": [", nullptr) || !data.rows->rewind())
+                return false;
+            bool first = true;
+            ReportRow row;
+            while (data.rows->next(row)) {
+                if (row.envelope)
+                    continue;
+                const std::string name = row.names.empty() ? std::string() : row.names[0];
+                std::string text =
+                    std::string(first ? "\n" : ",\n") + "    {\"name\": " + jsonString(name);
+                if (!row.id.empty())
+                    text += ", \"id\": " + jsonString(row.id);
+                text += ", \"line\": " + plain(row.line) +
+                        ", \"transfer\": " + plain(row.transfer) + "}";
+                if (!out.write(text, &row))
+                    return false;
+                first = false;
+            }
+            if (!out.write(first ? "],\n" : "\n  ],\n", nullptr))
+                return false;
+        }
     }
     std::string text =
         "  \"totals\": {\"rows\": " + plain(totals.rowCount()) +
@@ -288,6 +337,15 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
         ", \"amount\": " + plain(tally.totalAmount());
     if (data.skippedLines)
         text += ", \"skippedLines\": " + plain(*data.skippedLines);
+    if (data.payments) {
+        const batch::PaymentTally& p = *data.payments;
+        text += ", \"payments\": {\"people\": " + plain(p.people) +
+                ", \"envelopes\": " + plain(p.envelopes) + ", \"cash\": " + plain(p.cash) +
+                ", \"byTransfer\": " + plain(p.byTransfer) +
+                ", \"transfer\": " + plain(p.transfer) + ", \"split\": " + plain(p.split) +
+                ", \"noEnvelope\": " + plain(p.noEnvelope) + ", \"wayCash\": " + plain(p.wayCash) +
+                ", \"wayTransfer\": " + plain(p.wayTransfer) + "}";
+    }
     if (data.withStock)
         text += ", \"rowsShortOfStock\": " + plain(data.rowsShortOfStock) +
                 ", \"rowsKeptToTheCoinLimit\": " + plain(data.rowsKeptToTheCoinLimit);
@@ -315,6 +373,18 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, std::int64_t>> paymentLines(const batch::PaymentTally& tally)
+{
+    std::vector<std::pair<std::string, std::int64_t>> lines;
+    if (tally.wayCash + tally.wayTransfer > 0)
+        lines.emplace_back("支払区分が現金の人", tally.wayCash);
+    lines.emplace_back("振込の人", tally.byTransfer);
+    lines.emplace_back("振込額の合計", tally.transfer);
+    lines.emplace_back("うち現金と併せて払う人", tally.split);
+    lines.emplace_back("現金なし (封筒なし)", tally.noEnvelope);
+    return lines;
+}
 
 std::string terminalText(std::string_view text, bool keepTabs)
 {

@@ -4,6 +4,7 @@
 // for programs, a workbook (.xlsx) with the table and the 金種別集計.
 
 #include "batch/batch.h"
+#include "batch/cash_part.h"
 #include "batch/payroll_reader.h"
 #include "core/bank_order.h"
 #include "core/stock_plan.h"
@@ -36,6 +37,11 @@ struct ReportRow {
     std::string id;                     // 社員番号, for the pages; may be empty
     std::string group;                  // 所属, for the pages; may be empty
     BankReason bank = BankReason::None; // why it takes from the bank (with a stock)
+    // With a 支払区分 or a split: `amount` is the cash part, this the part
+    // paid by transfer. A row without a cash part has no envelope: it is
+    // kept for the list of those paid only by transfer, never in the table.
+    Amount transfer = 0;
+    bool envelope = true;
 };
 
 // The rows of a report, read from the start once per pass.
@@ -65,7 +71,14 @@ struct ReportData {
     // How many lines were left out on request (--skip-bad); nothing when none
     // could be.
     std::optional<std::int64_t> skippedLines;
+    // Who was paid how, when an input says (a 支払区分, a split): the
+    // footer's lines of those paid by transfer and those without an envelope.
+    const batch::PaymentTally* payments = nullptr;
 };
+
+// The footer's lines of a payment tally, caption and figure, in the order
+// every format writes them.
+std::vector<std::pair<std::string, std::int64_t>> paymentLines(const batch::PaymentTally& tally);
 
 // Where the report goes. `row` names the row a text belongs to, so a failure
 // can say which.

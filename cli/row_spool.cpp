@@ -36,68 +36,80 @@ bool getText(std::FILE* file, std::string& text)
 
 } // namespace
 
-RowSpool::RowSpool() : m_file(std::tmpfile())
+Result<RowSpool> RowSpool::open()
 {
-    if (!m_file)
-        m_error = std::string("a temporary file for the rows: ") + std::strerror(errno);
-}
-
-RowSpool::~RowSpool()
-{
-    if (m_file)
-        std::fclose(m_file);
+    Result<batch::File> file = batch::temporaryFile();
+    if (!file)
+        return batch::fileError("a temporary file for the rows", file.error().reason);
+    return RowSpool(std::move(*file));
 }
 
 bool RowSpool::fail()
 {
-    if (m_error.empty())
-        m_error = std::string("the temporary file of the rows: ") + std::strerror(errno);
+    if (!m_failure)
+        m_failure = batch::fileError("the temporary file of the rows", std::strerror(errno));
     return false;
 }
 
-bool RowSpool::append(const ReportRow& row)
+Result<void> RowSpool::status() const
 {
-    if (!m_file)
-        return false;
-    bool ok = put(m_file, std::uint64_t(row.input)) && put(m_file, std::int64_t(row.line)) &&
-              put(m_file, std::int32_t(row.amount)) && put(m_file, std::uint32_t(row.names.size()));
+    if (m_failure)
+        return *m_failure;
+    return {};
+}
+
+Result<void> RowSpool::append(const ReportRow& row)
+{
+    std::FILE* file = m_file.get();
+    bool ok = !m_failure && put(file, std::uint64_t(row.input)) &&
+              put(file, std::int64_t(row.line)) && put(file, std::int32_t(row.amount)) &&
+              put(file, std::uint32_t(row.names.size()));
     for (const std::string& name : row.names)
-        ok = ok && putText(m_file, name);
-    ok = ok && putText(m_file, row.id) && putText(m_file, row.group);
-    ok = ok && put(m_file, row.pieces.counts) && put(m_file, row.fromBank.counts) &&
-         put(m_file, row.bank);
-    return ok || fail();
+        ok = ok && putText(file, name);
+    ok = ok && putText(file, row.id) && putText(file, row.group);
+    ok = ok && put(file, row.pieces.counts) && put(file, row.fromBank.counts) &&
+         put(file, row.bank) && put(file, std::int32_t(row.transfer)) &&
+         put(file, std::uint8_t(row.envelope));
+    if (!ok)
+        fail();
+    return status();
 }
 
 bool RowSpool::rewind()
 {
-    if (!m_file || std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0)
+    if (m_failure || std::fflush(m_file.get()) != 0 || std::fseek(m_file.get(), 0, SEEK_SET) != 0)
         return fail();
     return true;
 }
 
 bool RowSpool::next(ReportRow& row)
 {
+    std::FILE* file = m_file.get();
     std::uint64_t input = 0;
     std::int64_t line = 0;
     std::int32_t amount = 0;
     std::uint32_t names = 0;
-    if (!m_file || !get(m_file, input))
+    if (m_failure || !get(file, input))
         return false; // the end
-    if (!get(m_file, line) || !get(m_file, amount) || !get(m_file, names))
+    if (!get(file, line) || !get(file, amount) || !get(file, names))
         return fail();
     row.input = std::size_t(input);
     row.line = long(line);
     row.amount = amount;
     row.names.resize(names);
     for (std::string& name : row.names) {
-        if (!getText(m_file, name))
+        if (!getText(file, name))
             return fail();
     }
-    if (!getText(m_file, row.id) || !getText(m_file, row.group) ||
-        !get(m_file, row.pieces.counts) || !get(m_file, row.fromBank.counts) ||
-        !get(m_file, row.bank))
+    if (!getText(file, row.id) || !getText(file, row.group) || !get(file, row.pieces.counts) ||
+        !get(file, row.fromBank.counts) || !get(file, row.bank))
         return fail();
+    std::int32_t transfer = 0;
+    std::uint8_t envelope = 1;
+    if (!get(file, transfer) || !get(file, envelope))
+        return fail();
+    row.transfer = transfer;
+    row.envelope = envelope != 0;
     return true;
 }
 

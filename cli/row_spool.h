@@ -2,34 +2,33 @@
 
 // The rows of a long report, kept in a temporary file rather than in memory:
 // nothing reaches the output until every input has been read, and memory
-// stays flat whatever the number of rows.
+// stays flat whatever the number of rows. The file is private to the user and
+// has no name (batch::temporaryFile), so nothing of it outlives the run.
 
+#include "batch/file_io.h"
 #include "cli/report.h"
 
-#include <cstdio>
-#include <string>
+#include <optional>
 
 namespace tallivo::cli {
 
 class RowSpool final : public RowSource {
 public:
-    RowSpool();
-    ~RowSpool() override;
-    RowSpool(const RowSpool&) = delete;
-    RowSpool& operator=(const RowSpool&) = delete;
+    [[nodiscard]] static Result<RowSpool> open();
 
-    // False with `error()` set when the temporary file cannot be written.
-    bool append(const ReportRow& row);
+    Result<void> append(const ReportRow& row);
     bool rewind() override;
     bool next(ReportRow& row) override;
-
-    const std::string& error() const { return m_error; }
+    // The first read or write of the spool that failed, if any: next() ends
+    // at one as at the last row.
+    Result<void> status() const;
 
 private:
+    explicit RowSpool(batch::File file) : m_file(std::move(file)) {}
     bool fail();
 
-    std::FILE* m_file = nullptr;
-    std::string m_error;
+    batch::File m_file;
+    std::optional<TextError> m_failure;
 };
 
 } // namespace tallivo::cli

@@ -1,5 +1,7 @@
 #include "cli/standard_streams.h"
 
+#include "batch/file_io.h"
+
 #include <cstdio>
 
 #ifndef _WIN32
@@ -24,20 +26,9 @@ namespace tallivo::cli {
 
 namespace {
 
-std::string toUtf8(const wchar_t* wide)
-{
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return {};
-    std::string utf8(std::size_t(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), length, nullptr, nullptr);
-    utf8.resize(std::size_t(length - 1));
-    return utf8;
-}
-
 std::string toUtf8(std::u16string_view text)
 {
-    return toUtf8(std::wstring(text.begin(), text.end()).c_str());
+    return batch::toUtf8(std::wstring(text.begin(), text.end()));
 }
 
 // The files a pattern matches, in the order Windows sorts names (by their
@@ -223,15 +214,6 @@ bool isSeekableFile(std::FILE* stream)
            std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) >= 0;
 }
 
-std::FILE* temporaryFile()
-{
-    wchar_t folder[MAX_PATH + 1];
-    wchar_t name[MAX_PATH + 1];
-    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"tlv", 0, name) == 0)
-        return nullptr;
-    return _wfopen(name, L"w+bD");
-}
-
 void prepareStandardStreams()
 {
     _setmode(_fileno(stdin), _O_BINARY);
@@ -257,11 +239,6 @@ bool isConsole(std::FILE* stream)
 bool isSeekableFile(std::FILE* stream)
 {
     return std::fseek(stream, 0, SEEK_END) == 0 && std::ftell(stream) >= 0;
-}
-
-std::FILE* temporaryFile()
-{
-    return std::tmpfile();
 }
 
 #endif

@@ -32,9 +32,4 @@ bool isConsole(std::FILE* stream);
 // handle decides; elsewhere a seek that works tells. Leaves it at its end.
 bool isSeekableFile(std::FILE* stream);
 
-// A temporary file, removed when closed. Windows' tmpfile() makes its file in
-// the root of the current drive, which only an administrator may write to;
-// there the file goes into the user's temporary folder.
-std::FILE* temporaryFile();
-
 } // namespace tallivo::cli

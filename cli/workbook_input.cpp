@@ -4,7 +4,6 @@
 #include "batch/text_encoding.h"
 #include "batch/workbook_reader.h"
 #include "cli/command_line.h"
-#include "cli/standard_streams.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,12 +36,13 @@ WorkbookInput workbookInput(std::FILE* input, const std::string& worksheet)
         return result;
     }
     result.sheetName = book->sheets()[*sheet].name;
-    std::FILE* csv = temporaryFile();
-    if (!csv) {
+    Result<batch::File> file = batch::temporaryFile();
+    if (!file) {
         result.status = kUnreadableInput;
-        result.error = std::string("a temporary file for the sheet: ") + std::strerror(errno);
+        result.error = "a temporary file for the sheet: " + file.error().reason;
         return result;
     }
+    std::FILE* csv = file->get();
     bool written = std::fwrite(batch::kUtf8Bom.data(), 1, batch::kUtf8Bom.size(), csv) ==
                    batch::kUtf8Bom.size();
     long line = 1;
@@ -72,7 +72,6 @@ WorkbookInput workbookInput(std::FILE* input, const std::string& worksheet)
     const batch::WorksheetReading reading = book->readSheet(*sheet, events);
     written = written && std::fwrite(text.data(), 1, text.size(), csv) == text.size();
     if (reading.error || !written) {
-        std::fclose(csv);
         result.status = kUnreadableInput;
         result.error =
             reading.error ? reading.error.message
@@ -80,7 +79,7 @@ WorkbookInput workbookInput(std::FILE* input, const std::string& worksheet)
         return result;
     }
     std::rewind(csv);
-    result.csv = csv;
+    result.csv = std::move(*file);
     return result;
 }
 

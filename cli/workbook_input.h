@@ -7,15 +7,17 @@
 // take for an amount where they hold none (a date, an error value, a formula
 // without its result), and a line break inside a cell becomes a space.
 
+#include "batch/file_io.h"
+
 #include <cstdio>
 #include <string>
 
 namespace tallivo::cli {
 
 struct WorkbookInput {
-    // The sheet as CSV (a temporary file), or null when the input is no
-    // workbook (`input` is then read as it is) or could not be read.
-    std::FILE* csv = nullptr;
+    // The sheet as CSV (a private temporary file), or none when the input is
+    // no workbook (`input` is then read as it is) or could not be read.
+    batch::File csv;
     std::string sheetName;
     int status = 0;    // an exit status other than kOk when it failed
     std::string error; // what failed, for the user

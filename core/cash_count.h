@@ -4,6 +4,7 @@
 // denomination, what should be there (予定額) and the difference (過不足), and
 // what to take out (入金) so that tomorrow's change fund (釣銭準備金) stays.
 
+#include "core/bank_order.h"
 #include "core/cash_stock.h"
 #include "core/denominations.h"
 
@@ -57,6 +58,21 @@ private:
     PieceCounts m_pieces{};
 };
 
+// What one drawer or safe holds, as the count window takes it: at most
+// 99,999 loose pieces and 9,999 bundles or rolls of each denomination (so
+// 1,099,899 notes or 599,949 coins of a kind, 20,197,748,034 yen in all),
+// and figures of yen (予定額 and its parts) up to 99,999,999,999. Each entry
+// says its limit; every figure cell is wide enough for the largest value
+// these allow.
+inline constexpr std::int64_t kMaxLooseCount = 99'999;
+inline constexpr std::int64_t kMaxPackCount = 9'999;
+inline constexpr std::int64_t kMaxCashFigure = 99'999'999'999;
+
+constexpr std::int64_t maxCountedPieces(int slot)
+{
+    return kMaxLooseCount + kMaxPackCount * piecesPerBundle(slot);
+}
+
 // The largest figure of yen a count works with: more than any count can hold,
 // and small enough that sums and differences of two stay exact.
 inline constexpr std::int64_t kMaxCountYen = 100'000'000'000'000'000; // 10^17
@@ -67,6 +83,8 @@ struct ExpectedCash {
     std::int64_t openingFund = 0; // 釣銭準備金
     std::int64_t cashSales = 0;   // 現金売上
     std::int64_t payouts = 0;     // 支払 (出金)
+
+    friend bool operator==(const ExpectedCash&, const ExpectedCash&) = default;
 };
 
 struct ExpectedReading {
@@ -136,35 +154,61 @@ FloatPlan keepFloatCounts(const CashCount& count, const PieceCounts& target);
 // the solver pays (kMaxEntryAmount) whatever the count holds.
 inline constexpr std::int64_t kMaxFloatAmount = 10'000'000;
 
-// A float given as an amount, made from the counted pieces and kept in small
-// change: the big pieces go to the bank, the change stays for tomorrow.
+// The shape a float given as an amount takes when the shop has given none
+// of its own: small notes and coins, as a till opens with them: one 5,000
+// yen note, ten 1,000 yen notes, twenty 500 yen coins and a roll (50) of
+// each smaller coin, 33,300 yen in all.
+inline constexpr PieceCounts kDefaultFloatPattern{0, 1, 0, 10, 20, 50, 50, 50, 50, 50};
+
+// A float given as an amount, kept in the shape of the shop's float: the
+// pattern (the float per denomination the shop keeps, or
+// kDefaultFloatPattern), taken as it is when the amount is at least its
+// value and scaled down to the amount when it is more; the pieces above it
+// (the rest of the amount) come in the largest pieces that fit, and the
+// deposit (入金) is all the rest of the count.
 //
-// Precisely: the deposit is the counted total minus the target, taken out of
-// the counted pieces with the fewest pieces, and among deposits of equally
-// few pieces the one with the most of the largest denomination, then the
-// next, and so on down: solvePayment's answer for that amount with the count
-// as its stock. The float is what remains. So the float holds the largest
-// number of pieces that make the target exactly, and among those the fewest
-// of the largest denomination, then the next: coins and small notes stay,
-// bundles of large notes leave, and coins (which banks charge to take in)
-// are deposited only where the notes cannot make up the deposit. The answer
-// depends only on the counts and the target.
+// Precisely, the float is chosen a denomination at a time, from the 1 yen
+// coin up to the 10,000 yen note:
+//  1. The wanted count of each denomination is the pattern's count (no
+//     more than the amount could hold of it: amount / face), times
+//     amount / the pattern's value when the pattern is worth more than the
+//     amount, rounded down.
+//  2. Each denomination in turn keeps the count nearest its wanted count
+//     (the smaller of two equally near) for which the amount still to be
+//     kept can be made exactly from the counted pieces of the larger
+//     denominations: at least 0, at most what was counted.
+//  3. So every counted coin and small note the pattern asks for stays
+//     (fewer only where the last yen of the amount cannot otherwise be
+//     made), and the larger denominations take up the rest of the amount.
+// The answer depends only on the count, the amount and the pattern.
 //
-// (The deposit is worked out on the part of the count the float could use at
-// all: a float of T yen holds at most T / face pieces of a denomination, so
-// every piece beyond that is deposited outright, and what is left for the
-// solver is at most 9 T yen.)
-//
-// When the counted pieces cannot make the target exactly the status is
+// When the counted pieces cannot make the amount exactly the status is
 // Short, nothing is deposited and `kept` is the whole count; `shortfall` is
 // what to add to the drawer so that it can keep the float:
-//  - when the drawer holds less than the target in all, the missing amount
+//  - when the drawer holds less than the amount in all, the missing amount
 //    in the fewest pieces (breakDownAmount): added, the drawer is the float;
-//  - when it holds enough but not the pieces to make the target exactly
+//  - when it holds enough but not the pieces to make the amount exactly
 //    (too few small coins for its last yen), the fewest pieces that let it
 //    (payWithFetch's answer).
-// A target below zero or above kMaxFloatAmount is OutOfRange.
-FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target);
+// An amount below zero or above kMaxFloatAmount, or a pattern count below
+// zero, is OutOfRange.
+FloatPlan keepFloatAmount(const CashCount& count, std::int64_t target,
+                          const PieceCounts& pattern = kDefaultFloatPattern);
+
+// Tomorrow's float made up (両替): what stays in the drawer set against
+// tomorrow's float per denomination. `fetch` is what the float lacks of each
+// denomination, as the bank hands it out (bank_order.h: notes in bundles of
+// 100, coins in rolls of 50, and loose pieces), and so what to order and pay
+// the fee on; `spare` is what stays beyond tomorrow's float, to take to the
+// bank with the deposit or keep. Counts below zero count as none.
+struct ChangeOrder {
+    BankOrder fetch;
+    PieceCounts spare{};
+
+    bool empty() const { return fetch.empty(); }
+};
+
+ChangeOrder changeOrderFor(const PieceCounts& stays, const PieceCounts& tomorrow);
 
 // A count and what is asked of it, as the window, the command and the
 // printed report hold it.
@@ -176,6 +220,8 @@ struct CountInputs {
     // The float: per denomination, or as an amount; neither, and no deposit.
     std::optional<PieceCounts> floatCounts;
     std::optional<std::int64_t> floatAmount;
+    // The shape of a float given as an amount; none: kDefaultFloatPattern.
+    std::optional<PieceCounts> floatPattern;
 };
 
 struct CountSheet {

@@ -9,7 +9,9 @@
 namespace tallivo {
 
 // Where a text the user wrote (a rule, a stock list, a fee profile) stops
-// making sense, and why, for a message that lets them find and fix it.
+// making sense, and why, for a message that lets them find and fix it. For a
+// file that cannot be read or written, the token is the file's name and the
+// reason what the system said.
 struct TextError {
     int line = 0;           // 1-based; 0 for a text of one line (a rule)
     std::size_t offset = 0; // byte offset of the token within its line

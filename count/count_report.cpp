@@ -2,6 +2,7 @@
 
 #include "print/print_pdf.h"
 
+#include "batch/count_table.h"
 #include "core/amount_text.h"
 #include "core/bank_order.h"
 #include "print/page_canvas.h"
@@ -22,16 +23,6 @@ using print::TextStyle;
 constexpr const char* kHeading = "現金計数表";
 constexpr qreal kRowMm = 7.5;
 constexpr qreal kHeaderMm = 7;
-
-QString number(std::int64_t value)
-{
-    return toQString(print::groupedNumber(value));
-}
-
-QString yen(std::int64_t value)
-{
-    return number(value) + QStringLiteral(" 円");
-}
 
 QString when(const QDateTime& at)
 {
@@ -77,38 +68,18 @@ public:
         const qreal tableTop = top;
         top += m_table.drawHeader(canvas, top, kHeaderMm);
         m_table.shadeColumns(canvas, top, top + kRowMm * (kSlotCount + 1));
-        const CashCount& count = m_report.sheet.count();
-        const std::optional<FloatPlan>& plan = m_report.sheet.floatPlan;
-        for (int slot = 0; slot < kSlotCount; ++slot) {
-            const Denomination& d = kDenominations[slot];
-            QStringList cells{toQString(std::string(d.name)),
-                              count.loose(slot) ? number(count.loose(slot)) : QString(),
-                              count.packs(slot)
-                                  ? number(count.packs(slot)) + (d.kind == DenominationKind::Note
-                                                                     ? QStringLiteral(" 帯")
-                                                                     : QStringLiteral(" 本"))
-                                  : QString(),
-                              number(count.pieces(slot)), number(count.value(slot))};
-            if (plan) {
-                cells << number(plan->kept[slot])
-                      << (plan->shortfall[slot] > 0
-                              ? QStringLiteral("不足 ") + number(plan->shortfall[slot])
-                              : number(plan->deposit[slot]))
-                      << (plan->feasible() ? number(plan->deposit[slot] * d.faceValue) : QString());
-            }
-            m_table.drawCells(canvas, top, kRowMm, cells, false);
+        const batch::CountTable table = countTable();
+        for (const batch::CountTable::Row& row : table.rows()) {
+            QStringList cells;
+            for (const batch::CountTable::Cell& cell : row.cells)
+                cells << toQString(cell.text);
+            m_table.drawCells(canvas, top, kRowMm, cells, row.emphasis);
             top += kRowMm;
         }
-        QStringList totals{QStringLiteral("合計"), QString(), QString(),
-                           number(count.totalPieces()), number(count.totalAmount())};
-        if (plan && plan->feasible())
-            totals << number(totalPieces(plan->kept)) << number(totalPieces(plan->deposit))
-                   << number(plan->depositAmount());
-        m_table.drawCells(canvas, top, kRowMm, totals, true);
-        top += kRowMm;
         m_table.drawRules(canvas, tableTop, top);
 
         top = drawSummary(canvas, top + 8, width);
+        top = drawChange(canvas, top + 4, width);
         // The boxes of the two people, the same as on every form.
         const QStringList stamps{QStringLiteral("計数者"), QStringLiteral("確認者")};
         print::drawStampBoxes(
@@ -128,66 +99,119 @@ private:
         const QString date = QStringLiteral("計数日時　") + when(m_report.countedAt);
         canvas.fittedLine(QRectF(width / 2, 0, width / 2, 8), date, {Face::PGothic, 10},
                           Qt::AlignRight);
+        QStringList under;
+        if (!m_report.registerName.isEmpty())
+            under << QStringLiteral("レジ　") + m_report.registerName;
         if (!m_report.note.isEmpty())
-            canvas.fittedLine(QRectF(0, 8.5, width, 5), QStringLiteral("メモ　") + m_report.note,
+            under << QStringLiteral("メモ　") + m_report.note;
+        if (!under.isEmpty())
+            canvas.fittedLine(QRectF(0, 8.5, width, 5), under.join(QStringLiteral("　　")),
                               {Face::PGothic, 10}, Qt::AlignLeft);
         canvas.line(QPointF(0, 14), QPointF(width, 14), 0.3);
         return 18;
     }
 
+    // Tomorrow's change: each denomination to fetch in bundles or rolls and
+    // loose pieces, the total and the fee.
+    qreal drawChange(PageCanvas& canvas, qreal top, qreal width) const
+    {
+        if (!m_report.change || m_report.change->empty())
+            return top;
+        const BankOrder& fetch = m_report.change->fetch;
+        const TextStyle style{Face::PGothic, 10};
+        canvas.fittedLine(QRectF(0, top, width, 6),
+                          QStringLiteral("両替 (明日の準備金に足りない分)"),
+                          {Face::PGothic, 11, true}, Qt::AlignLeft);
+        top += 7;
+        auto number = [](std::int64_t value) { return toQString(print::groupedNumber(value)); };
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (fetch.count(slot) == 0)
+                continue;
+            const bool note = kDenominations[slot].kind == DenominationKind::Note;
+            QString packs;
+            if (fetch.bundles(slot) > 0)
+                packs = number(fetch.bundles(slot)) +
+                        (note ? QStringLiteral(" 帯") : QStringLiteral(" 本"));
+            if (fetch.loose(slot) > 0)
+                packs += (packs.isEmpty() ? QString() : QStringLiteral(" + ")) +
+                         number(fetch.loose(slot)) + QStringLiteral(" 枚");
+            const qreal x[] = {0, 24, 70, 100};
+            const QString cells[] = {toQString(std::string(kDenominations[slot].name)), packs,
+                                     number(fetch.count(slot)) + QStringLiteral(" 枚"),
+                                     number(fetch.count(slot) * kDenominations[slot].faceValue) +
+                                         QStringLiteral(" 円")};
+            for (int c = 0; c < 4; ++c)
+                canvas.fittedLine(QRectF(x[c], top, c == 0 ? 22 : 28, 5.5), cells[c],
+                                  {c == 0 ? Face::PGothic : Face::Gothic, 10},
+                                  c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            top += 6;
+        }
+        canvas.fittedLine(
+            QRectF(0, top, width, 6),
+            QStringLiteral("合計 %1 枚、%2 円　%3")
+                .arg(number(fetch.totalPieces()), number(fetch.totalAmount()), m_report.changeFee),
+            style, Qt::AlignLeft);
+        return top + 7;
+    }
+
+    batch::CountTable countTable() const
+    {
+        using Column = batch::CountTable::Column;
+        std::vector<Column> columns{Column::Name, Column::Loose, Column::Packs, Column::Pieces,
+                                    Column::Value};
+        if (m_report.sheet.floatPlan)
+            columns.insert(columns.end(), {Column::Kept, Column::Deposit, Column::DepositValue});
+        return batch::CountTable(m_report.sheet, std::move(columns),
+                                 batch::CountTable::Style::Printed);
+    }
+
     // 予定額 and 過不足 on the left, the float and the deposit on the right.
     qreal drawSummary(PageCanvas& canvas, qreal top, qreal width) const
     {
-        const CountSheet& sheet = m_report.sheet;
-        using Line = std::pair<QString, QString>;
-        std::vector<Line> left;
-        if (const std::optional<ExpectedCash>& parts = sheet.inputs.expectedParts) {
-            left.push_back({QStringLiteral("釣銭準備金"), yen(parts->openingFund)});
-            left.push_back({QStringLiteral("＋ 現金売上"), yen(parts->cashSales)});
-            left.push_back({QStringLiteral("－ 支払"), yen(parts->payouts)});
-        }
-        left.push_back({QStringLiteral("予定額"),
-                        sheet.expected
-                            ? yen(*sheet.expected)
-                            : toQString(sheet.expectedError.empty() ? std::string("―")
-                                                                    : sheet.expectedError)});
-        left.push_back({QStringLiteral("数えた金額"), yen(sheet.count().totalAmount())});
-        left.push_back({QStringLiteral("過不足"),
-                        sheet.discrepancy ? toQString(describeDiscrepancy(*sheet.discrepancy))
-                                          : QStringLiteral("―")});
-
-        std::vector<Line> right;
-        if (const std::optional<FloatPlan>& plan = sheet.floatPlan) {
-            right.push_back(
-                {QStringLiteral("準備金の残し方"),
-                 sheet.inputs.floatCounts
-                     ? QStringLiteral("金種ごと")
-                     : QStringLiteral("%1 を小銭で").arg(yen(*sheet.inputs.floatAmount))});
-            if (plan->feasible()) {
-                right.push_back({QStringLiteral("準備金 (残す)"), yen(plan->keptAmount())});
-                right.push_back({QStringLiteral("入金額"), yen(plan->depositAmount())});
-            } else {
-                right.push_back({QStringLiteral("準備金"), QStringLiteral("残せません")});
-                for (int slot = 0; slot < kSlotCount; ++slot) {
-                    if (plan->shortfall[slot] > 0)
-                        right.push_back({toQString(std::string(kDenominations[slot].name)) +
-                                             QStringLiteral(" 不足"),
-                                         number(plan->shortfall[slot]) + QStringLiteral(" 枚")});
-                }
+        using Line = batch::CountTable::Line;
+        struct Shown {
+            QString caption;
+            QString value;
+            bool strong = false;
+        };
+        std::vector<Shown> left;
+        std::vector<Shown> right;
+        const batch::CountTable table = countTable();
+        for (const batch::CountTable::Summary& summary : table.summary()) {
+            QString caption = toQString(summary.caption);
+            switch (summary.line) {
+            case Line::Sales:
+                caption = QStringLiteral("＋ ") + caption;
+                break;
+            case Line::Payouts:
+                caption = QStringLiteral("－ ") + caption;
+                break;
+            case Line::Kept:
+                if (!summary.shortfall)
+                    caption += QStringLiteral(" (残す)");
+                break;
+            case Line::Status:
+                continue; // the lines above say it on paper
+            default:
+                break;
             }
+            const bool onLeft = summary.line <= Line::Balance;
+            (onLeft ? left : right)
+                .push_back(
+                    {caption,
+                     summary.values.empty() ? QStringLiteral("―") : toQString(summary.values[0]),
+                     summary.emphasis});
         }
 
         const qreal columnWidth = (width - 10) / 2;
-        auto drawLines = [&](const std::vector<Line>& lines, qreal left) {
+        auto drawLines = [&](const std::vector<Shown>& lines, qreal left) {
             qreal y = top;
-            for (const Line& line : lines) {
-                const bool strong = line.first == QStringLiteral("過不足") ||
-                                    line.first == QStringLiteral("入金額");
-                const TextStyle style{Face::PGothic, strong ? 12.0 : 10.0, strong};
-                canvas.fittedLine(QRectF(left, y, columnWidth * 0.45, 7), line.first, style,
+            for (const Shown& line : lines) {
+                const TextStyle style{Face::PGothic, line.strong ? 12.0 : 10.0, line.strong};
+                canvas.fittedLine(QRectF(left, y, columnWidth * 0.45, 7), line.caption, style,
                                   Qt::AlignLeft);
                 canvas.fittedLine(QRectF(left + columnWidth * 0.45, y, columnWidth * 0.55, 7),
-                                  line.second, {Face::Gothic, style.points, strong},
+                                  line.value, {Face::Gothic, style.points, line.strong},
                                   Qt::AlignRight);
                 canvas.line(QPointF(left, y + 7), QPointF(left + columnWidth, y + 7), 0.1);
                 y += 8;
@@ -205,21 +229,177 @@ private:
 
 } // namespace
 
+QString countPdfName(const CountReport& report)
+{
+    // Only the date and time go through the format: the letters of the
+    // rest (the d of pdf) would be read as its fields.
+    QString registerPart = report.registerName;
+    for (QChar& c : registerPart) {
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.isSpace())
+            c = QLatin1Char('_');
+    }
+    return QString::fromUtf8(kHeading) + QLatin1Char('_') +
+           (registerPart.isEmpty() ? QString() : registerPart + QLatin1Char('_')) +
+           report.countedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf");
+}
+
+namespace {
+
+// The evening of a shop: a line per register with its latest count, the
+// 店舗合計 with its own 過不足, and the pieces of every denomination summed.
+class StoreDocument final : public print::PagedDocument {
+public:
+    explicit StoreDocument(const StoreReport& report) : m_report(report) {}
+
+    QString title() const override
+    {
+        return QStringLiteral("店舗合計 ") + toQString(m_report.total.day);
+    }
+
+    int layOut(const PageCanvas& canvas) override
+    {
+        const TextStyle figures{Face::Gothic, 10};
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+        m_registers.setHeaderPoints(9);
+        m_registers.setColumns(
+            {{QStringLiteral("レジ"), 0, Qt::AlignLeft | Qt::AlignVCenter, {Face::PGothic, 10}},
+             {QStringLiteral("計数日時"), 26, Qt::AlignLeft | Qt::AlignVCenter, figures},
+             {QStringLiteral("合計金額"), 28, right, figures, true},
+             {QStringLiteral("予定額"), 28, right, figures},
+             {QStringLiteral("過不足"), 30, right, figures, true},
+             {QStringLiteral("入金額"), 28, right, figures}},
+            canvas.sizeMm().width());
+        m_pieces.setHeaderPoints(9);
+        m_pieces.setColumns(
+            {{QStringLiteral("金種"), 24, Qt::AlignLeft | Qt::AlignVCenter, {Face::PGothic, 10}},
+             {QStringLiteral("枚数"), 28, right, figures},
+             {QStringLiteral("金額"), 34, right, figures, true}},
+            86);
+        // Forty registers and the ten denominations fit one A4 page; a longer
+        // evening is not what a shop counts.
+        return 1;
+    }
+
+    void drawPage(PageCanvas& canvas, int index) const override
+    {
+        const batch::StoreTotal& total = m_report.total;
+        const qreal width = canvas.sizeMm().width();
+        const QFont headingFont = canvas.font({Face::PGothic, 16, true});
+        canvas.text(QRectF(0, 0, width / 2, 8), QStringLiteral("店舗合計"), headingFont,
+                    Qt::AlignLeft);
+        canvas.fittedLine(QRectF(width / 2, 0, width / 2, 8),
+                          QStringLiteral("営業日　") + toQString(total.day) +
+                              QStringLiteral("　　印刷　") + when(m_report.printedAt),
+                          {Face::PGothic, 10}, Qt::AlignRight);
+        canvas.line(QPointF(0, 14), QPointF(width, 14), 0.3);
+
+        qreal top = 18;
+        const qreal tableTop = top;
+        top += m_registers.drawHeader(canvas, top, kHeaderMm);
+        auto optionalYen = [](const std::optional<std::int64_t>& value) {
+            return value ? toQString(print::groupedNumber(*value)) : QString();
+        };
+        const std::size_t shown = std::min<std::size_t>(total.registers.size(), 40);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const batch::CountRecord& r = total.registers[i];
+            const std::optional<Discrepancy> d = r.discrepancy();
+            m_registers.drawCells(
+                canvas, top, kRowMm,
+                {r.registerName.empty() ? QStringLiteral("(名前なし)") : toQString(r.registerName),
+                 toQString(r.localTime()).mid(11), toQString(print::groupedNumber(r.totalAmount())),
+                 optionalYen(r.expected), d ? toQString(describeDiscrepancy(*d)) : QString(),
+                 optionalYen(r.deposit)},
+                false);
+            top += kRowMm;
+        }
+        m_registers.drawCells(
+            canvas, top, kRowMm,
+            {QStringLiteral("店舗合計"), QString(),
+             toQString(print::groupedNumber(total.totalAmount())), optionalYen(total.expected),
+             total.discrepancy ? toQString(describeDiscrepancy(*total.discrepancy))
+                               : QStringLiteral("―"),
+             optionalYen(total.deposit)},
+            true);
+        top += kRowMm;
+        m_registers.drawRules(canvas, tableTop, top);
+
+        top += 8;
+        const qreal piecesTop = top;
+        top += m_pieces.drawHeader(canvas, top, kHeaderMm);
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            m_pieces.drawCells(canvas, top, kRowMm,
+                               {toQString(std::string(kDenominations[slot].name)),
+                                toQString(print::groupedNumber(total.pieces[slot])),
+                                toQString(print::groupedNumber(total.pieces[slot] *
+                                                               kDenominations[slot].faceValue))},
+                               false);
+            top += kRowMm;
+        }
+        m_pieces.drawCells(canvas, top, kRowMm,
+                           {QStringLiteral("合計"),
+                            toQString(print::groupedNumber(totalPieces(total.pieces))),
+                            toQString(print::groupedNumber(total.totalAmount()))},
+                           true);
+        top += kRowMm;
+        m_pieces.drawRules(canvas, piecesTop, top);
+
+        const QStringList stamps{QStringLiteral("計数者"), QStringLiteral("確認者")};
+        print::drawStampBoxes(
+            canvas, QPointF(width - print::stampBoxesSize(stamps.size()).width(), piecesTop),
+            stamps);
+        canvas.pageNumber(index, 1);
+    }
+
+private:
+    const StoreReport& m_report;
+    print::RowTable m_registers;
+    print::RowTable m_pieces;
+};
+
+} // namespace
+
+std::unique_ptr<print::PagedDocument> makeStoreDocument(const StoreReport& report)
+{
+    return std::make_unique<StoreDocument>(report);
+}
+
+Result<void> writeStorePdf(const QString& path, const StoreReport& report)
+{
+    const std::unique_ptr<print::PagedDocument> document = makeStoreDocument(report);
+    if (Result<print::Finished> written = print::writePdf(path, *document, print::PageSetup{});
+        !written)
+        return written.error();
+    return {};
+}
+
+Result<void> printStore(QPrinter& printer, const StoreReport& report)
+{
+    const std::unique_ptr<print::PagedDocument> document = makeStoreDocument(report);
+    if (Result<print::Finished> printed = print::printDocument(printer, *document); !printed)
+        return printed.error();
+    return {};
+}
+
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report)
 {
     return std::make_unique<CountDocument>(report);
 }
 
-bool writeCountPdf(const QString& path, const CountReport& report, QString* error)
+Result<void> writeCountPdf(const QString& path, const CountReport& report)
 {
     const std::unique_ptr<print::PagedDocument> document = makeCountDocument(report);
-    return print::writePdf(path, *document, print::PageSetup{}, error);
+    if (Result<print::Finished> written = print::writePdf(path, *document, print::PageSetup{});
+        !written)
+        return written.error();
+    return {}; // nothing stops it
 }
 
-bool printCount(QPrinter& printer, const CountReport& report, QString* error)
+Result<void> printCount(QPrinter& printer, const CountReport& report)
 {
     const std::unique_ptr<print::PagedDocument> document = makeCountDocument(report);
-    return print::printDocument(printer, *document, error);
+    if (Result<print::Finished> printed = print::printDocument(printer, *document); !printed)
+        return printed.error();
+    return {};
 }
 
 } // namespace tallivo

@@ -6,7 +6,9 @@
 // printing layer (print/paged_document.h), printed, previewed and saved as a
 // PDF through it.
 
+#include "batch/count_history.h"
 #include "core/cash_count.h"
+#include "core/result.h"
 #include "print/paged_document.h"
 
 #include <QDateTime>
@@ -22,14 +24,30 @@ struct CountReport {
     CountSheet sheet;
     QDateTime countedAt;
     QString note;
+    QString registerName; // レジ, or empty
+    // Tomorrow's change, when tomorrow's float is given, and its fee line.
+    std::optional<ChangeOrder> change;
+    QString changeFee;
 };
+
+// The shop's evening on paper: each register's count and the 店舗合計.
+struct StoreReport {
+    batch::StoreTotal total;
+    QDateTime printedAt;
+};
+
+std::unique_ptr<print::PagedDocument> makeStoreDocument(const StoreReport& report);
+Result<void> writeStorePdf(const QString& path, const StoreReport& report);
+Result<void> printStore(QPrinter& printer, const StoreReport& report);
 
 std::unique_ptr<print::PagedDocument> makeCountDocument(const CountReport& report);
 
-// Writes the page as a PDF file, atomically (temporary file, then rename);
-// false with the reason.
-bool writeCountPdf(const QString& path, const CountReport& report, QString* error);
+// The name a saved page is offered under: "現金計数表_20261225_1152.pdf".
+QString countPdfName(const CountReport& report);
+
+// Writes the page as a PDF file, atomically (temporary file, then rename).
+Result<void> writeCountPdf(const QString& path, const CountReport& report);
 // Prints it on a printer already set up.
-bool printCount(QPrinter& printer, const CountReport& report, QString* error);
+Result<void> printCount(QPrinter& printer, const CountReport& report);
 
 } // namespace tallivo

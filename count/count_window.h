@@ -10,12 +10,14 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class QAction;
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
@@ -26,18 +28,24 @@ class QTableView;
 
 namespace tallivo {
 
-class AmountEntry;
+class NumberEntry;
+class ChangePanel;
 class HistoryModel;
+class StorePanel;
 
 // What the count window asks of the desktop. Tests answer instead.
 class CountDesk {
 public:
     virtual ~CountDesk() = default;
     virtual QDateTime now() = 0;
-    // The file to export the history to, or empty when the user cancels.
-    virtual QString exportPath(QWidget* parent, const QString& suggested) = 0;
+    // The file to export the history to, or empty when the user cancels;
+    // `encoding` says whether the user chose UTF-8 or Shift_JIS.
+    virtual QString exportPath(QWidget* parent, const QString& suggested,
+                               batch::Encoding& encoding) = 0;
     // The file to save the printed page to as a PDF, or empty.
     virtual QString pdfPath(QWidget* parent, const QString& suggested) = 0;
+    // The fee profile (手数料表) to price the change order with, or empty.
+    virtual QString feeProfilePath(QWidget* parent, const QString& current) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
     virtual void beep() = 0;
 };
@@ -45,8 +53,10 @@ public:
 class SystemCountDesk final : public CountDesk {
 public:
     QDateTime now() override;
-    QString exportPath(QWidget* parent, const QString& suggested) override;
+    QString exportPath(QWidget* parent, const QString& suggested,
+                       batch::Encoding& encoding) override;
     QString pdfPath(QWidget* parent, const QString& suggested) override;
+    QString feeProfilePath(QWidget* parent, const QString& current) override;
     void showError(QWidget* parent, const QString& message) override;
     void beep() override;
 };
@@ -54,7 +64,7 @@ public:
 // Where the window keeps what outlives it.
 struct CountStorage {
     QString historyPath;           // the log of saved counts (count_history.h)
-    QSettings* settings = nullptr; // the default float; none: nothing is kept
+    QSettings* settings = nullptr; // the default float, the registers; none: nothing is kept
 };
 
 // The log in the user's data folder, and the program's settings.
@@ -76,6 +86,10 @@ public:
 
     // The count as the printed page shows it, dated now.
     CountReport report() const;
+    // Tomorrow's change: what stays against the float per denomination.
+    const ChangeOrder& changeOrder() const { return m_change; }
+    // Today's registers summed, from the log.
+    const batch::StoreTotal& storeTotal() const { return m_storeTotal; }
 
     // The colours 過不足 is shown in.
     static QColor balanceColor(Balance balance);
@@ -85,11 +99,11 @@ signals:
 
 private:
     struct Row {
-        AmountEntry* loose = nullptr;
-        AmountEntry* packs = nullptr;
+        NumberEntry* loose = nullptr;
+        NumberEntry* packs = nullptr;
         QLabel* pieces = nullptr;
         QLabel* value = nullptr;
-        AmountEntry* target = nullptr;
+        NumberEntry* target = nullptr;
         QLabel* deposit = nullptr;
     };
 
@@ -106,11 +120,20 @@ private:
     void switchFloatMode();
     void storeFloatDefaults() const;
     void loadFloatDefaults();
-    void pasteInto(const std::vector<AmountEntry*>& column, std::size_t index,
+    void pasteInto(const std::vector<NumberEntry*>& column, std::size_t index,
                    QClipboard::Mode mode);
 
     void saveRecord();
     void reloadHistory();
+    void showStoreTotal();
+    void showChangeOrder();
+    void chooseFeeProfile();
+    void openPreview(const QString& name, const QString& title,
+                     std::function<Result<void>(QPrinter&)> paint);
+    void savePdfAs(const QString& fileName,
+                   const std::function<Result<void>(const QString&)>& write);
+    void previewStorePrint();
+    void saveStorePdf();
     void exportHistory();
     void clearCount();
     void previewPrint();
@@ -129,25 +152,30 @@ private:
 
     QRadioButton* m_expectedFromParts = nullptr;
     QRadioButton* m_expectedDirect = nullptr;
-    AmountEntry* m_openingFund = nullptr;
-    AmountEntry* m_cashSales = nullptr;
-    AmountEntry* m_payouts = nullptr;
-    AmountEntry* m_expectedEntry = nullptr;
+    NumberEntry* m_openingFund = nullptr;
+    NumberEntry* m_cashSales = nullptr;
+    NumberEntry* m_payouts = nullptr;
+    NumberEntry* m_expectedEntry = nullptr;
     QLabel* m_expected = nullptr;
     QLabel* m_balance = nullptr;
 
     QRadioButton* m_floatByCounts = nullptr;
     QRadioButton* m_floatByAmount = nullptr;
-    AmountEntry* m_floatAmount = nullptr;
+    NumberEntry* m_floatAmount = nullptr;
     QLabel* m_floatStatus = nullptr;
+    ChangePanel* m_changePanel = nullptr;
+    ChangeOrder m_change;
     PieceCounts m_targets{}; // the targets per denomination, kept while by amount
 
+    QComboBox* m_register = nullptr;
     QLineEdit* m_note = nullptr;
     QPushButton* m_save = nullptr;
     QTableView* m_historyView = nullptr;
     HistoryModel* m_historyModel = nullptr;
     QLabel* m_historyStatus = nullptr;
     std::vector<batch::CountRecord> m_history;
+    batch::StoreTotal m_storeTotal;
+    StorePanel* m_storePanel = nullptr;
 
     QAction* m_saveAction = nullptr;
     QAction* m_exportAction = nullptr;
@@ -156,6 +184,7 @@ private:
     QAction* m_pdfAction = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     CountReport m_printed; // what the open preview shows
+    StoreReport m_storePrinted;
 };
 
 } // namespace tallivo

@@ -21,9 +21,9 @@ QString shownTime(const std::string& savedAt)
 {
     // The date, a space, hours and minutes; the seconds and the offset are
     // for the log, not for the eye.
-    if (savedAt.size() < 16 || savedAt[10] != 'T')
-        return toQString(savedAt);
-    return toQString(savedAt.substr(0, 10) + " " + savedAt.substr(11, 5));
+    batch::CountRecord record;
+    record.savedAt = savedAt;
+    return toQString(record.localTime());
 }
 
 void HistoryModel::setRecords(std::vector<batch::CountRecord> records)
@@ -55,8 +55,9 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     const batch::CountRecord& r = record(index.row());
     const std::optional<Discrepancy> d = r.discrepancy();
     if (role == Qt::TextAlignmentRole)
-        return index.column() >= Total ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return index.column() >= Total && index.column() != Note
+                   ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::ForegroundRole && index.column() == Balance && d)
         return CountWindow::balanceColor(d->balance);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -64,6 +65,8 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case SavedAt:
         return role == Qt::ToolTipRole ? toQString(r.savedAt) : shownTime(r.savedAt);
+    case Register:
+        return toQString(r.registerName);
     case Note:
         return toQString(r.note);
     case Total:
@@ -83,8 +86,8 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* const kTitles[ColumnCount] = {"日時",   "メモ",   "合計金額",
-                                                     "予定額", "過不足", "入金額"};
+    static const char* const kTitles[ColumnCount] = {"日時",   "レジ",   "合計金額", "予定額",
+                                                     "過不足", "入金額", "メモ"};
     return QString::fromUtf8(kTitles[section]);
 }
 

@@ -13,7 +13,7 @@ class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { SavedAt, Note, Total, Expected, Balance, Deposit, ColumnCount };
+    enum Column { SavedAt, Register, Total, Expected, Balance, Deposit, Note, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -29,7 +29,7 @@ private:
     std::vector<batch::CountRecord> m_records;
 };
 
-// "2026-12-22T18:05:31+09:00" as the list shows it: "2026-12-22 18:05".
+// "2026-12-22T18:05:31+09:00" as the list shows it: "2026/12/22 18:05".
 QString shownTime(const std::string& savedAt);
 
 } // namespace tallivo

@@ -45,11 +45,10 @@ extern "C" TALLIVO_PDF_EXPORT bool tallivo_write_pdf_v2(const tallivo::print::Pd
     static char* argv[] = {name, nullptr};
     QGuiApplication app(argc, argv);
     installFontSubstitutions();
-    QString reason;
-    const bool written = print::writePdf(QString::fromStdString(job.path), *job.report, job.layout,
-                                         job.pageSetup, &reason);
+    const Result<print::Finished> written =
+        print::writePdf(QString::fromStdString(job.path), *job.report, job.layout, job.pageSetup);
     if (!written)
-        error = reason.toStdString();
+        error = written.error().reason;
     qInstallMessageHandler(previous);
-    return written;
+    return written.ok();
 }

@@ -9,89 +9,82 @@
 #include <QPrinter>
 
 namespace tallivo::print {
+namespace {
 
-bool writePdf(QIODevice& out, const Report& report, Layout layout, const PageSetup& setup,
-              QString* error, const PageProgress& progress)
+TextError failure(const QString& where, const QString& why)
 {
-    const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
-    return writePdf(out, *document, setup, error, progress);
+    return TextError{0, 0, toStdString(where), toStdString(why)};
 }
 
-bool writePdf(QIODevice& out, PagedDocument& document, const PageSetup& setup, QString* error,
-              const PageProgress& progress)
+} // namespace
+
+Result<Finished> writePdf(QIODevice& out, const Report& report, Layout layout,
+                          const PageSetup& setup, const PageProgress& progress)
+{
+    const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
+    return writePdf(out, *document, setup, progress);
+}
+
+Result<Finished> writePdf(QIODevice& out, PagedDocument& document, const PageSetup& setup,
+                          const PageProgress& progress)
 {
     QPdfWriter writer(&out);
     writer.setPageLayout(pageLayoutFor(setup));
     writer.setTitle(document.title());
     writer.setCreator(QStringLiteral("Tallivo"));
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = QStringLiteral("PDF を作れません");
-        return false;
-    }
+    if (!painter.begin(&writer))
+        return failure(QStringLiteral("PDF"), QStringLiteral("PDF を作れません"));
     bool stopped = false;
     drawDocument(document, writer, painter, [&](int done, int pages) {
         stopped = progress && !progress(done, pages);
         return !stopped;
     });
     painter.end();
-    if (stopped && error)
-        error->clear();
-    return !stopped;
+    return stopped ? Finished::Stopped : Finished::Done;
 }
 
-bool writePdf(const QString& path, const Report& report, Layout layout, const PageSetup& setup,
-              QString* error, const PageProgress& progress)
+Result<Finished> writePdf(const QString& path, const Report& report, Layout layout,
+                          const PageSetup& setup, const PageProgress& progress)
 {
     const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
-    return writePdf(path, *document, setup, error, progress);
+    return writePdf(path, *document, setup, progress);
 }
 
-bool writePdf(const QString& path, PagedDocument& document, const PageSetup& setup, QString* error,
-              const PageProgress& progress)
+Result<Finished> writePdf(const QString& path, PagedDocument& document, const PageSetup& setup,
+                          const PageProgress& progress)
 {
-    WholeFile file(path);
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, reason);
-        file.cancel();
-        return false;
+    auto fail = [&](const std::string& reason) {
+        return failure(path, QStringLiteral("%1: %2").arg(path, toQString(reason)));
     };
-    if (!file.open())
-        return fail(file.errorString());
-    QString reason;
-    if (!writePdf(file.device(), document, setup, &reason, progress)) {
-        if (reason.isEmpty()) { // stopped
-            file.cancel();
-            if (error)
-                error->clear();
-            return false;
-        }
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    WholeFile file(path);
+    if (const Result<void> opened = file.open(); !opened)
+        return fail(opened.error().reason);
+    const Result<Finished> drawn = writePdf(file.device(), document, setup, progress);
+    if (!drawn)
+        return fail(drawn.error().reason);
+    if (*drawn == Finished::Stopped)
+        return Finished::Stopped; // the temporary file goes with `file`
+    if (const Result<void> committed = file.commit(); !committed)
+        return fail(committed.error().reason);
+    return Finished::Done;
 }
 
-bool printReport(QPrinter& printer, const Report& report, Layout layout, QString* error,
-                 const PageProgress& progress)
+Result<Finished> printReport(QPrinter& printer, const Report& report, Layout layout,
+                             const PageProgress& progress)
 {
     const std::unique_ptr<PagedDocument> document = makeDocument(report, layout);
-    return printDocument(printer, *document, error, progress);
+    return printDocument(printer, *document, progress);
 }
 
-bool printDocument(QPrinter& printer, PagedDocument& document, QString* error,
-                   const PageProgress& progress)
+Result<Finished> printDocument(QPrinter& printer, PagedDocument& document,
+                               const PageProgress& progress)
 {
     printer.setDocName(document.title());
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        if (error)
-            *error = QStringLiteral("印刷を始められません（%1）").arg(printer.printerName());
-        return false;
-    }
+    if (!painter.begin(&printer))
+        return failure(printer.printerName(),
+                       QStringLiteral("印刷を始められません（%1）").arg(printer.printerName()));
     bool stopped = false;
     drawDocument(document, printer, painter, [&](int done, int pages) {
         stopped = progress && !progress(done, pages);
@@ -99,16 +92,12 @@ bool printDocument(QPrinter& printer, PagedDocument& document, QString* error,
     });
     if (stopped) {
         printer.abort();
-        if (error)
-            error->clear();
-        return false;
+        return Finished::Stopped;
     }
-    if (!painter.end()) {
-        if (error)
-            *error = QStringLiteral("印刷できませんでした（%1）").arg(printer.printerName());
-        return false;
-    }
-    return true;
+    if (!painter.end())
+        return failure(printer.printerName(),
+                       QStringLiteral("印刷できませんでした（%1）").arg(printer.printerName()));
+    return Finished::Done;
 }
 
 } // namespace tallivo::print

@@ -2,6 +2,7 @@
 
 #include "print/paged_document.h"
 #include "print/print_pdf.h"
+#include "ui/number_entry.h"
 #include "ui/toolkit.h"
 #include "ui/window_place.h"
 
@@ -259,7 +260,7 @@ void PreviewDialog::buildToolBar()
     row->addSpacing(12);
     addTool("previousPage", QStringLiteral("前へ"), QKeySequence(Qt::CTRL | Qt::Key_PageUp),
             [this] { goToPage(m_preview->currentPage() - 1); });
-    m_page = new QSpinBox(bar);
+    m_page = new NumberBox(bar);
     m_page->setObjectName(QStringLiteral("page"));
     m_page->setRange(1, 1);
     m_page->setAccessibleName(QStringLiteral("ページ"));
@@ -501,12 +502,15 @@ void PreviewDialog::savePdf()
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
     DrawingProgress progress(this, QStringLiteral("PDF を書いています…"));
-    QString error;
-    if (!writePdf(path, m_report, layout(), pageSetup(), &error, progress.callback())) {
-        if (!error.isEmpty())
-            m_desk.showError(this, QStringLiteral("PDF を保存できませんでした。\n%1").arg(error));
+    const Result<Finished> written =
+        writePdf(path, m_report, layout(), pageSetup(), progress.callback());
+    if (!written) {
+        m_desk.showError(this, QStringLiteral("PDF を保存できませんでした。\n%1")
+                                   .arg(toQString(written.error().reason)));
         return;
     }
+    if (*written == Finished::Stopped)
+        return;
     m_status->setText(QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
     emit pdfSaved(path);
 }
@@ -519,12 +523,13 @@ void PreviewDialog::printPages()
     if (!m_desk.choosePrinter(this, printer))
         return;
     DrawingProgress progress(this, QStringLiteral("印刷しています…"));
-    QString error;
-    if (!printReport(printer, m_report, layout(), &error, progress.callback())) {
-        if (!error.isEmpty())
-            m_desk.showError(this, error);
+    const Result<Finished> sent = printReport(printer, m_report, layout(), progress.callback());
+    if (!sent) {
+        m_desk.showError(this, toQString(sent.error().reason));
         return;
     }
+    if (*sent == Finished::Stopped)
+        return;
     m_status->setText(QStringLiteral("印刷に送りました: %1").arg(printer.printerName()));
     emit printed();
 }

@@ -4,6 +4,7 @@
 // with their breakdowns and totals, the pay date, and how the pages are set
 // up. Plain C++, so the command fills it without loading a toolkit.
 
+#include "batch/cash_part.h"
 #include "core/bank_order.h"
 #include "core/calculation.h"
 #include "core/denominations.h"
@@ -21,8 +22,9 @@ struct ReportRow {
     std::vector<std::string> names; // one or more name cells (UTF-8)
     std::string id;                 // 社員番号; may be empty
     std::string group;              // 所属; may be empty
-    Amount amount = 0;
+    Amount amount = 0;              // what the envelope holds: the cash part of a split
     AmountBreakdown breakdown;
+    Amount transfer = 0; // the part paid by transfer, shown on the slip
 };
 
 // The rows of one 所属, in list order, and their sums.
@@ -68,6 +70,10 @@ public:
     // Whether the pages show the 2,000 yen note's figures (else "-", and the
     // note marked as not used): some row may be paid with it.
     bool nisenColumn = true;
+    // Who was paid how, when the list says (a 支払区分, a split): the rows
+    // are then those with a cash part, and the pages say how many others
+    // are paid only by transfer.
+    std::optional<batch::PaymentTally> payments;
 
     // A row and the pieces it is paid with (its breakdown, or what its rule
     // or a stock gave). False, and nothing added, when the pieces do not make

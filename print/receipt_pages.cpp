@@ -27,7 +27,9 @@ private:
         identityColumns(columns, canvas, 10, figures);
         if (m_places.group != SIZE_MAX)
             columns[m_places.group].style = {Face::PGothic, 10};
-        columns.push_back({QStringLiteral("支給額"), 28, Qt::AlignRight, figures});
+        columns.push_back(
+            {m_report.payments ? QStringLiteral("現金支給額") : QStringLiteral("支給額"), 28,
+             Qt::AlignRight, figures});
         columns.push_back({QStringLiteral("受領日"), 22, Qt::AlignRight, {Face::PGothic, 9}});
         // The cell is the box: the column's rules and the row's close it.
         columns.push_back({QStringLiteral("受領印"), kStampBoxMm, Qt::AlignHCenter, figures});
@@ -48,9 +50,10 @@ private:
 
     QString detail(const QString& department) const override
     {
-        QString text = QStringLiteral("人数　%1名　　受け取りの際、受領日を書き、受領印欄に押印して"
-                                      "ください。")
-                           .arg(m_report.rows().size());
+        QString text = QStringLiteral("人数　%1名%2　　受け取りの際、受領日を書き、受領印欄に"
+                                      "押印してください。")
+                           .arg(m_report.rows().size())
+                           .arg(noEnvelopeNote(m_report));
         if (!department.isEmpty())
             text = QStringLiteral("所属　") + department + QStringLiteral("　　") + text;
         return text;
@@ -73,6 +76,8 @@ private:
         std::vector<EndBlock> blocks;
         if (!departments().empty())
             departmentSummary(blocks);
+        if (m_report.payments)
+            blocks.push_back(paymentBlock(m_report));
         return blocks;
     }
 

@@ -3,6 +3,7 @@
 #include "ui/toolkit.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tallivo::print {
 
@@ -106,6 +107,56 @@ void summaryBlocks(std::vector<EndBlock>& blocks, std::shared_ptr<const SummaryT
         };
         blocks.push_back(std::move(block));
     }
+}
+
+EndBlock paymentBlock(const Report& report)
+{
+    constexpr qreal kGapMm = 4;
+    constexpr qreal kTitleMm = 6;
+    constexpr qreal kLineMm = 5.5;
+    const batch::PaymentTally tally = report.payments.value_or(batch::PaymentTally{});
+    const TextStyle figures{Face::Gothic, 9};
+    auto table = std::make_shared<RowTable>();
+    table->setColumns({{QStringLiteral("支払方法"), 52, Qt::AlignLeft, {Face::PGothic, 9}},
+                       {QStringLiteral("人数"), 16, Qt::AlignRight, figures},
+                       {QStringLiteral("金額"), 30, Qt::AlignRight, figures}},
+                      0);
+    auto people = [](std::int64_t n) { return figureText(n) + QStringLiteral("名"); };
+    const std::vector<QStringList> lines{
+        {QStringLiteral("現金（封筒に入れる分）"), people(tally.envelopes), figureText(tally.cash)},
+        {QStringLiteral("振込"), people(tally.byTransfer), figureText(tally.transfer)},
+        {QStringLiteral("　うち現金と併せて払う人"), people(tally.split), QString()},
+        {QStringLiteral("現金なし（封筒なし）"), people(tally.noEnvelope), QString()},
+    };
+    const QStringList total{QStringLiteral("全員"), people(tally.people),
+                            figureText(tally.cash + tally.transfer)};
+    EndBlock block;
+    block.heightMm = kGapMm + kTitleMm + kLineMm * qreal(lines.size() + 2);
+    block.draw = [table, lines, total](PageCanvas& canvas, qreal top) {
+        top += kGapMm;
+        canvas.fittedLine(QRectF(0, top, table->widthMm(), kTitleMm),
+                          QStringLiteral("支払方法の内訳"), {Face::PGothic, 9, true},
+                          Qt::AlignLeft);
+        top += kTitleMm;
+        const qreal tableTop = top;
+        top += table->drawHeader(canvas, top, kLineMm);
+        for (const QStringList& line : lines) {
+            table->drawCells(canvas, top, kLineMm, line, false);
+            top += kLineMm;
+        }
+        table->drawCells(canvas, top, kLineMm, total, true);
+        top += kLineMm;
+        table->drawRules(canvas, tableTop, top);
+    };
+    return block;
+}
+
+QString noEnvelopeNote(const Report& report)
+{
+    if (!report.payments || report.payments->noEnvelope == 0)
+        return {};
+    return QStringLiteral("（ほかに現金なしで封筒のない人 %1名）")
+        .arg(figureText(report.payments->noEnvelope));
 }
 
 int RowTableDocument::layOut(const PageCanvas& canvas)

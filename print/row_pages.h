@@ -65,6 +65,13 @@ struct SummaryTable {
 void summaryBlocks(std::vector<EndBlock>& blocks, std::shared_ptr<const SummaryTable> summary,
                    qreal bodyMm);
 
+// 支払方法の内訳: how many are paid in cash and by transfer, with their
+// sums, and those without an envelope, after the totals of a list whose
+// report has payments.
+EndBlock paymentBlock(const Report& report);
+// "（ほかに振込のみで封筒なし 5名）" after a page's head count; empty without payments.
+QString noEnvelopeNote(const Report& report);
+
 // The pages are a flow of pieces (rows, department subtotals, the totals,
 // the end's blocks) cut into pages: the totals never stand alone, they take
 // the last rows with them, and so does the end the totals.

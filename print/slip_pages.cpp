@@ -37,6 +37,14 @@ QString identityLine(const ReportRow& row)
     return text;
 }
 
+// "振込額 ￥200,000　差引支給額 ￥214,907": the part of the pay that is not in
+// the envelope, and the whole.
+QString transferLine(const ReportRow& row)
+{
+    return QStringLiteral("振込額 ￥%1　差引支給額 ￥%2")
+        .arg(figure(row.transfer), figure(std::int64_t(row.amount) + row.transfer));
+}
+
 // One denomination's line of a slip: its name, count and value; blank
 // figures for one the envelope does not hold.
 void drawListLine(PageCanvas& canvas, const QRectF& box, const Denomination& d, Amount count,
@@ -176,12 +184,19 @@ private:
         canvas.line(QPointF(left, y), QPointF(left + width, y), 0.2);
         y += 0.5;
 
-        canvas.text(QRectF(left, y, 20, 8), QStringLiteral("支給額"),
+        canvas.text(QRectF(left, y, 20, 8),
+                    row.transfer > 0 ? QStringLiteral("現金支給額") : QStringLiteral("支給額"),
                     canvas.font({Face::PGothic, 9}), Qt::AlignLeft);
         canvas.fittedLine(QRectF(left + 20, y, width - 20, 8),
                           QStringLiteral("￥") + figure(row.amount), {Face::Gothic, 14, true},
                           Qt::AlignRight);
         y += 9;
+        // The rest of the pay, by transfer, for the employee to see it all.
+        if (row.transfer > 0) {
+            canvas.fittedLine(QRectF(left, y - 1, width, 4), transferLine(row),
+                              {Face::PGothic, 7.5}, Qt::AlignRight);
+            y += 3.5;
+        }
 
         // Notes on the left, coins on the right, each with its count and value.
         const qreal half = width / 2;
@@ -298,11 +313,18 @@ private:
 
         const QRectF amountBox(0, y, width, 13);
         canvas.frame(amountBox, 0.4);
-        canvas.text(QRectF(2, y, 20, 13), QStringLiteral("支給額"),
+        canvas.text(QRectF(2, y, 20, 13),
+                    row.transfer > 0 ? QStringLiteral("現金支給額") : QStringLiteral("支給額"),
                     canvas.font({Face::PGothic, 10, true}), Qt::AlignLeft);
         canvas.fittedLine(QRectF(20, y, width - 22, 13), QStringLiteral("￥") + figure(row.amount),
                           {Face::Gothic, 18, true}, Qt::AlignRight);
-        y += 13 + 4;
+        y += 13 + 1;
+        if (row.transfer > 0) {
+            canvas.fittedLine(QRectF(0, y, width, 5), transferLine(row), {Face::PGothic, 9},
+                              Qt::AlignRight);
+            y += 5;
+        }
+        y += 3;
 
         canvas.fittedLine(QRectF(0, y, width, kLineMm), QStringLiteral("金種の内訳"),
                           {Face::PGothic, 8, true}, Qt::AlignLeft);

@@ -65,8 +65,10 @@ private:
         if (m_places.group != SIZE_MAX)
             columns[m_places.group].style.points = scale.points;
         m_firstFigure = columns.size();
+        // With payments by transfer beside, the figure is the envelope's part.
         columns.push_back(
-            {QStringLiteral("支給額"), kAmountMm * scale.widths, Qt::AlignRight, m_figures});
+            {m_report.payments ? QStringLiteral("現金支給額") : QStringLiteral("支給額"),
+             kAmountMm * scale.widths, Qt::AlignRight, m_figures});
         for (int slot = 0; slot < kSlotCount; ++slot) {
             columns.push_back({toQString(std::string(kDenominations[slot].name)),
                                kCountMm * scale.widths, Qt::AlignRight, m_figures, nisenOff(slot)});
@@ -86,7 +88,8 @@ private:
         QString text = QStringLiteral("二千円札　%1　　人数　%2名")
                            .arg(m_report.nisenColumn ? QStringLiteral("使用する")
                                                      : QStringLiteral("使用しない"))
-                           .arg(m_report.rows().size());
+                           .arg(m_report.rows().size()) +
+                       noEnvelopeNote(m_report);
         if (!department.isEmpty())
             text += QStringLiteral("　　所属　") + department;
         return text;
@@ -129,6 +132,8 @@ private:
         if (!departments().empty())
             departmentSummary(blocks);
         blocks.push_back(kinshuSummary());
+        if (m_report.payments)
+            blocks.push_back(paymentBlock(m_report));
         return blocks;
     }
 

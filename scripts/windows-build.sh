@@ -289,6 +289,8 @@ gtest_prefix() {
     version=$(dpkg-query -W -f='${Version}' googletest)
     prefix=$cache/googletest-$version-$({ cat "$toolchain"; dpkg-query -W -f='${Version}' \
         g++-mingw-w64-x86-64-posix; } | sha256sum | cut -c1-12)
+    exec 7>"$prefix.lock"
+    flock 7
     if [ ! -f "$prefix/.complete" ]; then
         rm -rf "$prefix" "$prefix.build"
         cmake -S /usr/src/googletest -B "$prefix.build" -G Ninja -Wno-dev \
@@ -301,6 +303,7 @@ gtest_prefix() {
         rm -rf "$prefix.build"
         echo "googletest $version" >"$prefix/.complete"
     fi
+    exec 7>&-
     echo "$prefix"
 }
 
@@ -488,8 +491,11 @@ stages=("$@")
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 for stage in "${stages[@]}"; do
     case $stage in
-        qt) stage_qt ;;
-        libs) stage_libs ;;
+        # A cache's lock keeps two builds of it apart; it is let go once the
+        # cache is whole, so that no Wine process a later stage starts (they
+        # outlive the script) inherits it and holds up the next run.
+        qt) stage_qt; exec 9>&- ;;
+        libs) stage_libs; exec 8>&- ;;
         build) stage_build ;;
         test) stage_test ;;
         package) stage_package ;;

@@ -173,6 +173,8 @@ export DISPLAY=$display
 declare -A windows_skips=(
     [print_cups]="reads the raw job as the PDF Qt hands CUPS on Linux; Windows prints through the printer's driver (PostScript under Wine)"
     [cli_pdf]="watches the Linux loader (LD_DEBUG) and runs a lone copy of the program; the packaged tallivo-cli.exe writes a PDF in windows_packages_test.sh"
+    [tallivo_sheet_bus]="reads the sheet over AT-SPI, Linux's accessibility bus; a Windows program speaks UI Automation instead"
+    [cli_output_files]="checks Unix modes, groups, symbolic links, named pipes and signals; -o on Windows is checked by cli_command_line, the file layer by tallivo_batch_tests"
 )
 
 failures=0

@@ -1,12 +1,13 @@
 #include "sheet/autosave.h"
 
 #include "batch/payroll_file.h"
+#include "ui/data_folder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QUuid>
 
 namespace tallivo {
@@ -14,27 +15,32 @@ namespace tallivo {
 namespace autosave {
 namespace {
 
+const QString kFolderName = QStringLiteral("autosave");
+
 QString pathOf(const QString& id, const char* suffix)
 {
     return folder() + QLatin1Char('/') + id + QLatin1String(suffix);
 }
 
+// A copy holds the sheet's names and pay: the user's alone.
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    QString error;
-    return writeWhole(path, bytes, error);
+    return writeWhole(path, bytes, batch::FileAccess::Private).ok();
 }
 
 } // namespace
 
 QString folder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/autosave");
+    return QDir(dataFolder()).filePath(kFolderName);
 }
 
 std::vector<RecoveredSheet> orphans()
 {
+    // Looked at on every start: a folder an earlier version left open to
+    // others is closed before anything else.
+    if (QFileInfo::exists(dataFolder()))
+        (void)privateDataFolder(kFolderName);
     std::vector<RecoveredSheet> found;
     const QDir dir(folder());
     for (const QFileInfo& info :
@@ -98,13 +104,17 @@ bool Autosave::lock()
 {
     if (m_lock)
         return true;
-    if (!QDir().mkpath(autosave::folder()))
+    const Result<QString> folder = privateDataFolder(autosave::kFolderName);
+    if (!folder)
         return false;
-    auto lock = std::make_unique<QLockFile>(autosave::folder() + QLatin1Char('/') + m_id +
-                                            QStringLiteral(".lock"));
+    const QString path = *folder + QLatin1Char('/') + m_id + QStringLiteral(".lock");
+    auto lock = std::make_unique<QLockFile>(path);
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0))
         return false;
+    // QLockFile makes it as the umask says; it names this program and its
+    // machine, which is nobody else's business either.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     m_lock = std::move(lock);
     return true;
 }

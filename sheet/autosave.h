@@ -23,7 +23,7 @@ namespace tallivo {
 
 namespace autosave {
 
-QString folder(); // under QStandardPaths::AppDataLocation
+QString folder(); // in the data folder (ui/data_folder.h)
 std::vector<RecoveredSheet> orphans();
 void remove(const QString& id);
 

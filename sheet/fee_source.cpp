@@ -1,12 +1,12 @@
 #include "sheet/fee_source.h"
 
+#include "batch/file_io.h"
 #include "core/bank_order.h"
 #include "sheet/sheet_model.h"
 #include "ui/toolkit.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace tallivo {
@@ -34,13 +34,15 @@ FeeSource loadFeeSource(const QString& path)
     if (source.path.isEmpty()) {
         text = kBuiltInFeeProfile;
     } else {
-        QFile file(source.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            source.error = QStringLiteral("「%1」を読めません：%2")
-                               .arg(QFileInfo(source.path).fileName(), file.errorString());
+        Result<std::string> bytes =
+            batch::readSmallFile(toStdString(source.path), batch::kOptionFileLimit);
+        if (!bytes) {
+            source.error =
+                QStringLiteral("「%1」を読めません：%2")
+                    .arg(QFileInfo(source.path).fileName(), toQString(bytes.error().reason));
             return source;
         }
-        text = file.readAll().toStdString();
+        text = std::move(*bytes);
     }
     const FeeProfileReading reading = readFeeProfile(text);
     if (!reading.ok()) {

@@ -24,6 +24,10 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
+// A file this long (some 300,000 rows) takes a while to read on any machine:
+// its progress shows at once, with the window, before the first bytes are
+// read. A shorter one shows it only if its read outlasts the delay.
+constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
 
 // Windows' C library reads a file name in the ANSI code page, which holds few
 // Japanese names (none on a Western system): there the name goes as UTF-16.
@@ -103,8 +107,8 @@ Reading readOnWorker(QWidget* parent, OpenInput& input, batch::ReadOptions optio
             events.progress = progress;
             result = batch::inspectPayroll(bytes, options, events);
         } else {
-            reading.read =
-                batch::readPayrollList(input.bytes, options, request.defaultRule, progress);
+            reading.read = batch::readPayrollList(
+                input.bytes, options, {request.defaultRule, request.cashPart, progress});
         }
     }));
 
@@ -116,6 +120,10 @@ Reading readOnWorker(QWidget* parent, OpenInput& input, batch::ReadOptions optio
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setValue(0);
+    const std::uint64_t size =
+        input.bytes ? input.bytes->size() : std::uint64_t(QFileInfo(input.path).size());
+    if (size >= kLongInput)
+        dialog.show();
 
     QEventLoop loop;
     QTimer poll;
@@ -264,6 +272,7 @@ OpenOutcome readPayrollInput(QWidget* parent, OpenInput& input, const OpenReques
     outcome.defaultRule = reading.read.defaultRule;
     outcome.stock = reading.read.stock;
     outcome.shape = std::move(reading.read.result.shape);
+    outcome.paymentNote = toQString(reading.read.paymentNote);
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 // alive; the columns are asked for when the file cannot tell them, and the
 // lines that could not be read are shown before anything is opened.
 
+#include "batch/cash_part.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
@@ -37,6 +38,9 @@ struct OpenRequest {
     std::chrono::milliseconds progressDelay{400};
     // The rows are paid by it unless the file has a rule of its own.
     CashRule defaultRule;
+    // The cash part of a payment by transfer, for a file that gives only the
+    // net pay (the sheet's setting).
+    batch::CashPartRule cashPart;
 };
 
 struct OpenOutcome {
@@ -55,6 +59,9 @@ struct OpenOutcome {
     // What the reader found: which column the amounts came from and why
     // (batch::describeAmountColumn), the 社員番号 and 所属 columns, the header.
     batch::InputShape shape;
+    // Who was taken as paid in cash and why, when the file says how the pay
+    // goes out (batch::PaymentSplitter::describe); empty otherwise.
+    QString paymentNote;
 };
 
 // `input` is read on a worker thread; a file's bytes are kept in it.

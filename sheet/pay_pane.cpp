@@ -55,7 +55,7 @@ protected:
 PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(sheet)
 {
     setObjectName(QStringLiteral("payPane"));
-    auto* column = new QVBoxLayout(this);
+    auto* column = m_column = new QVBoxLayout(this);
     column->setContentsMargins(px(60), px(40), px(60), px(40));
     column->setSpacing(px(30));
 
@@ -76,9 +76,6 @@ PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(
     m_defaultRule->setObjectName(QStringLiteral("defaultRuleButton"));
     rules->addWidget(m_defaultRule);
     column->addLayout(rules);
-
-    m_stock = new StockPanel(sheet, this);
-    column->addWidget(m_stock);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("payStatus"));
@@ -104,8 +101,7 @@ PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(
 
     // The keyboard goes from the table to here in this order, and on round.
     setTabOrder(m_useStock, m_defaultRule);
-    setTabOrder(m_defaultRule, m_stock);
-    setTabOrder(m_stock, m_feeButton);
+    setTabOrder(m_defaultRule, m_feeButton); // the stock comes between, once built
     setTabOrder(m_feeButton, m_bank);
 
     connect(m_useStock, &QCheckBox::clicked, this, &PayPane::stockWanted);
@@ -115,6 +111,21 @@ PayPane::PayPane(SheetModel& sheet, QWidget* parent) : QWidget(parent), m_sheet(
     connect(&sheet, &SheetModel::settingsChanged, this, &PayPane::refresh);
     connect(&sheet, &SheetModel::servingProgress, this, &PayPane::showProgress);
     refresh();
+}
+
+StockPanel* PayPane::stock()
+{
+    // A table view with its headers and model: some 8 M instructions of the
+    // sheet's start, before the first paint, for a part most sheets never show.
+    if (!m_stock) {
+        m_stock = new StockPanel(m_sheet, this);
+        m_stock->hide();                    // until the sheet has a stock (refresh)
+        m_column->insertWidget(1, m_stock); // under the rules
+        setTabOrder(m_defaultRule, m_stock);
+        setTabOrder(m_stock, m_feeButton);
+        connect(&m_stock->stockModel(), &StockModel::editRefused, this, &PayPane::stockEditRefused);
+    }
+    return m_stock;
 }
 
 void PayPane::setFeeSource(const FeeSource& source)
@@ -136,7 +147,7 @@ void PayPane::refresh()
 {
     const bool stock = m_sheet.list().stock().has_value();
     m_useStock->setChecked(stock);
-    if (m_stock->isVisibleTo(this) != stock) {
+    if ((stock || m_stock) && this->stock()->isVisibleTo(this) != stock) {
         m_stock->setVisible(stock);
         emit heightChanged();
     }

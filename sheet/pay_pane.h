@@ -9,6 +9,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace tallivo {
 
@@ -24,7 +25,8 @@ public:
     explicit PayPane(SheetModel& sheet, QWidget* parent = nullptr);
 
     BankPanel* bank() const { return m_bank; }
-    StockPanel* stock() const { return m_stock; }
+    // Built when it is first wanted: most sheets are paid without a stock.
+    StockPanel* stock();
     QCheckBox* stockBox() const { return m_useStock; }
     QPushButton* defaultRuleButton() const { return m_defaultRule; }
     QPushButton* feeButton() const { return m_feeButton; }
@@ -40,6 +42,8 @@ signals:
     void stockWanted(bool wanted);
     void defaultRuleWanted();
     void feeProfileWanted();
+    // A count typed into the stock was not taken.
+    void stockEditRefused(const QString& reason);
     // A part of it was shown or hidden: it wants another height.
     void heightChanged();
 
@@ -49,6 +53,7 @@ private:
 
     SheetModel& m_sheet;
     const FeeSource* m_feeSource = nullptr;
+    QVBoxLayout* m_column = nullptr;
     QCheckBox* m_useStock = nullptr;
     QLabel* m_defaultRuleText = nullptr;
     QPushButton* m_defaultRule = nullptr;

@@ -1,5 +1,6 @@
 #include "sheet/rule_dialog.h"
 
+#include "ui/number_entry.h"
 #include "ui/toolkit.h"
 #include "ui/window_place.h"
 
@@ -82,13 +83,13 @@ RuleDialog::RuleDialog(const QString& title, const CashRule& rule,
         use->setObjectName(QStringLiteral("use_") + faceDigits(slot));
         use->setAccessibleName(faceName(slot) + QStringLiteral("を使う"));
         grid->addWidget(use, 1, slot + 1, Qt::AlignCenter);
-        auto* least = new QSpinBox(this);
+        auto* least = new NumberBox(this);
         least->setObjectName(QStringLiteral("min_") + faceDigits(slot));
         least->setAccessibleName(faceName(slot) + QStringLiteral("の最低枚数"));
         least->setRange(0, CashRule::kMaxCount);
         least->setSpecialValueText(QStringLiteral("－"));
         grid->addWidget(least, 2, slot + 1);
-        auto* most = new QSpinBox(this);
+        auto* most = new NumberBox(this);
         most->setObjectName(QStringLiteral("max_") + faceDigits(slot));
         most->setAccessibleName(faceName(slot) + QStringLiteral("の最高枚数"));
         most->setRange(0, CashRule::kMaxCount);

@@ -2,6 +2,7 @@
 
 #include "batch/byte_source.h"
 #include "batch/csv.h"
+#include "batch/file_io.h"
 #include "batch/payroll_paste.h"
 #include "sheet/bank_panel.h"
 #include "sheet/open_job.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace tallivo {
 namespace {
@@ -67,9 +69,14 @@ void SheetClipboard::copySelection()
     }
     const bool whole = selection.size() <= 1;
     std::string text;
+    // A column the table hides (the transfer's, while nobody has one) is not copied.
+    auto shown = [&](int column) { return !m_table.isColumnHidden(column); };
     for (int row = top; row <= bottom; ++row) {
+        bool first = true;
         for (int column = left; column <= right; ++column) {
-            if (column > left)
+            if (!shown(column))
+                continue;
+            if (!std::exchange(first, false))
                 text += '\t';
             const QModelIndex index = model->index(row, column);
             if (!whole && !view->selectionModel()->isSelected(index))
@@ -85,27 +92,25 @@ void SheetClipboard::copySelection()
 void SheetClipboard::copyWholeTable()
 {
     std::string text;
-    const int columns = m_model.columnCount();
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0)
-            text += '\t';
-        text += toStdString(m_model.column(column).title);
+    std::vector<int> columns; // as the table shows them
+    for (int column = 0; column < m_model.columnCount(); ++column) {
+        if (!m_table.isColumnHidden(column))
+            columns.push_back(column);
     }
-    text += "\r\n";
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        for (int column = 0; column < columns; ++column) {
-            if (column > 0)
+    auto line = [&](auto cell) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0)
                 text += '\t';
-            text += batch::quoteTsvCell(m_model.copyText(row, column));
+            text += cell(columns[c]);
         }
         text += "\r\n";
-    }
-    for (int column = 0; column < columns; ++column) {
-        if (column > 0)
-            text += '\t';
-        text += m_totals.copyText(column);
-    }
-    text += "\r\n";
+    };
+    line([&](int column) {
+        return toStdString(m_model.headerData(column, Qt::Horizontal).toString());
+    });
+    for (int row = 0; row < m_model.rowCount(); ++row)
+        line([&](int column) { return batch::quoteTsvCell(m_model.copyText(row, column)); });
+    line([&](int column) { return m_totals.copyText(column); });
     QGuiApplication::clipboard()->setText(toQString(text));
     emit told(QStringLiteral("表全体（%1 行と合計）をコピーしました。").arg(m_model.rowCount()));
 }

@@ -9,6 +9,7 @@ const std::vector<SheetColumn>& sheetColumns()
             {ColumnKind::Number, QStringLiteral("No"), -1, 6},
             {ColumnKind::Name, QStringLiteral("氏名"), -1, 16},
             {ColumnKind::Amount, QStringLiteral("支給額"), -1, 12},
+            {ColumnKind::Transfer, QStringLiteral("振込額"), -1, 12},
             {ColumnKind::Id, QStringLiteral("社員番号"), -1, 9},
             {ColumnKind::Department, QStringLiteral("所属"), -1, 10},
             {ColumnKind::Rule, QStringLiteral("金種指定"), -1, 16},

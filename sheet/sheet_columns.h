@@ -14,7 +14,8 @@ namespace tallivo {
 enum class ColumnKind {
     Number, // the row's place in the list, from 1
     Name,
-    Amount,
+    Amount,     // what goes into the envelope: the cash part where the pay is split
+    Transfer,   // the part paid by transfer, shown while any row has one
     Id,         // 社員番号
     Department, // 所属
     Rule,       // the row's own 金種指定, in the rule's text form
@@ -31,9 +32,9 @@ struct SheetColumn {
     int sourceColumn = 0; // for Source: the file's column, from 1
 };
 
-// No, 氏名, 支給額, 社員番号, 所属, 金種指定, the ten denominations largest
-// first, 枚数: the columns of every sheet. A sheet read from a file has the
-// file's other columns after them (SheetModel::columns()).
+// No, 氏名, 支給額, 振込額, 社員番号, 所属, 金種指定, the ten denominations
+// largest first, 枚数: the columns of every sheet. A sheet read from a file has
+// the file's other columns after them (SheetModel::columns()).
 const std::vector<SheetColumn>& sheetColumns();
 
 // No, 氏名 and 支給額 stay in view when the table scrolls sideways.

@@ -1,6 +1,7 @@
 #include "sheet/sheet_files.h"
 
 #include "batch/byte_source.h"
+#include "batch/file_io.h"
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "batch/text_encoding.h"
@@ -15,9 +16,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QUndoStack>
-
-#include <cerrno>
-#include <cstring>
 
 namespace tallivo {
 namespace {
@@ -36,9 +34,18 @@ CashRule rememberedDefaultRule()
     return CashRule::fromNisenSwitch(readSetting(settings::kSheetNisen).toBool());
 }
 
+batch::CashPartRule rememberedCashPart()
+{
+    const std::optional<batch::CashPartRule> rule =
+        batch::readCashPartRule(toStdString(readSetting(settings::kSheetCashPart).toString()));
+    // Only the rules that need no column of the file are the sheet's.
+    return rule && rule->kind != batch::CashPartRule::Kind::TransferColumn ? *rule
+                                                                           : batch::CashPartRule{};
+}
+
 SheetSettings newSheetSettings()
 {
-    return {rememberedDefaultRule(), std::nullopt};
+    return {rememberedDefaultRule(), std::nullopt, rememberedCashPart()};
 }
 
 QString withSuffix(QString path, const QString& suffix)
@@ -90,9 +97,10 @@ void SheetFiles::chooseAndOpen(bool askColumns)
 bool SheetFiles::open(const QString& path, bool askColumns)
 {
     const QString name = QFileInfo(path).fileName();
-    if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
-        m_prompts.tellError(&m_window,
-                            QStringLiteral("「%1」を開けません：%2").arg(name, file.errorString()));
+    if (const Result<batch::File> input = batch::openForReading(toStdString(path)); !input) {
+        m_prompts.tellError(
+            &m_window,
+            QStringLiteral("「%1」を開けません：%2").arg(name, toQString(input.error().reason)));
         return false;
     }
     OpenRequest request;
@@ -100,6 +108,7 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     request.alwaysAskColumns = askColumns;
     request.progressDelay = m_progressDelay;
     request.defaultRule = rememberedDefaultRule();
+    request.cashPart = m_model.settings().cashPart;
     // The last columns chosen: the amount's first, then the names'.
     const QStringList last = readSetting(settings::kSheetColumns).toStringList();
     if (!last.isEmpty()) {
@@ -131,7 +140,7 @@ bool SheetFiles::open(const QString& path, bool askColumns)
         break;
     }
     const int rows = outcome.list.size();
-    m_model.load(std::move(outcome.list));
+    m_model.load(std::move(outcome.list), request.cashPart);
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
@@ -141,6 +150,11 @@ bool SheetFiles::open(const QString& path, bool askColumns)
         message +=
             QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
     message += QStringLiteral("支給額: ") + toQString(batch::describeAmountColumn(outcome.shape));
+    // Which rows were taken as cash, and why.
+    if (!outcome.paymentNote.isEmpty())
+        message += QStringLiteral("。") + outcome.paymentNote + QStringLiteral("。") +
+                   toQString(batch::describePaymentTally(m_model.payments())) +
+                   QStringLiteral("。");
     emit told(message);
     if (m_model.rowCount() > 0)
         m_table.setCurrentIndex(m_model.index(0, columnOf(ColumnKind::Amount)));
@@ -158,6 +172,7 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
     request.quiet = true;
     request.ownList = true;
     request.defaultRule = sheet.defaultRule;
+    request.cashPart = m_model.settings().cashPart;
     OpenInput input{nullptr, sheet.dataPath};
     OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
     if (outcome.status != OpenOutcome::Status::Opened)
@@ -183,13 +198,16 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
     for (int index = 0; index < kept.size(); ++index) {
         batch::PayrollEntry& entry = entries[std::size_t(index)];
         entry.record = 0;
+        if (original)
+            entry.fileSplit = original->pay.split;
         if (original && recordColumn > 0) {
             const std::string cell = copy->cell(kept.record(index), recordColumn);
             const unsigned long record = cell.empty() ? 0 : std::stoul(cell);
             entry.record = record <= original->recordCount() ? std::uint32_t(record) : 0;
         }
     }
-    m_model.load(entries, {kept.defaultRule(), kept.stock()}, original);
+    m_model.load(entries, {kept.defaultRule(), kept.stock(), m_model.settings().cashPart},
+                 original);
     m_undo.clear();
     m_path = sheet.originalPath;
     emit pathChanged(m_path);
@@ -208,12 +226,11 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
 {
     // The old file stays as it was until the new one is complete.
     const QString name = QFileInfo(path).fileName();
-    QString error;
-    if (!writeWhole(path, bytes, error)) {
+    if (const Result<void> written = writeWhole(path, bytes); !written) {
         m_prompts.tellError(
             &m_window,
             QStringLiteral("「%1」を保存できませんでした：%2。元のファイルはそのままです。")
-                .arg(name, error));
+                .arg(name, toQString(written.error().reason)));
         return false;
     }
     return true;
@@ -363,14 +380,13 @@ bool SheetFiles::exportKinshuTable()
     if (path.isEmpty())
         return false;
     m_model.finishServing();
-    std::string error;
-    const std::optional<std::string> bytes =
-        isWorkbookPath(path)
-            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName(), error)
-            : batch::kinshuTableCsv(m_model.list());
+    const Result<std::string> bytes =
+        QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
+            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
+            : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
     if (!bytes) {
         m_prompts.tellError(&m_window, QStringLiteral("金種表のブックを作れませんでした：%1")
-                                           .arg(QString::fromStdString(error)));
+                                           .arg(toQString(bytes.error().reason)));
         return false;
     }
     if (!writeTo(path, bytesOf(*bytes)))

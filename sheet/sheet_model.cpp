@@ -135,6 +135,8 @@ QVariant SheetModel::display(const QModelIndex& index) const
         return {};
     case ColumnKind::Amount:
         return groupedFigure(row.amount);
+    case ColumnKind::Transfer:
+        return groupedFigure(row.transfer);
     case ColumnKind::Rule:
         return toQString(formatRule(m_list.ownRule(index.row())));
     case ColumnKind::Count:
@@ -193,8 +195,9 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return display(index);
     case Qt::EditRole:
-        if (column.kind == ColumnKind::Amount) {
-            const Amount amount = m_list.amount(index.row());
+        if (column.kind == ColumnKind::Amount || column.kind == ColumnKind::Transfer) {
+            const batch::PayrollListRow row = m_list.row(index.row());
+            const Amount amount = column.kind == ColumnKind::Amount ? row.amount : row.transfer;
             return amount == 0 ? QString() : groupedFigure(amount);
         }
         return display(index);
@@ -250,6 +253,9 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
     const batch::SourceFile* source = m_list.source().get();
     switch (role) {
     case Qt::DisplayRole:
+        // Beside the transfer, the envelope's figure is the cash part.
+        if (column.kind == ColumnKind::Amount && hasPayments())
+            return QStringLiteral("現金支給額");
         return column.title;
     case Qt::ToolTipRole:
         if (column.kind == ColumnKind::Amount && source)
@@ -271,6 +277,8 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
         if (column.kind == ColumnKind::Source)
             return QStringLiteral("ファイルの %1 列目。上書き保存でもそのまま残ります。")
                 .arg(column.sourceColumn);
+        if (column.kind == ColumnKind::Transfer)
+            return QStringLiteral("振込で払う分。封筒に入れるのは左の現金支給額だけです。");
         if (column.kind == ColumnKind::Count) {
             const bool note = kDenominations[column.slot].kind == DenominationKind::Note;
             return column.title + (note ? QStringLiteral("札の枚数") : QStringLiteral("玉の枚数"));
@@ -294,8 +302,8 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     const ColumnKind kind = column(index.column()).kind;
-    if (kind == ColumnKind::Name || kind == ColumnKind::Amount || kind == ColumnKind::Rule ||
-        kind == ColumnKind::Id || kind == ColumnKind::Department)
+    if (kind == ColumnKind::Name || kind == ColumnKind::Amount || kind == ColumnKind::Transfer ||
+        kind == ColumnKind::Rule || kind == ColumnKind::Id || kind == ColumnKind::Department)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -338,8 +346,13 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
             emit editRefused(read.refusal);
             return false;
         }
-        change.after.amount = *read.amount;
-        what = QStringLiteral("支給額の変更");
+        if (column(index.column()).kind == ColumnKind::Transfer) {
+            change.after.transfer = *read.amount;
+            what = QStringLiteral("振込額の変更");
+        } else {
+            change.after.amount = *read.amount;
+            what = QStringLiteral("支給額の変更");
+        }
         break;
     }
     }
@@ -374,6 +387,8 @@ std::string SheetModel::copyText(int row, int column) const
         return r.record != 0 ? m_list.source()->cell(r.record, c.sourceColumn) : std::string();
     case ColumnKind::Amount:
         return std::to_string(r.amount);
+    case ColumnKind::Transfer:
+        return std::to_string(r.transfer);
     case ColumnKind::Rule:
         return formatRule(m_list.ownRule(row));
     case ColumnKind::Count:
@@ -468,6 +483,7 @@ void SheetModel::load(const std::vector<batch::PayrollEntry>& entries,
     m_list.setSource(std::move(source));
     m_list.setDefaultRule(settings.defaultRule);
     m_list.setStock(settings.stock);
+    m_cashPart = settings.cashPart;
     m_list.assign(entries);
     rebuildColumns();
     endResetModel();
@@ -476,10 +492,11 @@ void SheetModel::load(const std::vector<batch::PayrollEntry>& entries,
     serve();
 }
 
-void SheetModel::load(batch::PayrollList list)
+void SheetModel::load(batch::PayrollList list, const batch::CashPartRule& cashPart)
 {
     beginResetModel();
     m_list = std::move(list);
+    m_cashPart = cashPart;
     rebuildColumns();
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
@@ -518,10 +535,29 @@ void SheetModel::applySettings(const SheetSettings& settings)
         return;
     m_list.setDefaultRule(settings.defaultRule);
     m_list.setStock(settings.stock);
+    m_cashPart = settings.cashPart;
     rowsChanged(0, rowCount() - 1);
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     emit settingsChanged();
     serve();
+}
+
+std::vector<RowChange> SheetModel::cashPartChanges(const batch::CashPartRule& rule) const
+{
+    std::vector<RowChange> changes;
+    for (int r = 0; r < m_list.size(); ++r) {
+        const batch::PayrollListRow row = m_list.row(r);
+        if (row.fileSplit || row.way == batch::PaymentWay::Cash)
+            continue;
+        const batch::PaySplit split = batch::splitByRule(row.amount + row.transfer, row.way, rule);
+        if (split.cash == row.amount && split.transfer == row.transfer)
+            continue;
+        RowChange change{r, m_list.entry(r), m_list.entry(r)};
+        change.after.amount = split.cash;
+        change.after.transfer = split.transfer;
+        changes.push_back(std::move(change));
+    }
+    return changes;
 }
 
 void SheetModel::serve()
@@ -567,8 +603,17 @@ void SheetModel::finishServing()
 
 void SheetModel::settle()
 {
-    m_settled = {m_list.tally(), m_list.rowsShortOfStock(), m_list.unpayableRows(),
-                 m_list.rowsOverLegalTender(), m_list.rowsKeptToTheCoinLimit()};
+    const bool hadPayments = m_settled.hasPayments;
+    const bool hasPayments = m_list.hasPayments();
+    m_settled = {m_list.tally(),
+                 m_list.rowsShortOfStock(),
+                 m_list.unpayableRows(),
+                 m_list.rowsOverLegalTender(),
+                 m_list.rowsKeptToTheCoinLimit(),
+                 hasPayments ? m_list.payments() : batch::PaymentTally{},
+                 hasPayments};
+    if (hadPayments != m_settled.hasPayments)
+        emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     emit servingProgress(rowCount(), rowCount());
     emit totalsChanged();
 }
@@ -622,6 +667,8 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
             return QStringLiteral("合計（%1 人）").arg(list.size());
         case ColumnKind::Amount:
             return groupedFigure(tally.totalAmount());
+        case ColumnKind::Transfer:
+            return groupedFigure(m_sheet.payments().transfer);
         case ColumnKind::Count:
             return groupedFigure(tally.count(column.slot));
         case ColumnKind::Pieces:
@@ -681,6 +728,8 @@ std::string TotalsModel::copyText(int column) const
         return "合計";
     case ColumnKind::Amount:
         return std::to_string(tally.totalAmount());
+    case ColumnKind::Transfer:
+        return std::to_string(m_sheet.payments().transfer);
     case ColumnKind::Count:
         return std::to_string(tally.count(c.slot));
     case ColumnKind::Pieces:

@@ -39,6 +39,10 @@ QString groupedFigure(std::int64_t value);
 struct SheetSettings {
     CashRule defaultRule;
     std::optional<CashStock> stock;
+    // The cash part of a payment by transfer where the file gives only the
+    // net pay (端数支給): what a file is opened with, and what re-splits the
+    // rows the file did not split itself.
+    batch::CashPartRule cashPart = {};
 
     friend bool operator==(const SheetSettings&, const SheetSettings&) = default;
 };
@@ -96,9 +100,15 @@ public:
     void load(const std::vector<batch::PayrollEntry>& entries, const SheetSettings& settings,
               std::shared_ptr<const batch::SourceFile> source = nullptr);
     // A list read from a file, with its settings and its source (readPayrollList).
-    void load(batch::PayrollList list);
+    void load(batch::PayrollList list, const batch::CashPartRule& cashPart);
 
-    SheetSettings settings() const { return {m_list.defaultRule(), m_list.stock()}; }
+    SheetSettings settings() const { return {m_list.defaultRule(), m_list.stock(), m_cashPart}; }
+    // The rows' new cash and transfer under another cash part rule: those the
+    // file did not split and whose 支払区分 is not cash, as changes to make.
+    std::vector<RowChange> cashPartChanges(const batch::CashPartRule& rule) const;
+    // Who is paid how, as of the last change; and whether any row says.
+    const batch::PaymentTally& payments() const { return m_settled.payments; }
+    bool hasPayments() const { return m_settled.hasPayments; }
     void applySettings(const SheetSettings& settings);
 
     // Paying rows again after a change to a list with a stock.
@@ -133,6 +143,8 @@ private:
         std::int64_t unpayableRows = 0;
         std::int64_t overLegalTenderRows = 0;
         std::int64_t coinLimitRows = 0;
+        batch::PaymentTally payments;
+        bool hasPayments = false;
     };
 
     QVariant display(const QModelIndex& index) const;
@@ -152,6 +164,7 @@ private:
     QTimer m_stepTimer;
     std::chrono::milliseconds m_stepTime = kStepTime;
     Settled m_settled;
+    batch::CashPartRule m_cashPart;
 };
 
 // The total row under the table: the same columns, one row.

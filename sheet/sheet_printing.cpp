@@ -20,6 +20,9 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
             ++out.unpayableRows;
             continue;
         }
+        // Paid only by transfer: no line, no slip; counted in the payments.
+        if (row.noEnvelope())
+            continue;
         // The sheet's own row numbers, so a row left off shows as a gap.
         print::ReportRow printed;
         printed.number = index + 1;
@@ -28,8 +31,11 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
         printed.group = list.department(index);
         printed.amount = row.amount;
         printed.breakdown = row.breakdown;
+        printed.transfer = row.transfer;
         report.addRow(std::move(printed));
     }
+    if (list.hasPayments())
+        report.payments = list.payments();
     return out;
 }
 

@@ -252,6 +252,17 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     connect(m_totals->horizontalScrollBar(), &QAbstractSlider::valueChanged, horizontalScrollBar(),
             &QAbstractSlider::setValue);
 
+    // The transfer's column, while some row is paid by transfer.
+    auto showTransfers = [this] {
+        const bool shown = m_model.hasPayments();
+        const int transfer = columnOf(ColumnKind::Transfer);
+        if (isColumnHidden(transfer) == shown) {
+            setColumnHidden(transfer, !shown);
+            m_totals->setColumnHidden(transfer, !shown);
+        }
+    };
+    connect(&model, &SheetModel::totalsChanged, this, showTransfers);
+    showTransfers();
     connect(&totals, &QAbstractItemModel::dataChanged, this, &SheetView::fitFigureColumns);
     connect(&totals, &QAbstractItemModel::modelReset, this, &SheetView::fitFigureColumns);
     fitFigureColumns();
@@ -270,9 +281,11 @@ void SheetView::setUpColumns()
         matchColumnWidth(c, columnWidth(c));
         for (OverlayView* view : {m_frozen, m_frozenTotals})
             view->setColumnHidden(c, c >= kFrozenColumnCount);
-        const bool hidden = column.kind == ColumnKind::Source
-                                ? !m_shownSources.contains(column.title)
-                                : m_hiddenColumns.contains(int(column.kind));
+        // The transfer column shows while anyone has one (totalsChanged).
+        const bool hidden =
+            column.kind == ColumnKind::Source     ? !m_shownSources.contains(column.title)
+            : column.kind == ColumnKind::Transfer ? !m_model.hasPayments()
+                                                  : m_hiddenColumns.contains(int(column.kind));
         setShown(c, !hidden);
     }
 }
@@ -319,7 +332,8 @@ void SheetView::fitFigureColumns()
     option.font = m_totals->font();
     for (int c = 0; c < totals->columnCount(); ++c) {
         const ColumnKind kind = m_model.column(c).kind;
-        if (kind != ColumnKind::Amount && kind != ColumnKind::Count && kind != ColumnKind::Pieces)
+        if (kind != ColumnKind::Amount && kind != ColumnKind::Transfer &&
+            kind != ColumnKind::Count && kind != ColumnKind::Pieces)
             continue;
         const QModelIndex total = totals->index(0, c);
         const int wanted = m_totals->itemDelegateForIndex(total)->sizeHint(option, total).width();

@@ -20,6 +20,7 @@
 #include "ui/window_place.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -42,18 +43,25 @@ namespace {
 
 constexpr int kMessageTimeout = 8000;
 
-QAction* makeAction(QObject* parent, const QString& text, const char* name,
-                    const QList<QKeySequence>& keys = {}, const char* icon = nullptr)
+} // namespace
+
+QAction* SheetWindow::makeAction(SheetWindow* window, const QString& text, const char* name,
+                                 const QList<QKeySequence>& keys, const char* icon)
 {
-    auto* action = new QAction(text, parent);
+    auto* action = new QAction(text, window);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcuts(keys);
     if (icon)
-        action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+        window->m_icons.emplace_back(action, icon);
     return action;
 }
 
-} // namespace
+void SheetWindow::loadIcons()
+{
+    for (const auto& [action, icon] : m_icons)
+        action->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    m_icons.clear();
+}
 
 SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosaveIdle,
                          SheetHost* host, QWidget* parent)
@@ -95,6 +103,11 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_sourceLabel->setObjectName(QStringLiteral("amountColumnLabel"));
     statusBar()->addPermanentWidget(m_sourceLabel);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &SheetWindow::showSource);
+    m_paymentSummary = new QLabel(statusBar());
+    m_paymentSummary->setObjectName(QStringLiteral("paymentSummary"));
+    statusBar()->addPermanentWidget(m_paymentSummary);
+    connect(&m_model, &SheetModel::totalsChanged, this, &SheetWindow::showPayments);
+    showPayments();
 
     m_files = std::make_unique<SheetFiles>(*this, m_model, *m_table, m_undo, m_autosave, m_prompts);
     m_clipboard = std::make_unique<SheetClipboard>(*this, m_model, m_totals, *m_table, *m_pane,
@@ -114,7 +127,7 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(m_table, &SheetView::rowWanted, this, &SheetWindow::appendRow);
     connect(m_table, &SheetView::ruleEditWanted, this, &SheetWindow::editRules);
     connect(&m_model, &SheetModel::settingsChanged, this, &SheetWindow::showSettings);
-    connect(&m_pane->stock()->stockModel(), &StockModel::editRefused, this, &SheetWindow::refuse);
+    connect(m_pane, &PayPane::stockEditRefused, this, &SheetWindow::refuse);
     connect(m_pane, &PayPane::stockWanted, this, &SheetWindow::useStock);
     connect(m_pane, &PayPane::defaultRuleWanted, this, &SheetWindow::editDefaultRule);
     connect(m_pane, &PayPane::feeProfileWanted, this, &SheetWindow::chooseFeeProfile);
@@ -170,12 +183,12 @@ void SheetWindow::buildActions()
     m_undoAction = m_undo.createUndoAction(this, QStringLiteral("元に戻す"));
     m_undoAction->setObjectName(QStringLiteral("undo"));
     m_undoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    m_undoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-undo")));
+    m_icons.emplace_back(m_undoAction, "edit-undo");
     m_redoAction = m_undo.createRedoAction(this, QStringLiteral("やり直し"));
     m_redoAction->setObjectName(QStringLiteral("redo"));
     m_redoAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    m_redoAction->setIcon(QIcon::fromTheme(QStringLiteral("edit-redo")));
+    m_icons.emplace_back(m_redoAction, "edit-redo");
 
     m_cut = makeAction(this, QStringLiteral("切り取り(&T)"), "cut",
                        QKeySequence::keyBindings(QKeySequence::Cut), "edit-cut");
@@ -211,6 +224,23 @@ void SheetWindow::buildActions()
     m_useStock = makeAction(this, QStringLiteral("金庫の在庫から払う(&T)"), "useStock");
     m_useStock->setCheckable(true);
     m_feeProfile = makeAction(this, QStringLiteral("手数料表を選ぶ(&E)…"), "chooseFeeProfile");
+    auto* cashParts = new QActionGroup(this);
+    const std::array<std::pair<const char*, QString>, 3> cashPartNames{{
+        {"none", QStringLiteral("振込は全額を振込(&N)")},
+        {"below:1000", QStringLiteral("千円未満の端数を現金で(&1)")},
+        {"below:10000", QStringLiteral("一万円未満の端数を現金で(&2)")},
+    }};
+    for (std::size_t i = 0; i < cashPartNames.size(); ++i) {
+        const auto& [rule, text] = cashPartNames[i];
+        auto* action = new QAction(text, this);
+        action->setObjectName(QStringLiteral("cashPart-") + QString::fromLatin1(rule));
+        action->setCheckable(true);
+        action->setData(QString::fromLatin1(rule));
+        action->setStatusTip(QStringLiteral("支払区分が振込の人（支払区分のないファイルでは全員）"
+                                            "の支給額のうち、封筒に入れる現金の分"));
+        cashParts->addAction(action);
+        m_cashParts[i] = action;
+    }
     m_showBank = makeAction(this, QStringLiteral("銀行での払い出し(&B)"), "showBank");
     m_showBank->setCheckable(true);
     m_showBank->setChecked(true);
@@ -238,6 +268,7 @@ void SheetWindow::connectActions()
     // The right-click menu on the table: the cell and row commands.
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        loadIcons();
         QMenu menu(this);
         menu.addActions({m_cut, m_copy, m_paste, m_clear});
         menu.addSeparator();
@@ -268,6 +299,13 @@ void SheetWindow::connectActions()
     connect(m_defaultRule, &QAction::triggered, this, &SheetWindow::editDefaultRule);
     connect(m_useStock, &QAction::triggered, this, &SheetWindow::useStock);
     connect(m_feeProfile, &QAction::triggered, this, &SheetWindow::chooseFeeProfile);
+    for (QAction* action : m_cashParts) {
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (const std::optional<batch::CashPartRule> rule =
+                    batch::readCashPartRule(toStdString(action->data().toString())))
+                setCashPart(*rule);
+        });
+    }
     connect(m_close, &QAction::triggered, this, &QWidget::close);
     connect(m_quit, &QAction::triggered, this, [this] {
         if (m_host)
@@ -359,7 +397,15 @@ void SheetWindow::buildMenus()
     pay->setObjectName(QStringLiteral("payMenu"));
     pay->addActions({m_rule, m_defaultRule, m_nisen});
     pay->addSeparator();
+    QMenu* cashPart = pay->addMenu(QStringLiteral("振込の人の現金(&C)"));
+    cashPart->setObjectName(QStringLiteral("cashPartMenu"));
+    for (QAction* action : m_cashParts)
+        cashPart->addAction(action);
+    pay->addSeparator();
     pay->addActions({m_useStock, m_feeProfile});
+
+    for (QMenu* menu : {file, edit, view, pay})
+        connect(menu, &QMenu::aboutToShow, this, &SheetWindow::loadIcons);
 }
 
 void SheetWindow::markChanged()
@@ -570,6 +616,39 @@ void SheetWindow::switchNisen(bool on)
                              kMessageTimeout);
 }
 
+void SheetWindow::setCashPart(const batch::CashPartRule& rule)
+{
+    SheetSettings after = m_model.settings();
+    if (after.cashPart == rule)
+        return;
+    after.cashPart = rule;
+    const QString what =
+        QStringLiteral("振込の人の現金: ") + toQString(batch::describeCashPartRule(rule));
+    std::vector<RowChange> changes = m_model.cashPartChanges(rule);
+    const std::size_t changed = changes.size();
+    auto* command = new QUndoCommand(what);
+    new SettingsCommand(m_model, m_model.settings(), after, what, command);
+    if (!changes.empty())
+        new EditCellsCommand(m_model, std::move(changes), columnOf(ColumnKind::Amount), what,
+                             command);
+    m_undo.push(command);
+    // The next file is opened with it too.
+    writeSetting(settings::kSheetCashPart, toQString(batch::cashPartRuleText(rule)));
+    statusBar()->showMessage(
+        QStringLiteral("振込の人の現金を「%1」にしました（%2 行を分け直しました）。")
+            .arg(toQString(batch::describeCashPartRule(rule)))
+            .arg(changed),
+        kMessageTimeout);
+}
+
+void SheetWindow::showPayments()
+{
+    const bool shown = m_model.hasPayments();
+    m_paymentSummary->setVisible(shown);
+    if (shown)
+        m_paymentSummary->setText(toQString(batch::describePaymentTally(m_model.payments())));
+}
+
 void SheetWindow::changeSettings(const SheetSettings& settings, const QString& what)
 {
     if (settings == m_model.settings())
@@ -587,6 +666,9 @@ void SheetWindow::showSettings()
     m_useStock->setChecked(list.stock().has_value());
     if (list.stock())
         m_lastStock = list.stock();
+    const std::string cashPart = batch::cashPartRuleText(m_model.settings().cashPart);
+    for (QAction* action : m_cashParts)
+        action->setChecked(toStdString(action->data().toString()) == cashPart);
 }
 
 void SheetWindow::editRules()
@@ -754,18 +836,19 @@ bool SheetWindow::savePdf()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
-    QString error;
-    const bool written = print::writePdf(path, made.report, print::Layout::Table,
-                                         print::PageSetup{}, &error, [&](int done, int pages) {
-                                             progress.setMaximum(pages);
-                                             progress.setValue(done);
-                                             return !progress.wasCanceled();
-                                         });
+    const Result<print::Finished> written = print::writePdf(
+        path, made.report, print::Layout::Table, print::PageSetup{}, [&](int done, int pages) {
+            progress.setMaximum(pages);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
     if (!written) {
-        if (!error.isEmpty())
-            m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1").arg(error));
+        m_prompts.tellError(this, QStringLiteral("PDF を保存できませんでした：%1")
+                                      .arg(toQString(written.error().reason)));
         return false;
     }
+    if (*written == print::Finished::Stopped)
+        return false;
     QString message =
         QStringLiteral("金種表を「%1」に保存しました。").arg(QFileInfo(path).fileName());
     if (made.unpayableRows > 0)

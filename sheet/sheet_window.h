@@ -8,12 +8,16 @@
 #include "sheet/sheet_model.h"
 #include "sheet/sheet_prompts.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUndoStack>
 
+#include <array>
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -93,6 +97,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QAction* makeAction(SheetWindow* window, const QString& text, const char* name,
+                               const QList<QKeySequence>& keys = {}, const char* icon = nullptr);
+    // Finding a theme's icon searches the icon theme's folders: for the
+    // twenty, nearly as long as building the rest of the window. The icons
+    // are looked up when a menu first shows them.
+    void loadIcons();
     void buildActions();
     void connectActions();
     void buildMenus();
@@ -108,6 +118,11 @@ private:
     void removeRows();
     void moveRows(int by);
     void switchNisen(bool on);
+    // How much of a payment by transfer stays in cash: the rows re-split and
+    // the setting changed, as one command.
+    void setCashPart(const batch::CashPartRule& rule);
+    // The status bar's count of who is paid how.
+    void showPayments();
     void changeSettings(const SheetSettings& settings, const QString& what);
     // The menu's check marks follow the sheet's settings, undone or redone.
     void showSettings();
@@ -146,6 +161,7 @@ private:
     std::optional<CashStock> m_lastStock; // what the box brings back
     std::unique_ptr<SheetFiles> m_files;
     std::unique_ptr<SheetClipboard> m_clipboard;
+    std::vector<std::pair<QAction*, const char*>> m_icons; // not looked up yet
 
     QMenu* m_recentMenu = nullptr;
     QAction* m_new = nullptr;
@@ -176,6 +192,9 @@ private:
     QAction* m_defaultRule = nullptr;
     QAction* m_useStock = nullptr;
     QAction* m_feeProfile = nullptr;
+    // 振込は全額を振込, 千円未満を現金, 一万円未満を現金.
+    std::array<QAction*, 3> m_cashParts{};
+    QLabel* m_paymentSummary = nullptr;
     QAction* m_showBank = nullptr;
     QAction* m_showDepartments = nullptr;
     QAction* m_chooseColumns = nullptr;

@@ -27,6 +27,9 @@ inline const Setting kSheetRecentFiles{SettingsFile::Sheet, "recentFiles", QStri
 inline const Setting kSheetColumns{SettingsFile::Sheet, "columns", QStringList()};
 // A new sheet's 2,000 yen switch: as the user last set it.
 inline const Setting kSheetNisen{SettingsFile::Sheet, "includeNisen", true};
+// How much of a payment by transfer stays in cash (batch::CashPartRule's
+// text form), as the user last set it.
+inline const Setting kSheetCashPart{SettingsFile::Sheet, "cashPart", QStringLiteral("none")};
 // The fee profile chosen; empty: the example.
 inline const Setting kSheetFeeProfile{SettingsFile::Sheet, "feeProfile", QString()};
 
@@ -35,6 +38,11 @@ inline const Setting kFloatMode{SettingsFile::Program, "count/floatMode",
                                 QStringLiteral("counts")}; // or "amount"
 inline const Setting kFloatTargets{SettingsFile::Program, "count/floatTargets", QString()};
 inline const Setting kFloatAmount{SettingsFile::Program, "count/floatAmount", QString()};
+// The register counted last, and every register counted, for the next count.
+inline const Setting kCountRegister{SettingsFile::Program, "count/register", QString()};
+inline const Setting kCountRegisters{SettingsFile::Program, "count/registers", QStringList()};
+// The fee profile the change (両替) is priced with; empty: the example.
+inline const Setting kCountFeeProfile{SettingsFile::Program, "count/feeProfile", QString()};
 
 // Each window's place and size are kept in the program's file under
 // "windows/NAME/geometry" and "windows/NAME/maximized" (ui/window_place.h).

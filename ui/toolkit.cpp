@@ -5,15 +5,119 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGroupBox>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tallivo {
+namespace {
+
+// Every menu bar asks its style for the icon of its overflow button as it is
+// built, and Fusion draws the frame of a group box from a picture. Both are
+// read from PNG files, and finding the reader for one loads and asks every
+// image plugin installed (a JPEG decoder among them) before the first window
+// has shown. The same chevrons and frame drawn by code need none of them.
+class ProgramStyle final : public QProxyStyle {
+public:
+    explicit ProgramStyle(const QString& base)
+        : QProxyStyle(base),
+          m_fusion(baseStyle()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0)
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameGroupBox && m_fusion)
+            drawGroupBoxFrame(option, painter, widget);
+        else
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton &&
+            icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        const bool down = icon == SP_ToolBarVerticalExtensionButton;
+        const bool rightToLeft =
+            option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+        // The text's colour, faded, as the toolkit's own picture draws them.
+        QColor ink =
+            (option ? option->palette : QGuiApplication::palette()).color(QPalette::ButtonText);
+        ink.setAlphaF(0.6);
+        QIcon chevrons;
+        for (const qreal scale : {1.0, 2.0})
+            chevrons.addPixmap(drawChevrons(down, rightToLeft, ink, scale));
+        return chevrons;
+    }
+
+private:
+    // Fusion's picture: a hairline of translucent grey with rounded corners
+    // round a faint shade, below the title.
+    void drawGroupBoxFrame(const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const
+    {
+        constexpr int kTopMargin = 3; // Fusion's, under the title
+        const auto* box = qobject_cast<const QGroupBox*>(widget);
+        const int top =
+            box && !box->isCheckable() && box->title().isEmpty()
+                ? kTopMargin
+                : std::max(pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height()) +
+                      kTopMargin;
+        const QRectF frame =
+            QRectF(option->rect.adjusted(0, top, 0, 0)).adjusted(1.5, 1.5, -0.5, -0.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QColor(0x75, 0x75, 0x75, 0x32));
+        painter->setBrush(QColor(0, 0, 0, 3));
+        painter->drawRoundedRect(frame, 2, 2);
+        painter->restore();
+    }
+
+    // Two chevrons pointing on, as the overflow of a bar is drawn everywhere.
+    static QPixmap drawChevrons(bool down, bool rightToLeft, const QColor& ink, qreal scale)
+    {
+        QPixmap pixmap(QSize(16, 16) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (down) {
+            painter.translate(16, 0);
+            painter.rotate(90);
+        } else if (rightToLeft) {
+            painter.translate(16, 0);
+            painter.scale(-1, 1);
+        }
+        for (const qreal x : {4.0, 8.5}) {
+            const QPointF chevron[] = {{x, 4.5}, {x + 3.5, 8}, {x, 11.5}};
+            painter.drawPolyline(chevron, 3);
+        }
+        return pixmap;
+    }
+
+    bool m_fusion = false;
+};
+
+} // namespace
+
+void installProgramStyle()
+{
+    // By name, so that -style and the platform's choice still hold: the
+    // application deletes its own style when it takes the new one.
+    QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
+}
 
 void installFontSubstitutions()
 {

@@ -59,6 +59,11 @@ QFont japaneseFont(FontFace face, qreal points, bool underline = false);
 // in part reads as another figure, so the text is made smaller, never cut.
 QFont fittedFont(const QFont& face, const QString& text, int room);
 
+// The style the application chose, with the few icons it would read from
+// image files at start-up drawn by code instead. Call once, after the
+// application object exists and before any window.
+void installProgramStyle();
+
 // Fills a widget's background with a colour of its own.
 void setBackground(QWidget* widget, QColor color);
 void setForeground(QWidget* widget, QColor color);

@@ -1,60 +1,58 @@
 #include "ui/whole_file.h"
 
-#include <QSaveFile>
+#include <QIODevice>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tallivo {
 
-// Passes writes on to the save file, all of each or a failure that sticks.
+// Passes writes on to the file, all of each or a failure that sticks.
 class WholeFile::Device final : public QIODevice {
 public:
-    explicit Device(QSaveFile& file) : m_file(file) {}
+    explicit Device(std::FILE* file) : m_file(file) {}
 
     bool isSequential() const override { return true; }
-    bool failed() const { return m_failed; }
-    QString reason() const { return m_reason; }
+    const std::optional<std::string>& failure() const { return m_failure; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 length) override
     {
-        if (m_failed)
+        if (m_failure)
             return -1;
-        for (qint64 done = 0; done < length;) {
-            // A short count is the disk filling up: the next write says why.
-            const qint64 written = m_file.write(data + done, length - done);
-            if (written <= 0) {
-                m_failed = true;
-                m_reason = m_file.errorString();
-                setErrorString(m_reason);
-                return -1;
-            }
-            done += written;
+        if (std::fwrite(data, 1, std::size_t(length), m_file) != std::size_t(length)) {
+            m_failure = std::strerror(errno ? errno : EIO);
+            setErrorString(QString::fromLocal8Bit(m_failure->c_str()));
+            return -1;
         }
         return length;
     }
 
 private:
-    QSaveFile& m_file;
-    bool m_failed = false;
-    QString m_reason;
+    std::FILE* m_file;
+    std::optional<std::string> m_failure;
 };
 
-WholeFile::WholeFile(const QString& path) : m_file(std::make_unique<QSaveFile>(path)) {}
+WholeFile::WholeFile(const QString& path, batch::FileAccess access)
+    : m_path(path.toStdString()), m_access(access)
+{
+}
 
 WholeFile::~WholeFile()
 {
     cancel();
 }
 
-bool WholeFile::open()
+Result<void> WholeFile::open()
 {
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_error = m_file->errorString();
-        return false;
-    }
-    m_device = std::make_unique<Device>(*m_file);
+    Result<batch::AtomicFile> file = batch::AtomicFile::open(m_path, m_access);
+    if (!file)
+        return file.error();
+    m_file.emplace(std::move(*file));
+    m_device = std::make_unique<Device>(m_file->stream());
     m_device->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    return true;
+    return {};
 }
 
 QIODevice& WholeFile::device()
@@ -62,51 +60,35 @@ QIODevice& WholeFile::device()
     return *m_device;
 }
 
-bool WholeFile::commit()
+Result<void> WholeFile::commit()
 {
-    if (!m_device || !m_file->isOpen()) {
-        m_error = m_error.isEmpty() ? m_file->errorString() : m_error;
-        return false;
-    }
-    if (m_device->failed()) {
-        m_error = m_device->reason();
+    if (!m_file)
+        return batch::fileError(m_path, "not open");
+    if (const std::optional<std::string>& failure = m_device->failure()) {
+        const TextError error = batch::fileError(m_path, *failure);
         cancel();
-        return false;
+        return error;
     }
     m_device->close();
-    if (!m_file->commit()) {
-        m_error = m_file->errorString();
-        return false;
-    }
-    return true;
+    Result<void> committed = m_file->commit();
+    m_file.reset();
+    return committed;
 }
 
 void WholeFile::cancel()
 {
-    if (m_file->isOpen()) {
-        m_file->cancelWriting();
-        m_file->commit(); // with writing cancelled, only removes the temporary file
-    }
+    if (m_device)
+        m_device->close();
+    m_file.reset(); // removes the temporary file
 }
 
-QString WholeFile::errorString() const
+Result<void> writeWhole(const QString& path, const QByteArray& bytes, batch::FileAccess access)
 {
-    return m_error;
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes, QString& error)
-{
-    WholeFile file(path);
-    if (!file.open()) {
-        error = file.errorString();
-        return false;
-    }
+    WholeFile file(path, access);
+    if (Result<void> opened = file.open(); !opened)
+        return opened;
     file.device().write(bytes);
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return file.commit();
 }
 
 } // namespace tallivo

@@ -1,51 +1,59 @@
 #pragma once
 
-// Files written whole or not at all: the bytes go to a temporary file beside
-// the target, which is renamed over it only once every byte is written, so a
-// failed write leaves the file that was there.
+// Files written whole or not at all, for the toolkit's writers (a PDF, a
+// sheet, an export): batch::AtomicFile behind a QIODevice, so these follow
+// the same rules as every other file the program replaces. The bytes go to
+// a temporary file beside the target, renamed over it only once every byte
+// is written; the replacement keeps the mode and group of the file it
+// replaces, a link is written through, and a folder, a device or a pipe is
+// refused.
 //
-// Qt 6.4's QSaveFile alone is not enough: with buffered writes, the last
-// bytes go out when the file is committed, and a disk that fills up then cuts
-// the file short without commit() noticing; the short file is renamed over
-// the old one. Here every write is sent on at once (unbuffered) and checked
-// to have written all its bytes, and one that did not fails the commit.
+// Not QSaveFile: Qt 6.4's keeps the mode of the file it replaces but gives
+// the replacement the user's own group, and replaces a pipe with a regular
+// file. With buffered writes, too, its last bytes went out at commit(), where
+// a disk that filled up cut the file short without commit() noticing. Here
+// every write is checked to have written all its bytes, and the last ones
+// are flushed and checked before the rename: a failure anywhere fails the
+// commit.
+
+#include "batch/file_io.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
+class QByteArray;
 class QIODevice;
-class QSaveFile;
 
 namespace tallivo {
 
 class WholeFile {
 public:
-    explicit WholeFile(const QString& path);
+    explicit WholeFile(const QString& path, batch::FileAccess access = batch::FileAccess::AsTarget);
     // Gives the temporary file up unless it was committed.
     ~WholeFile();
     WholeFile(const WholeFile&) = delete;
     WholeFile& operator=(const WholeFile&) = delete;
 
-    bool open();
-    // Where the bytes go, e.g. for a writer that streams (a PDF). Open after open().
+    Result<void> open();
+    // Where the bytes go, e.g. for a writer that streams (a PDF). Only after
+    // open() worked.
     QIODevice& device();
-    // Renames the file over the target; false, and the target untouched, when
-    // any write failed or the rename did.
-    bool commit();
+    // Renames the file over the target; on failure the target is untouched.
+    Result<void> commit();
     void cancel();
-    // Why open() or commit() failed, as the system says it.
-    QString errorString() const;
 
 private:
     class Device;
-    std::unique_ptr<QSaveFile> m_file;
+    std::string m_path; // UTF-8
+    batch::FileAccess m_access;
+    std::optional<batch::AtomicFile> m_file;
     std::unique_ptr<Device> m_device;
-    QString m_error;
 };
 
-// The whole of `bytes` as the file at `path`, or nothing changed and `error`
-// set.
-bool writeWhole(const QString& path, const QByteArray& bytes, QString& error);
+// The whole of `bytes` as the file at `path`, or nothing changed.
+Result<void> writeWhole(const QString& path, const QByteArray& bytes,
+                        batch::FileAccess access = batch::FileAccess::AsTarget);
 
 } // namespace tallivo

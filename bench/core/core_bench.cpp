@@ -1,4 +1,5 @@
 #include "core/calculation.h"
+#include "core/cash_count.h"
 #include "core/cash_solver.h"
 #include "core/stock_plan.h"
 
@@ -191,3 +192,48 @@ void BM_PlanStock(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlanStock)->Arg(300)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// The float kept by amount, as the count window works it out on every
+// keystroke: an evening's drawer and 30,000 yen; a safe full to the limit
+// and the largest float. Beside them, the solver's one payment the earlier
+// rule made of the same drawer (its deposit from the counted pieces), as
+// the baseline.
+CashCount benchDrawer()
+{
+    CashCount count;
+    const std::int64_t pieces[kSlotCount] = {12, 6, 1, 25, 14, 63, 22, 48, 9, 37};
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        count.set(slot, pieces[slot]);
+    return count;
+}
+
+void BM_KeepFloatAmountDrawer(benchmark::State& state)
+{
+    const CashCount count = benchDrawer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keepFloatAmount(count, 30000));
+}
+BENCHMARK(BM_KeepFloatAmountDrawer);
+
+void BM_DepositBySolverDrawer(benchmark::State& state)
+{
+    const CashCount count = benchDrawer();
+    CashStock usable = CashStock::empty();
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        usable.setCount(slot, std::min<std::int64_t>(count.pieces(slot),
+                                                     30000 / kDenominations[slot].faceValue));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            solvePayment(Amount(count.totalAmount() - 30000), CashRule(), usable));
+}
+BENCHMARK(BM_DepositBySolverDrawer);
+
+void BM_KeepFloatAmountFullSafe(benchmark::State& state)
+{
+    CashCount count;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        count.set(slot, kMaxLooseCount, kMaxPackCount);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(keepFloatAmount(count, kMaxFloatAmount));
+}
+BENCHMARK(BM_KeepFloatAmountFullSafe);

@@ -3,7 +3,7 @@
 // a real file through a temporary file and a rename.
 
 #include "batch/batch.h"
-#include "cli/output_file.h"
+#include "batch/file_io.h"
 #include "cli/report.h"
 #include "print/print_pdf.h"
 #include "print/print_report.h"
@@ -62,9 +62,9 @@ void BM_Pdf(benchmark::State& state, print::Layout layout)
         report.addRow(++number, {line.name}, line.amount, breakDownAmount(line.amount, true));
     const QString path = QDir(workDir().path()).filePath(QStringLiteral("bench.pdf"));
     for (auto _ : state) {
-        QString error;
-        if (!print::writePdf(path, report, layout, {}, &error))
-            state.SkipWithError(qPrintable(error));
+        if (const Result<print::Finished> written = print::writePdf(path, report, layout, {});
+            !written)
+            state.SkipWithError(written.error().reason.c_str());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -93,9 +93,10 @@ void BM_PdfGrouped(benchmark::State& state)
     }
     const QString path = QDir(workDir().path()).filePath(QStringLiteral("grouped.pdf"));
     for (auto _ : state) {
-        QString error;
-        if (!print::writePdf(path, report, print::Layout::Table, {}, &error))
-            state.SkipWithError(qPrintable(error));
+        if (const Result<print::Finished> written =
+                print::writePdf(path, report, print::Layout::Table, {});
+            !written)
+            state.SkipWithError(written.error().reason.c_str());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -155,11 +156,13 @@ void BM_Csv(benchmark::State& state)
     const std::string path = workDir().filePath(QStringLiteral("bench.csv")).toStdString();
     for (auto _ : state) {
         // As the command writes -o FILE: a temporary file renamed over it.
-        cli::OutputFile file;
-        std::string error;
-        std::FILE* out = file.open(path, error);
-        FileSink sink(out);
-        if (!out || !cli::writeReport(sink, data, options) || !file.commit(error))
+        Result<batch::AtomicFile> file = batch::AtomicFile::open(path);
+        if (!file) {
+            state.SkipWithError("the CSV was not written");
+            break;
+        }
+        FileSink sink(file->stream());
+        if (!cli::writeReport(sink, data, options) || !file->commit())
             state.SkipWithError("the CSV was not written");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

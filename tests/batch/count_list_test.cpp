@@ -52,6 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "\x8b\xe0\x8e\xed,\x96\x87\x90\x94\r\n500,14\r\n",
                  {0, 0, 0, 0, 14, 0, 0, 0, 0, 0},
                  1},
+        // Bundles of 100 notes and rolls of 50 coins, with the loose pieces after a +.
+        GoodCase{"bundles_rolls_and_loose",
+                 "10000,2帯+35\n500=1本 ＋ 14\n100\t3本\n1,1本+0\n",
+                 {235, 0, 0, 0, 64, 150, 0, 0, 0, 50},
+                 0},
         GoodCase{"empty", "", {}, 0}),
     [](const testing::TestParamInfo<GoodCase>& info) { return info.param.name; });
 
@@ -83,6 +88,22 @@ TEST(CountList, NamesEveryBadLineWithItsReason)
     }
     EXPECT_EQ(reading.problems[1].text, "100,1,200");
     EXPECT_FALSE(reading.header);
+}
+
+TEST(CountList, KeepsTheLoosePiecesAndThePacksApart)
+{
+    const CountListReading reading = readCountList("10000,2帯+35\n500,1本\n1,7\n");
+    ASSERT_TRUE(reading.ok());
+    EXPECT_EQ(reading.loose, (PieceCounts{35, 0, 0, 0, 0, 0, 0, 0, 0, 7}));
+    EXPECT_EQ(reading.packs, (PieceCounts{2, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
+
+    // A note counted in rolls, a coin in bundles, a loose count without its +.
+    const CountListReading wrong = readCountList("10000,1本\n500,1帯\n100,1本14\n10,x本\n");
+    ASSERT_EQ(wrong.problems.size(), 4u);
+    EXPECT_NE(wrong.problems[0].reason.find("札は帯"), std::string::npos);
+    EXPECT_NE(wrong.problems[1].reason.find("硬貨は本"), std::string::npos);
+    EXPECT_NE(wrong.problems[2].reason.find("枚数として読めません"), std::string::npos);
+    EXPECT_NE(wrong.problems[3].reason.find("本の数"), std::string::npos);
 }
 
 TEST(CountList, FormatReadsBack)

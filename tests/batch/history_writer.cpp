@@ -79,8 +79,8 @@ int main(int argc, char* argv[])
         if (split) {
             if (!writeSplit(path, record))
                 return 1;
-        } else if (const std::optional<std::string> error = appendRecord(path, record)) {
-            std::fprintf(stderr, "history_writer: %s\n", error->c_str());
+        } else if (const tallivo::Result<void> appended = appendRecord(path, record); !appended) {
+            std::fprintf(stderr, "history_writer: %s\n", appended.error().reason.c_str());
             return 1;
         }
     }

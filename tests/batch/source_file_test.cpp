@@ -30,7 +30,7 @@ ListReading read(const std::string& bytes, bool skipTotals = false)
     ReadOptions options;
     options.skipTotalRows = skipTotals;
     ListReading reading =
-        readPayrollList(std::make_shared<const std::string>(bytes), options, CashRule());
+        readPayrollList(std::make_shared<const std::string>(bytes), options, ListOptions{});
     EXPECT_EQ(reading.result.status, ReadStatus::Done) << reading.result.error;
     return reading;
 }
@@ -190,6 +190,82 @@ TEST(SourceFile, AKeptCopyWritesTheSameFile)
     EXPECT_FALSE(SourceFile::deserialize(broken, error));
 }
 
+// A file that says how the pay goes out gets each row's cash and transfer
+// back in its own columns: the cash column and the transfer column where it
+// has them, else the whole pay in the net pay's column (which the transfer
+// column splits). A split the sheet's rule made goes after the file's columns
+// as 現金支給額 and 振込額, so the file reads back with it under no rule. A
+// new row says how it is paid; the copy an autosave keeps writes the same.
+TEST(SourceFile, APaySplitGoesBackIntoTheFilesOwnColumns)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        CashPartRule rule;
+        std::string unchanged; // saved with no edit; empty: the file itself
+        std::string expected;  // row 1's cash +1000, row 2's transfer -1000, a row added
+    };
+    const CashPartRule below1000{CashPartRule::Kind::Below, 1000, 0};
+    const Case cases[] = {
+        {"cash and transfer columns",
+         "氏名,支払区分,現金支給額,振込額\r\n山田,併用,907,214000\r\n佐藤,振込,0,191000\r\n",
+         {},
+         "",
+         "氏名,支払区分,現金支給額,振込額\r\n山田,併用,1907,214000\r\n佐藤,振込,0,190000\r\n"
+         "新人,現金,5000,\r\n"},
+        {"cash, transfer and net pay columns",
+         "氏名,現金支給額,振込額,差引支給額\r\n山田,907,214000,214907\r\n佐藤,0,191000,191000\r\n",
+         {},
+         "",
+         "氏名,現金支給額,振込額,差引支給額\r\n山田,1907,214000,215907\r\n佐藤,0,190000,190000\r\n"
+         "新人,5000,,5000\r\n"},
+        {"the net pay and a transfer column",
+         "氏名,支払区分,差引支給額,振込額\r\n山田,併用,\"214,907\",\"214,000\"\r\n"
+         "佐藤,振込,191000,191000\r\n",
+         {},
+         "",
+         "氏名,支払区分,差引支給額,振込額\r\n山田,併用,\"215,907\",\"214,000\"\r\n"
+         "佐藤,振込,190000,190000\r\n新人,現金,5000,\r\n"},
+        {"the net pay split by the sheet's rule",
+         "氏名,支払区分,差引支給額\r\n山田,振込,214907\r\n佐藤,振込,191500\r\n", below1000,
+         "氏名,支払区分,差引支給額,現金支給額,振込額\r\n山田,振込,214907,907,214000\r\n"
+         "佐藤,振込,191500,500,191000\r\n",
+         "氏名,支払区分,差引支給額,現金支給額,振込額\r\n山田,振込,215907,1907,214000\r\n"
+         "佐藤,振込,190500,500,190000\r\n新人,現金,5000,5000,0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListReading reading = readPayrollList(std::make_shared<const std::string>(c.file),
+                                              ReadOptions{}, ListOptions{{}, c.rule, {}});
+        ASSERT_EQ(reading.result.status, ReadStatus::Done) << reading.result.error;
+        PayrollList& list = reading.list;
+        ASSERT_EQ(list.size(), 2);
+        EXPECT_EQ(saved(list), c.unchanged.empty() ? c.file : c.unchanged);
+        list.setAmount(0, list.amount(0) + 1000);
+        PayrollEntry second = list.entry(1);
+        second.transfer -= 1000;
+        list.set(1, second);
+        list.insert(2, {PayrollEntry("新人", 5000)});
+        const std::string bytes = saved(list);
+        EXPECT_EQ(bytes, c.expected);
+
+        const ListReading back = readPayrollList(std::make_shared<const std::string>(bytes),
+                                                 ReadOptions{}, ListOptions{});
+        ASSERT_EQ(back.list.size(), 3) << back.result.error;
+        for (int index = 0; index < 3; ++index) {
+            EXPECT_EQ(back.list.amount(index), list.amount(index)) << index;
+            EXPECT_EQ(back.list.row(index).transfer, list.row(index).transfer) << index;
+        }
+
+        std::string error;
+        PayrollList restored;
+        restored.setSource(SourceFile::deserialize(list.source()->serialize(), error));
+        ASSERT_TRUE(restored.source()) << error;
+        restored.insert(0, list.entries(0, list.size()));
+        EXPECT_EQ(saved(restored), c.expected);
+    }
+}
+
 // A workbook's sheet as the rules see it: cells, no bytes.
 class CellRecords final : public RecordSource {
 public:
@@ -227,7 +303,7 @@ TEST(SourceFile, ASourceWithoutItsBytesKeepsItsCellsButIsNotWrittenOver)
     sheet.rows = {{"社員番号", "氏名", "所属", "差引支給額", "備考"},
                   {"0001", "山田 太郎", "総務部", "214907", "a,b"},
                   {"0002", "佐藤 花子", "営業部", "191628", ""}};
-    ListReading reading = readPayrollList(sheet, ReadOptions{}, CashRule());
+    ListReading reading = readPayrollList(sheet, ReadOptions{}, ListOptions{});
     ASSERT_EQ(reading.result.status, ReadStatus::Done) << reading.result.error;
     const PayrollList& list = reading.list;
     ASSERT_EQ(list.size(), 2);

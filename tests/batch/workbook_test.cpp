@@ -354,9 +354,8 @@ TEST(KinshuWorkbook, FiguresAsNumbersNamesAsTheyAre)
     WideTally tally;
     tally.add(pieces);
     book.summary(tally, BankOrder(tally), false);
-    std::string error;
-    const std::optional<std::string> bytes = book.finish(error);
-    ASSERT_TRUE(bytes) << error;
+    const Result<std::string> bytes = book.finish();
+    ASSERT_TRUE(bytes) << bytes.error().reason;
 
     const std::vector<Sheet> sheets = readBack(*bytes);
     ASSERT_EQ(sheets.size(), 2u);

@@ -1,4 +1,6 @@
 #include "cli/command_line.h"
+#include "cli/user_language.h"
+#include "core/cash_rule.h"
 #include "core/version.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,7 @@ using batch::Header;
 
 ParsedCommandLine parse(std::vector<std::string> arguments)
 {
-    return parseCommandLine(arguments);
+    return parseCommandLine(arguments, HelpLanguage::English);
 }
 
 TEST(CommandLine, OptionsInEveryFormTheToolsAccept)
@@ -47,7 +49,8 @@ TEST(CommandLine, OptionsInEveryFormTheToolsAccept)
     EXPECT_EQ(c.report.format, Format::Csv);
     EXPECT_EQ(c.reading.encoding, Encoding::Cp932);
     EXPECT_EQ(c.reading.header, Header::No);
-    EXPECT_FALSE(c.includeNisen);
+    EXPECT_FALSE(c.rule.allows(kNisenSlot));
+    EXPECT_EQ(c.rule, CashRule::fromNisenSwitch(false));
     EXPECT_EQ(c.reading.amountColumn, 3);
     EXPECT_EQ(c.reading.nameColumns, (std::vector<int>{1, 2}));
     EXPECT_EQ(c.reading.skipLines, 2);
@@ -175,7 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "--carried-totals goes with the 金種表"},
         WrongCase{"OneColumnForTwo",
                   {"-f", "pdf", "-o", "x.pdf", "--rule-column=3", "--id-column=3"},
-                  "column 3 is given for two"}),
+                  "column 3 is given for two"},
+        WrongCase{"NoNisenWithAMinimumForIt",
+                  {"--min=2000:1", "--no-nisen"},
+                  "--no-nisen leaves out the 2,000 yen note"},
+        WrongCase{"RuleItemThatIsNoFace", {"--exclude=7"}, "the denominations asked for: 「7」"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)
@@ -183,7 +190,7 @@ TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)
     const ParsedCommandLine help = parse({"a.csv", "--help"});
     EXPECT_FALSE(help.commandLine);
     EXPECT_EQ(help.exitStatus, kOk);
-    EXPECT_EQ(help.output, usageText());
+    EXPECT_EQ(help.output, usageText(HelpLanguage::English));
     // Every option is listed, with its help aligned in one column.
     for (const char* option : {"  -f, --format=FORMAT     text", "      --no-nisen          make",
                                "      --amount-column=N   the column of the amounts",
@@ -195,6 +202,67 @@ TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)
     EXPECT_EQ(version.exitStatus, kOk);
     EXPECT_EQ(version.output, "tallivo-cli " TALLIVO_VERSION "\n");
 }
+
+TEST(CommandLine, NoNisenJoinsTheOtherWishesAsOneRule)
+{
+    const ParsedCommandLine parsed = parse({"--exclude=10000", "--no-nisen", "--max=100:3"});
+    ASSERT_TRUE(parsed.commandLine) << parsed.error;
+    EXPECT_EQ(parsed.commandLine->rule, readRuleText("exclude=10000,2000 max=100:3").rule);
+}
+
+TEST(CommandLine, HelpInJapaneseKeepsTheColumnsOfTheEnglish)
+{
+    const ParsedCommandLine help = parse({"--help"});
+    const std::string japanese = usageText(HelpLanguage::Japanese);
+    EXPECT_EQ(japanese.rfind("使い方: tallivo-cli", 0), 0u);
+    for (const char* option :
+         {"  -f, --format=FORMAT     text (桁をそろえた表、既定)",
+          "      --no-nisen          二千円札を使わずに",
+          "      --name-column=N[,N]...\n                          名前の列", "  5  合計か行数が"})
+        EXPECT_NE(japanese.find(option), std::string::npos) << option;
+    EXPECT_EQ(parseCommandLine({"-h"}, HelpLanguage::Japanese).output, japanese);
+    EXPECT_NE(help.output, japanese);
+}
+
+struct LanguageCase {
+    const char* name;
+    const char* language; // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    HelpLanguage expected;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UserLanguage : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(UserLanguage, FollowsTheLocaleForMessages)
+{
+    const LanguageCase& c = GetParam();
+    EXPECT_EQ(helpLanguageFrom(c.language, c.lcAll, c.lcMessages, c.lang), c.expected);
+}
+
+constexpr HelpLanguage kJa = HelpLanguage::Japanese;
+constexpr HelpLanguage kEn = HelpLanguage::English;
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, UserLanguage,
+    testing::Values(LanguageCase{"NothingSet", "", "", "", "", kEn},
+                    LanguageCase{"Lang", "", "", "", "ja_JP.UTF-8", kJa},
+                    LanguageCase{"LangPlainJa", "", "", "", "ja", kJa},
+                    LanguageCase{"LangEnglish", "", "", "", "en_US.UTF-8", kEn},
+                    LanguageCase{"MessagesOverLang", "", "", "en_GB.UTF-8", "ja_JP.UTF-8", kEn},
+                    LanguageCase{"AllOverMessages", "", "ja_JP.eucJP", "en_GB.UTF-8", "", kJa},
+                    LanguageCase{"CLocaleIsEnglish", "ja", "C", "", "ja_JP.UTF-8", kEn},
+                    LanguageCase{"CUtf8IsEnglish", "", "C.UTF-8", "", "ja_JP.UTF-8", kEn},
+                    LanguageCase{"LanguageListFirst", "ja:en", "", "", "en_US.UTF-8", kJa},
+                    LanguageCase{"LanguageListEnglishFirst", "en:ja", "", "", "ja_JP.UTF-8", kEn},
+                    LanguageCase{"NotJavanese", "", "", "", "jv_ID.UTF-8", kEn}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tallivo::cli

@@ -12,8 +12,12 @@ trap 'rm -rf "$work"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/command_checks.sh"
 
-check "help" 0 "$cli" --help
+check "help" 0 env LC_ALL=C "$cli" --help
 out_has '--totals-only'
+out_has 'Usage: tallivo-cli'
+check "help in Japanese" 0 env -u LANGUAGE -u LC_MESSAGES LC_ALL=ja_JP.UTF-8 "$cli" --help
+out_has '使い方: tallivo-cli'
+out_has '合計だけを書きます'
 check "version" 0 "$cli" --version
 [ "$(cat "$work/out")" = "tallivo-cli $version" ] || fail "version says $(cat "$work/out")"
 check "unknown option" 2 "$cli" --frobnicate

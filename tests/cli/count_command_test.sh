@@ -11,7 +11,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/command_checks.sh"
-same_as() { cmp -s "$work/out" "$golden/$1" || { fail "output differs from $1"; diff "$golden/$1" "$work/out" | head -20; }; }
+# The moment of the count changes from run to run; the rest must not.
+same_as() {
+    grep -v '"countedAt"' "$work/out" >"$work/stable"
+    cmp -s "$work/stable" "$golden/$1" || { fail "output differs from $1"; diff "$golden/$1" "$work/stable" | head -20; }
+}
 
 drawer=$fixtures/drawer.csv
 for format in txt csv json; do
@@ -57,6 +61,47 @@ err_has 'argument 2: 枚数として読めません: 1000=x'
 check "a bad line in the float's file" 1 "$cli" count --float="$work/bad.csv" "$drawer"
 err_has 'bad.csv:2: 金種ではありません'
 
+# Rolls and bundles, in the count and as options; a float in any form an entry reads.
+check "rolls and bundles" 0 "$cli" count -f json 10000=1帯+5 500=1本+14 100=2本 --rolls 50=1 --bundles 1000=2
+out_has '"counts": [105,0,0,200,64,100,50,0,0,0]'
+out_has '"loose": [5,0,0,0,14,0,0,0,0,0]'
+out_has '"packs": [1,0,0,2,1,2,1,0,0,0]'
+check "a float written as the window takes it" 0 "$cli" count -f json --float=¥30,000 "$drawer"
+out_has '"keptAmount": 30000'
+check "a float in full-width digits" 0 "$cli" count -f json --float=３００００円 "$drawer"
+out_has '"keptAmount": 30000'
+check "a roll of notes" 1 "$cli" count 10000=1本
+err_has '札は帯 (100 枚) で数えます'
+check "a bundle of coins" 2 "$cli" count 1=1 --bundles 500=1
+err_has "coins come in rolls (--rolls)"
+check "bundles twice over" 2 "$cli" count 1000=1帯 --bundles 1000=1
+check "loose pieces without a +" 1 "$cli" count 500=1本14
+
+# The register and the note, and tomorrow's change worked by hand: a float
+# of 150 thousand-yen notes, 120 hundreds, 100 tens and 60 ones, against the
+# 20, 15, 30 and 5 there are, lacks a bundle and 30, two rolls and 5, a roll
+# and 20, a roll and 5: 360 pieces, 141,255 yen, 550 yen at 11 to 500 pieces.
+printf '1000,150\n100,120\n10,100\n1,60\n' > "$work/tomorrow.txt"
+printf 'name = 見本の銀行\n1-10 = 0\n11-500 = 550\n' > "$work/fees.txt"
+counted=(5000=2 1000=20 500=4 100=15 10=30 1=5)
+check "tomorrow's change" 0 "$cli" count "${counted[@]}" --pattern="$work/tomorrow.txt" \
+    --fee-profile="$work/fees.txt" --register=レジ2 --note=締め
+out_matches '^千円 +1 +30 +130 +130,000$'
+out_matches '^百円 +2 +5 +105 +10,500$'
+out_matches '^合計 +360 +141,255$'
+out_has '両替手数料  550 円 (見本の銀行)'
+out_matches '^レジ +レジ2$'
+check "tomorrow's change in JSON" 0 "$cli" count -f json "${counted[@]}" --pattern="$work/tomorrow.txt" \
+    --fee-profile="$work/fees.txt" --register=レジ2 --note='"夜"'
+out_has '"change": {"packs": [0,0,0,1,0,2,0,1,0,1], "loose": [0,0,0,30,0,5,0,20,0,5], "pieces": 360, "amount": 141255, "fee": 550}'
+out_has '"register": "レジ2"'
+out_has '"note": "\"夜\""'
+out_matches '"countedAt": "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}"'
+check "tomorrow's change in CSV" 0 "$cli" count -f csv "${counted[@]}" --pattern="$work/tomorrow.txt"
+out_has '千円,1,30,130,130000'
+check "an amount kept in the shop's shape" 0 "$cli" count -f json --float=30000 --pattern="$fixtures/float.txt" "$drawer"
+out_has '"kept": [0,2,0,10,10,40,10,45,9,5]'
+
 check "unknown option" 2 "$cli" count --frobnicate
 check "a float above the largest" 2 "$cli" count 1=1 --float=10,000,001
 check "arguments and a file" 2 "$cli" count 1=1 "$drawer"
@@ -65,8 +110,14 @@ err_has '支払が準備金と売上の合計を超えています'
 check "a missing file" 3 "$cli" count "$work/no-such-file"
 check "a float that is neither an amount nor a file" 3 "$cli" count 1=1 --float=thirty
 err_has '--float takes an amount'
-check "help" 0 "$cli" count --help
+check "help" 0 env LC_ALL=C "$cli" count --help
 out_has '--float=AMOUNT|FILE'
+out_has 'Usage: tallivo-cli count'
+check "help in Japanese" 0 env -u LANGUAGE -u LC_MESSAGES LC_ALL=ja_JP.UTF-8 "$cli" count --help
+out_has '使い方: tallivo-cli count'
+out_has '残す釣銭準備金'
+check "an option's value joined to it, and an unknown one" 2 "$cli" count -fjson --frob 1=1
+err_has "unknown option '--frob'"
 
 check "the report to a file" 0 "$cli" count -o "$work/report.csv" -f csv "$drawer"
 out_empty

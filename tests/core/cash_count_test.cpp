@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace tallivo {
 namespace {
@@ -252,10 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const testing::TestParamInfo<CountsCase>& info) { return info.param.name; });
 
+// The shop's own float of 30,000 yen (the fixture float.txt).
+const Pieces kShopFloat{0, 2, 0, 10, 10, 40, 10, 45, 9, 5};
+
 struct AmountCase {
     const char* name;
     Pieces counted;
     std::int64_t target;
+    std::optional<Pieces> pattern; // none: the default
     FloatStatus status;
     Pieces kept;
     Pieces shortfall;
@@ -269,11 +276,12 @@ void PrintTo(const AmountCase& c, std::ostream* out)
 
 class FloatByAmount : public testing::TestWithParam<AmountCase> {};
 
-TEST_P(FloatByAmount, KeepsTheSmallChange)
+TEST_P(FloatByAmount, KeepsTheShapeOfTheShopsFloat)
 {
     const AmountCase& c = GetParam();
     const CashCount count = countOf(c.counted);
-    const FloatPlan plan = keepFloatAmount(count, c.target);
+    const FloatPlan plan =
+        keepFloatAmount(count, c.target, c.pattern.value_or(kDefaultFloatPattern));
     ASSERT_EQ(plan.status, c.status);
     if (c.status == FloatStatus::OutOfRange)
         return;
@@ -297,41 +305,63 @@ TEST_P(FloatByAmount, KeepsTheSmallChange)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FloatByAmount,
     testing::Values(
-        // Every coin and every 1,000 yen note stays but for the 962 yen that
-        // 30,000 cannot use; the notes above 1,000 all go.
+        // Worked by hand: the default shape scaled to 30,000 wants 9 of
+        // 1,000, 18 of 500, 45 of each smaller coin. The drawer's 37 one-yen
+        // and nine 5-yen coins leave 82 yen, so two one-yen coins go for the
+        // last yen to come out even; the tens, fifties and hundreds give way
+        // by one or two for the same reason; ten 1,000, a 2,000 and a 5,000
+        // yen note make up the rest. The 1,000 yen notes stay.
         AmountCase{"thirty_thousand_from_the_drawer",
                    kDrawer,
                    30000,
+                   std::nullopt,
                    FloatStatus::Kept,
-                   {0, 0, 0, 16, 13, 59, 21, 47, 9, 35},
+                   {0, 1, 1, 10, 14, 44, 21, 47, 9, 35},
                    {}},
-        // The coins alone are more than the float: the largest coins leave.
-        AmountCase{"ten_thousand_is_less_than_the_coins",
+        // The shop's own float, when the drawer has every piece of it.
+        AmountCase{"the_shops_float_exactly",
                    kDrawer,
-                   10000,
+                   30000,
+                   kShopFloat,
                    FloatStatus::Kept,
-                   {0, 0, 0, 0, 5, 59, 21, 47, 9, 35},
+                   kShopFloat,
                    {}},
-        // Notes make up the float only where coins cannot.
-        AmountCase{"a_float_above_the_small_change",
+        // More than the shop's float: the pattern stays whole, the rest of the
+        // amount comes in the largest notes.
+        AmountCase{"the_shops_float_filled_up",
                    kDrawer,
-                   70000,
+                   50000,
+                   kShopFloat,
                    FloatStatus::Kept,
-                   {0, 6, 1, 24, 13, 59, 21, 47, 9, 35},
+                   {2, 2, 0, 10, 10, 40, 10, 45, 9, 5},
                    {}},
-        AmountCase{"the_whole_drawer", kDrawer, 191962, FloatStatus::Kept, kDrawer, {}},
-        AmountCase{"no_float", kDrawer, 0, FloatStatus::Kept, {}, {}},
-        // Five 2,000 yen notes rather than two 5,000 yen notes.
-        AmountCase{"twos_stay_before_fives",
-                   {0, 2, 5, 0, 0, 0, 0, 0, 0, 0},
-                   10000,
+        // Half the shop's float: half of each, the odd coins evened out.
+        AmountCase{"the_shops_float_scaled_down",
+                   kDrawer,
+                   15000,
+                   kShopFloat,
                    FloatStatus::Kept,
-                   {0, 0, 5, 0, 0, 0, 0, 0, 0, 0},
+                   {0, 1, 0, 5, 5, 20, 5, 23, 4, 0},
                    {}},
+        // Worked by hand: fewer coins than the shape wants (30 of each, scaled
+        // to 20,000). The thirty 10-yen coins stay; seven of the ten 100-yen
+        // coins make the hundreds come out even; four 1,000 yen notes are the
+        // nearest to the six wanted that the 5,000 and 10,000 notes can top up.
+        AmountCase{"coins_short_of_the_shape",
+                   {3, 2, 0, 20, 0, 10, 0, 50, 0, 0},
+                   20000,
+                   std::nullopt,
+                   FloatStatus::Kept,
+                   {1, 1, 0, 4, 0, 7, 0, 30, 0, 0},
+                   {}},
+        AmountCase{
+            "the_whole_drawer", kDrawer, 191962, std::nullopt, FloatStatus::Kept, kDrawer, {}},
+        AmountCase{"no_float", kDrawer, 0, std::nullopt, FloatStatus::Kept, {}, {}},
         // The missing 25,000 yen in the fewest pieces.
         AmountCase{"too_little_in_all",
                    {0, 0, 0, 5, 0, 0, 0, 0, 0, 0},
                    30000,
+                   std::nullopt,
                    FloatStatus::Short,
                    {0, 0, 0, 5, 0, 0, 0, 0, 0, 0},
                    {2, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -339,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"no_small_coins",
                    {10, 0, 0, 10, 0, 10, 0, 10, 0, 0},
                    30003,
+                   std::nullopt,
                    FloatStatus::Short,
                    {10, 0, 0, 10, 0, 10, 0, 10, 0, 0},
                    {0, 0, 0, 0, 0, 0, 0, 0, 0, 3}},
@@ -346,13 +377,22 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"large_notes_only",
                    {8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                    15000,
+                   std::nullopt,
                    FloatStatus::Short,
                    {8, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                    {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-        AmountCase{"negative", kDrawer, -1, FloatStatus::OutOfRange, {}, {}},
+        AmountCase{"negative", kDrawer, -1, std::nullopt, FloatStatus::OutOfRange, {}, {}},
+        AmountCase{"a_pattern_below_zero",
+                   kDrawer,
+                   1000,
+                   Pieces{0, 0, 0, -1, 0, 0, 0, 0, 0, 0},
+                   FloatStatus::OutOfRange,
+                   {},
+                   {}},
         AmountCase{"above_the_largest_float",
                    kDrawer,
                    kMaxFloatAmount + 1,
+                   std::nullopt,
                    FloatStatus::OutOfRange,
                    {},
                    {}}),
@@ -360,72 +400,130 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FloatByAmount, HugeCountsAndTheLargestFloat)
 {
-    // A safe's count far beyond what one payment may be: the pieces the float
-    // cannot use go to the bank without the solver.
+    // A safe's count far beyond what one float may be: the default shape,
+    // then 10,000 yen notes for the rest.
     CashCount count;
     for (int slot = 0; slot < kSlotCount; ++slot)
         ASSERT_TRUE(count.set(slot, CashCount::kMaxPieces));
     const FloatPlan plan = keepFloatAmount(count, kMaxFloatAmount);
     ASSERT_TRUE(plan.feasible());
     EXPECT_EQ(plan.keptAmount(), kMaxFloatAmount);
-    // Ten million 1 yen coins are the most pieces that make it.
-    EXPECT_EQ(plan.kept, (Pieces{0, 0, 0, 0, 0, 0, 0, 0, 0, kMaxFloatAmount}));
+    for (int slot = 3; slot < kSlotCount; ++slot) // 1,000 yen and every coin, near their shape
+        EXPECT_NEAR(double(plan.kept[slot]), double(kDefaultFloatPattern[slot]), 3.0) << slot;
+    EXPECT_GT(plan.kept[0], 990);
     expectConsistent(count, plan);
 }
 
-// The definition, searched for directly: among all the floats the counted
-// pieces can make, the most pieces, then the fewest of the largest
-// denomination, then of the next.
-std::optional<Pieces> searchFloat(const Pieces& counted, std::int64_t target)
+// The definition, worked out another way: each denomination from the
+// smallest up takes the count nearest its wanted one (the smaller first)
+// for which a search over the larger denominations finds a way to the rest.
+bool searchRest(const Pieces& counted, int slot, std::int64_t rest)
 {
-    std::optional<Pieces> best;
+    if (rest == 0)
+        return true;
+    if (slot < 0)
+        return false;
+    const std::int64_t face = kDenominations[slot].faceValue;
+    for (std::int64_t n = 0; n <= counted[slot] && n * face <= rest; ++n) {
+        if (searchRest(counted, slot - 1, rest - n * face))
+            return true;
+    }
+    return false;
+}
+
+std::optional<Pieces> floatByDefinition(const Pieces& counted, std::int64_t target,
+                                        const Pieces& pattern)
+{
+    if (!searchRest(counted, kSlotCount - 1, target))
+        return std::nullopt;
+    Pieces wanted{};
+    std::int64_t value = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        wanted[slot] = std::min(pattern[slot], target / kDenominations[slot].faceValue);
+        value += wanted[slot] * kDenominations[slot].faceValue;
+    }
+    if (value > target) {
+        for (std::int64_t& w : wanted)
+            w = w * target / value;
+    }
     Pieces kept{};
-    std::function<void(int, std::int64_t)> visit = [&](int slot, std::int64_t rest) {
-        if (slot == kSlotCount) {
-            if (rest != 0)
-                return;
-            if (!best || totalPieces(kept) > totalPieces(*best) ||
-                (totalPieces(kept) == totalPieces(*best) && kept < *best))
-                best = kept;
-            return;
-        }
+    std::int64_t rest = target;
+    for (int slot = kSlotCount - 1; slot >= 0; --slot) {
         const std::int64_t face = kDenominations[slot].faceValue;
-        for (std::int64_t n = 0; n <= counted[slot] && n * face <= rest; ++n) {
-            kept[slot] = n;
-            visit(slot + 1, rest - n * face);
+        std::vector<std::int64_t> candidates;
+        for (std::int64_t n = 0; n <= counted[slot] && n * face <= rest; ++n)
+            candidates.push_back(n);
+        std::stable_sort(candidates.begin(), candidates.end(), [&](std::int64_t a, std::int64_t b) {
+            return std::abs(a - wanted[slot]) < std::abs(b - wanted[slot]);
+        });
+        for (std::int64_t n : candidates) {
+            if (searchRest(counted, slot - 1, rest - n * face)) {
+                kept[slot] = n;
+                break;
+            }
         }
-        kept[slot] = 0;
-    };
-    visit(0, target);
-    return best;
+        rest -= kept[slot] * face;
+    }
+    return kept;
 }
 
 TEST(FloatByAmount, MatchesTheDefinitionOnRandomDrawers)
 {
     std::mt19937 random(20261222);
     int feasible = 0;
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 700; ++round) {
         Pieces counted{};
-        for (int slot = 0; slot < kSlotCount; ++slot)
+        Pieces pattern{};
+        for (int slot = 0; slot < kSlotCount; ++slot) {
             counted[slot] = std::uniform_int_distribution<int>(0, slot < 4 ? 2 : 6)(random);
+            pattern[slot] = std::uniform_int_distribution<int>(0, slot < 4 ? 1 : 5)(random);
+        }
+        if (round % 2 == 0)
+            pattern = kDefaultFloatPattern;
         const std::int64_t total = totalValue(counted);
         const std::int64_t target = std::uniform_int_distribution<std::int64_t>(0, total)(random);
-        const std::optional<Pieces> best = searchFloat(counted, target);
-        const FloatPlan plan = keepFloatAmount(countOf(counted), target);
+        const std::optional<Pieces> expected = floatByDefinition(counted, target, pattern);
+        const FloatPlan plan = keepFloatAmount(countOf(counted), target, pattern);
         SCOPED_TRACE(testing::Message() << "round " << round << ", target " << target);
-        ASSERT_EQ(plan.feasible(), best.has_value());
-        if (best) {
-            ASSERT_EQ(plan.kept, *best);
+        ASSERT_EQ(plan.feasible(), expected.has_value());
+        if (expected) {
+            ASSERT_EQ(plan.kept, *expected);
+            ASSERT_EQ(plan.keptAmount(), target);
             ++feasible;
         } else {
             Pieces more = counted;
             for (int slot = 0; slot < kSlotCount; ++slot)
                 more[slot] += plan.shortfall[slot];
             ASSERT_GT(plan.shortPieces(), 0);
-            ASSERT_TRUE(searchFloat(more, target).has_value());
+            ASSERT_TRUE(searchRest(more, kSlotCount - 1, target));
         }
     }
     EXPECT_GT(feasible, 100); // the drawers are not all infeasible
+}
+
+// Worked by hand: a busy register opens with 150 thousand-yen notes, 120
+// hundreds, 100 tens and 60 ones; tonight 20, 15, 30 and 5 of them stay.
+// It lacks 130 notes (one bundle and 30 loose), 105 hundreds (two rolls and
+// 5), 70 tens (one roll and 20) and 55 ones (one roll and 5): 360 pieces,
+// 141,255 yen; the four 500 yen coins and two 5,000 yen notes are spare.
+TEST(ChangeOrder, TomorrowsFloatLessWhatStaysInRollsBundlesAndLoose)
+{
+    const Pieces tomorrow{0, 0, 0, 150, 0, 120, 0, 100, 0, 60};
+    const Pieces stays{0, 2, 0, 20, 4, 15, 0, 30, 0, 5};
+    const ChangeOrder change = changeOrderFor(stays, tomorrow);
+    const BankOrder& fetch = change.fetch;
+    EXPECT_EQ(fetch.bundles(3), 1);
+    EXPECT_EQ(fetch.loose(3), 30);
+    EXPECT_EQ(fetch.bundles(5), 2);
+    EXPECT_EQ(fetch.loose(5), 5);
+    EXPECT_EQ(fetch.bundles(7), 1);
+    EXPECT_EQ(fetch.loose(7), 20);
+    EXPECT_EQ(fetch.bundles(9), 1);
+    EXPECT_EQ(fetch.loose(9), 5);
+    EXPECT_EQ(fetch.totalPieces(), 360);
+    EXPECT_EQ(fetch.totalAmount(), 141255);
+    EXPECT_EQ(change.spare, (Pieces{0, 2, 0, 0, 4, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(changeOrderFor(tomorrow, tomorrow).empty());
 }
 
 } // namespace

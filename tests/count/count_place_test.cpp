@@ -17,8 +17,9 @@ namespace {
 class QuietDesk final : public CountDesk {
 public:
     QDateTime now() override { return QDateTime(QDate(2026, 12, 22), QTime(18, 0)); }
-    QString exportPath(QWidget*, const QString&) override { return {}; }
+    QString exportPath(QWidget*, const QString&, batch::Encoding&) override { return {}; }
     QString pdfPath(QWidget*, const QString&) override { return {}; }
+    QString feeProfilePath(QWidget*, const QString&) override { return {}; }
     void showError(QWidget*, const QString&) override {}
     void beep() override {}
 };

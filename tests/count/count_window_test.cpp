@@ -6,6 +6,7 @@
 #include "tests/support/test_desktop.h"
 #include "ui/main_window.h"
 
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,11 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -31,14 +36,26 @@ namespace tallivo::test {
 class FakeCountDesk final : public CountDesk {
 public:
     QDateTime now() override { return clock; }
-    QString exportPath(QWidget*, const QString&) override { return exportTo; }
-    QString pdfPath(QWidget*, const QString&) override { return pdfTo; }
+    QString exportPath(QWidget*, const QString&, batch::Encoding& encoding) override
+    {
+        encoding = exportEncoding;
+        return exportTo;
+    }
+    QString pdfPath(QWidget*, const QString& suggested) override
+    {
+        suggestedPdf = suggested;
+        return pdfTo;
+    }
+    QString feeProfilePath(QWidget*, const QString&) override { return feeProfileTo; }
     void showError(QWidget*, const QString& message) override { errors << message; }
     void beep() override { ++beeps; }
 
     QDateTime clock{QDate(2026, 12, 22), QTime(18, 5, 31), QTimeZone(9 * 3600)};
     QString exportTo;
+    batch::Encoding exportEncoding = batch::Encoding::Utf8;
     QString pdfTo;
+    QString suggestedPdf;
+    QString feeProfileTo;
     QStringList errors;
     int beeps = 0;
 };
@@ -201,6 +218,146 @@ private slots:
                     .startsWith(QStringLiteral("合計金額 ")));
     }
 
+    // Edits inside a grouped figure, as a spreadsheet makes them: the caret
+    // stays after the digit typed however the commas move.
+    void editingKeepsTheCaretWhereTheUserTyped_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("caret");
+        auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+            QTestEventList events;
+            for (const auto& [key, mods] : list)
+                events.addKeyClick(key, mods);
+            return events;
+        };
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        QTest::newRow("Home, then digits in front")
+            << "3900" << keys({{Qt::Key_Home, none}, {Qt::Key_1, none}, {Qt::Key_2, none}})
+            << "123,900" << 2;
+        QTest::newRow("a digit in the middle") << "1234567"
+                                               << keys({{Qt::Key_Home, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_Right, none},
+                                                        {Qt::Key_0, none}})
+                                               << "12,034,567" << 4;
+        QTest::newRow("a digit at the end") << "3900" << keys({{Qt::Key_5, none}}) << "39,005" << 6;
+        QTest::newRow("Delete before the comma takes the next digit")
+            << "3900" << keys({{Qt::Key_Home, none}, {Qt::Key_Right, none}, {Qt::Key_Delete, none}})
+            << "300" << 1;
+        QTest::newRow("Delete at the start takes one digit")
+            << "3900" << keys({{Qt::Key_Home, none}, {Qt::Key_Delete, none}}) << "900" << 0;
+        QTest::newRow("Backspace after the comma takes the digit before it")
+            << "3900"
+            << keys({{Qt::Key_Home, none},
+                     {Qt::Key_Right, none},
+                     {Qt::Key_Right, none},
+                     {Qt::Key_Backspace, none}})
+            << "900" << 0;
+        QTest::newRow("Backspace at the end")
+            << "123900" << keys({{Qt::Key_Backspace, none}}) << "12,390" << 6;
+        QTest::newRow("Ctrl+A selects all, a digit replaces it")
+            << "3900"
+            << keys({{Qt::Key_Home, none}, {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_7, none}})
+            << "7" << 1;
+        QTest::newRow("Ctrl+A and Delete empty it")
+            << "3900" << keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, none}}) << ""
+            << 0;
+        QTest::newRow("a selection typed over") << "3900"
+                                                << keys({{Qt::Key_Home, none},
+                                                         {Qt::Key_Right, Qt::ShiftModifier},
+                                                         {Qt::Key_Right, Qt::ShiftModifier},
+                                                         {Qt::Key_Right, Qt::ShiftModifier},
+                                                         {Qt::Key_8, none}})
+                                                << "800" << 1;
+        QTest::newRow("undo takes back the last digit")
+            << "3900" << keys({{Qt::Key_5, none}, {Qt::Key_Z, Qt::ControlModifier}}) << "3,900"
+            << 5;
+        QTest::newRow("a leading zero goes")
+            << "3900"
+            << keys({{Qt::Key_Home, none}, {Qt::Key_Delete, none}, {Qt::Key_Delete, none}}) << "0"
+            << 0;
+    }
+    void editingKeepsTheCaretWhereTheUserTyped()
+    {
+        QFETCH(QString, start);
+        QFETCH(QTestEventList, keys);
+        type(QStringLiteral("payouts"), start);
+        QLineEdit* payouts = entry(QStringLiteral("payouts"));
+        keys.simulate(payouts);
+        QTEST(payouts->text(), "shown");
+        QTEST(payouts->cursorPosition(), "caret");
+        QCOMPARE(m_desk.beeps, 0);
+        QFETCH(QString, shown);
+        QCOMPARE(m_window->sheet().inputs.expectedParts->payouts,
+                 shown.remove(QLatin1Char(',')).toLongLong());
+    }
+
+    // The largest count each entry takes shows whole in every cell, and a
+    // larger one is refused with a beep rather than cut.
+    void theLargestCountShowsWholeInEveryCell()
+    {
+        type(QStringLiteral("loose_2000"), QStringLiteral("99999999"));
+        QCOMPARE(entry(QStringLiteral("loose_2000"))->text(), QStringLiteral("99,999"));
+        QCOMPARE(m_desk.beeps, 3);
+        QVERIFY(entry(QStringLiteral("loose_2000"))
+                    ->toolTip()
+                    .contains(QStringLiteral("99,999 枚まで")));
+        for (const char* face :
+             {"10000", "5000", "2000", "1000", "500", "100", "50", "10", "5", "1"}) {
+            type(QStringLiteral("loose_") + QLatin1String(face), QStringLiteral("99999"));
+            type(QStringLiteral("packs_") + QLatin1String(face), QStringLiteral("9999"));
+        }
+        QCOMPARE(text(QStringLiteral("totalAmount")), QStringLiteral("20,197,748,034"));
+        QCOMPARE(text(QStringLiteral("totalPieces")), QStringLiteral("7,999,290"));
+        QCOMPARE(text(QStringLiteral("value_10000")), QStringLiteral("10,998,990,000"));
+        // A float of more one-yen coins than the drawer holds names the shortfall.
+        entry(QStringLiteral("packs_1"))->clear();
+        run({{"target_1", "599949"}, {"openingFund", "99999999999"}, {"cashSales", "99999999999"}});
+        QCOMPARE(text(QStringLiteral("deposit_1")), QStringLiteral("不足 499,950"));
+        QCOMPARE(text(QStringLiteral("expected")), QStringLiteral("199,999,999,998 円"));
+        QApplication::processEvents();
+        // Each figure fits the room its cell gives text, by the font's own measure.
+        for (QLabel* label : m_window->findChildren<QLabel*>()) {
+            if (label->objectName().isEmpty() || label->wordWrap() ||
+                !label->text().contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                continue;
+            const int room = label->contentsRect().width() - 2 * label->margin();
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= room,
+                     qPrintable(label->objectName() + QLatin1Char(' ') + label->text()));
+        }
+        for (QLineEdit* e : m_window->findChildren<QLineEdit*>()) {
+            if (e->text().isEmpty())
+                continue;
+            QStyleOptionFrame option;
+            option.initFrom(e);
+            option.lineWidth =
+                e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e)
+                              : 0;
+            const QRect contents =
+                e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e);
+            const QMargins margins = e->textMargins();
+            const int room = contents.width() - margins.left() - margins.right() - 2 * 2;
+            QVERIFY2(e->fontMetrics().horizontalAdvance(e->text()) <= room,
+                     qPrintable(e->objectName() + QLatin1Char(' ') + e->text()));
+        }
+        // Where the pixels are: the leftmost digit of the total is drawn, not cut.
+        QLabel* total = find<QLabel>(QStringLiteral("totalAmount"));
+        const QImage image = total->grab().toImage();
+        const int textLeft =
+            total->contentsRect().right() - total->fontMetrics().horizontalAdvance(total->text());
+        QVERIFY(textLeft >= total->contentsRect().left());
+        bool inked = false;
+        for (int x = textLeft;
+             x < textLeft + total->fontMetrics().horizontalAdvance(QStringLiteral("2")) && !inked;
+             ++x)
+            for (int y = 0; y < image.height() && !inked; ++y)
+                inked = qGray(image.pixel(x, y)) < 100;
+        QVERIFY(inked);
+    }
+
     void tabAndEnterMoveDownTheRows()
     {
         QCOMPARE(QApplication::focusWidget(), entry(QStringLiteral("loose_10000")));
@@ -324,31 +481,111 @@ private slots:
         QVERIFY(find<QRadioButton>(QStringLiteral("floatByCounts"))->isChecked());
     }
 
-    void floatByAmountKeepsTheSmallChange()
+    void floatByAmountKeepsTheShapeOfTheShopsFloat()
     {
         typeDrawer();
-        type(QStringLiteral("target_1000"), QStringLiteral("3"));
+        // Without a float per denomination: the default shape, 1,000 yen notes
+        // and every coin near a roll.
         click(QStringLiteral("floatByAmount"));
         type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
-        const QStringList kept{"", "", "", "16", "13", "59", "21", "47", "9", "35"};
-        const QStringList deposit{"12", "6", "1", "9", "1", "4", "1", "1", "", "2"};
+        const QStringList byDefault{"", "1", "1", "10", "14", "44", "21", "47", "9", "35"};
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const QString face = QString::number(kDenominations[slot].faceValue);
-            QCOMPARE(entry(QStringLiteral("target_") + face)->text(), kept[slot]);
+            QCOMPARE(entry(QStringLiteral("target_") + face)->text(), byDefault[slot]);
             QVERIFY(entry(QStringLiteral("target_") + face)->isReadOnly());
-            QCOMPARE(text(QStringLiteral("deposit_") + face), deposit[slot]);
         }
         QCOMPARE(text(QStringLiteral("depositTotal")), QStringLiteral("161,962"));
 
-        // The mode and the amount are kept; back per denomination, the target
-        // typed before comes back.
+        // The shop's float per denomination is the shape: 40,000 keeps it
+        // whole and a 10,000 yen note more.
+        click(QStringLiteral("floatByCounts"));
+        run({{"target_5000", "2"},
+             {"target_1000", "10"},
+             {"target_500", "10"},
+             {"target_100", "40"},
+             {"target_50", "10"},
+             {"target_10", "45"},
+             {"target_5", "9"},
+             {"target_1", "5"}});
+        click(QStringLiteral("floatByAmount"));
+        entry(QStringLiteral("floatAmount"))->selectAll();
+        type(QStringLiteral("floatAmount"), QStringLiteral("40000"));
+        const QStringList kept{"1", "2", "", "10", "10", "40", "10", "45", "9", "5"};
+        const QStringList deposit{"11", "4", "1", "15", "4", "23", "12", "3", "", "32"};
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const QString face = QString::number(kDenominations[slot].faceValue);
+            QCOMPARE(entry(QStringLiteral("target_") + face)->text(), kept[slot]);
+            QCOMPARE(text(QStringLiteral("deposit_") + face), deposit[slot]);
+        }
+        QCOMPARE(text(QStringLiteral("depositTotal")), QStringLiteral("151,962"));
+
+        // The mode and the amount are kept; back per denomination, the
+        // targets typed before come back.
         m_window.reset();
         openWindow();
         QVERIFY(find<QRadioButton>(QStringLiteral("floatByAmount"))->isChecked());
-        QCOMPARE(entry(QStringLiteral("floatAmount"))->text(), QStringLiteral("30,000"));
+        QCOMPARE(entry(QStringLiteral("floatAmount"))->text(), QStringLiteral("40,000"));
         click(QStringLiteral("floatByCounts"));
-        QCOMPARE(entry(QStringLiteral("target_1000"))->text(), QStringLiteral("3"));
+        QCOMPARE(entry(QStringLiteral("target_1000"))->text(), QStringLiteral("10"));
         QVERIFY(!entry(QStringLiteral("target_1000"))->isReadOnly());
+    }
+
+    // Worked by hand (as in the core's test): tomorrow's float of 150
+    // thousand-yen notes, 120 hundreds, 100 tens and 60 ones, against the 20,
+    // 15, 30 and 5 that stay, lacks one bundle and 30 notes, two rolls and 5,
+    // a roll and 20, a roll and 5: 360 pieces, 141,255 yen. The example fee
+    // profile asks 550 yen for 11 to 500 pieces.
+    void tomorrowsChangeIsOrderedInRollsAndBundlesWithItsFee()
+    {
+        run({{"loose_5000", "2"},
+             {"loose_1000", "20"},
+             {"loose_500", "4"},
+             {"loose_100", "15"},
+             {"loose_10", "30"},
+             {"loose_1", "5"},
+             {"target_1000", "150"},
+             {"target_100", "120"},
+             {"target_10", "100"},
+             {"target_1", "60"}});
+        auto* order = find<QTableWidget>(QStringLiteral("changeOrder"));
+        QCOMPARE(order->rowCount(), 5);
+        const QStringList rows[] = {{"千円", "1 帯", "30", "130", "130,000"},
+                                    {"百円", "2 本", "5", "105", "10,500"},
+                                    {"十円", "1 本", "20", "70", "700"},
+                                    {"一円", "1 本", "5", "55", "55"},
+                                    {"合計", "", "", "360", "141,255"}};
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 5; ++column)
+                QCOMPARE(order->item(row, column) ? order->item(row, column)->text() : QString(),
+                         rows[row][column]);
+        }
+        QVERIFY2(text(QStringLiteral("changeStatus"))
+                     .contains(QStringLiteral("手数料の見積り: 550 円（360 枚")),
+                 qPrintable(text(QStringLiteral("changeStatus"))));
+        QCOMPARE(m_window->changeOrder().fetch.totalAmount(), std::int64_t{141255});
+
+        // Another bank's fees, chosen and kept for the next window.
+        const QString fees = m_folder.filePath(QStringLiteral("fees.txt"));
+        QFile file(fees);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("name = 近所の銀行\n1-1000 = 770\n");
+        file.close();
+        m_desk.feeProfileTo = fees;
+        click(QStringLiteral("chooseFeeProfile"));
+        QVERIFY(text(QStringLiteral("changeStatus"))
+                    .contains(QStringLiteral("770 円（360 枚、近所の銀行）")));
+
+        // The page says it too.
+        m_desk.pdfTo = m_folder.filePath(QStringLiteral("change.pdf"));
+        click(QStringLiteral("savePdf"));
+        const QString page = tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
+        for (const char* wanted : {"両替", "1 帯 + 30 枚", "2 本 + 5 枚", "141,255", "770 円"})
+            QVERIFY2(page.contains(QString::fromUtf8(wanted)), wanted);
+
+        m_window.reset();
+        openWindow();
+        QVERIFY(text(QStringLiteral("changeStatus")).contains(QStringLiteral("770 円")));
     }
 
     void aFloatTheDrawerCannotLeaveNamesWhatFallsShort_data()
@@ -391,52 +628,121 @@ private slots:
         QCOMPARE(text(QStringLiteral("depositTotal")), QString());
     }
 
-    void countsAreSavedListedAndExported()
+    // An evening of two registers: each counted under its name, the name kept
+    // from one count to the next, both summed into the 店舗合計.
+    void aTwoRegisterEveningIsSavedSummedListedAndExported()
     {
+        find<QComboBox>(QStringLiteral("register"))->setCurrentText(QStringLiteral("レジ1"));
         typeDrawer();
         run({{"openingFund", "30000"}, {"cashSales", "165400"}, {"payouts", "3900"}});
         click(QStringLiteral("floatByAmount"));
         type(QStringLiteral("floatAmount"), QStringLiteral("30000"));
-        commitText(QStringLiteral("note"), QStringLiteral("レジ1 締め"));
+        commitText(QStringLiteral("note"), QStringLiteral("締め 担当 山田"));
         QSignalSpy saved(m_window.get(), &CountWindow::recordSaved);
         QTest::keyClick(entry(QStringLiteral("note")), Qt::Key_Return);
         QCOMPARE(saved.count(), 1);
         QCOMPARE(entry(QStringLiteral("note"))->text(), QString());
+        QCOMPARE(find<QComboBox>(QStringLiteral("register"))->currentText(),
+                 QStringLiteral("レジ1"));
 
+        // The second register: 1 yen short of its 予定額.
         m_desk.clock = m_desk.clock.addSecs(3600);
-        entry(QStringLiteral("loose_1"))->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        click(QStringLiteral("clear"));
+        find<QComboBox>(QStringLiteral("register"))->setCurrentText(QStringLiteral("レジ2"));
+        run({{"loose_10000", "10"},
+             {"loose_1000", "30"},
+             {"loose_100", "9"},
+             {"loose_1", "9"},
+             {"cashSales", "100910"}}); // the opening fund stays, as Clear leaves it
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saved.count(), 2);
         QVERIFY(m_desk.errors.isEmpty());
 
-        // Listed newest first, in a new window as well.
+        const batch::StoreTotal& total = m_window->storeTotal();
+        QCOMPARE(total.registers.size(), std::size_t(2));
+        QCOMPARE(total.totalAmount(), std::int64_t{191962 + 130909});
+        QCOMPARE(total.expected, std::optional<std::int64_t>(191500 + 130910));
+        QCOMPARE(toQString(describeDiscrepancy(*total.discrepancy)), QStringLiteral("過剰 461 円"));
+        auto* store = find<QTableWidget>(QStringLiteral("storeTotal"));
+        QCOMPARE(store->rowCount(), 3);
+        QCOMPARE(store->item(2, 0)->text(), QStringLiteral("店舗合計"));
+        QCOMPARE(store->item(2, 1)->text(), QStringLiteral("322,871"));
+        QCOMPARE(store->item(1, 3)->text(), QStringLiteral("不足 1 円"));
+        QCOMPARE(store->item(2, 3)->text(), QStringLiteral("過剰 461 円"));
+
+        // Listed newest first, in a new window as well, whose register is the last one.
         m_window.reset();
         openWindow();
+        QCOMPARE(find<QComboBox>(QStringLiteral("register"))->currentText(),
+                 QStringLiteral("レジ2"));
+        QCOMPARE(find<QComboBox>(QStringLiteral("register"))->count(), 2);
         auto* view = find<QTableView>(QStringLiteral("history"));
         QCOMPARE(view->model()->rowCount(), 2);
         auto cell = [&](int row, int column) {
             return view->model()->index(row, column).data().toString();
         };
-        QCOMPARE(cell(0, HistoryModel::SavedAt), QStringLiteral("2026-12-22 19:05"));
-        QCOMPARE(cell(1, HistoryModel::SavedAt), QStringLiteral("2026-12-22 18:05"));
-        QCOMPARE(cell(1, HistoryModel::Note), QStringLiteral("レジ1 締め"));
+        QCOMPARE(cell(0, HistoryModel::SavedAt), QStringLiteral("2026/12/22 19:05"));
+        QCOMPARE(cell(1, HistoryModel::SavedAt), QStringLiteral("2026/12/22 18:05"));
+        QCOMPARE(cell(1, HistoryModel::Register), QStringLiteral("レジ1"));
+        QCOMPARE(cell(1, HistoryModel::Note), QStringLiteral("締め 担当 山田"));
         QCOMPARE(cell(1, HistoryModel::Total), QStringLiteral("191,962"));
         QCOMPARE(cell(1, HistoryModel::Balance), QStringLiteral("過剰 462 円"));
-        QCOMPARE(cell(0, HistoryModel::Balance), QStringLiteral("過剰 425 円"));
+        QCOMPARE(cell(0, HistoryModel::Balance), QStringLiteral("不足 1 円"));
         QCOMPARE(cell(1, HistoryModel::Deposit), QStringLiteral("161,962"));
-        QCOMPARE(m_window->history().front().savedAt, std::string("2026-12-22T18:05:31+09:00"));
+        // The note is the last column and can be read.
+        QCOMPARE(view->model()->headerData(HistoryModel::Note, Qt::Horizontal).toString(),
+                 QStringLiteral("メモ"));
+        QVERIFY(view->columnWidth(HistoryModel::Note) >=
+                view->fontMetrics().horizontalAdvance(QStringLiteral("締め 担当 山田")));
+        const batch::CountRecord& first = m_window->history().front();
+        QCOMPARE(first.savedAt, std::string("2026-12-22T18:05:31+09:00"));
+        QCOMPARE(first.expectedParts,
+                 std::optional<ExpectedCash>(ExpectedCash{30000, 165400, 3900}));
+        QVERIFY(first.keptPieces.has_value());
+        QCOMPARE(totalValue(*first.keptPieces), std::int64_t{30000});
 
         m_desk.exportTo = m_folder.filePath(QStringLiteral("export.csv"));
         click(QStringLiteral("exportHistory"));
         QFile exported(m_desk.exportTo);
         QVERIFY(exported.open(QIODevice::ReadOnly));
         const QByteArray bytes = exported.readAll();
+        exported.close();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(bytes.count("\r\n"), 3);
-        QVERIFY(bytes.contains("2026-12-22T18:05:31+09:00,\"レジ1 締め\",237,191962,191500,462,"));
+        QVERIFY(bytes.contains("\r\n2026/12/22 18:05,2026-12-22T18:05:31+09:00,\"レジ1\","
+                               "\"締め 担当 山田\",237,191962,30000,165400,3900,191500,462,"));
         QVERIFY(text(QStringLiteral("historyStatus")).contains(QStringLiteral("2 件")));
+
+        // Shift_JIS for an older spreadsheet, read back by the toolkit's own decoder.
+        m_desk.exportEncoding = batch::Encoding::Cp932;
+        click(QStringLiteral("exportHistory"));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QByteArray sjis = exported.readAll();
+        exported.close();
+        QVERIFY(!sjis.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(sjis.startsWith("\x93\xFA\x8E\x9E,")); // 日時 in Shift_JIS
+        // Where the toolkit has the codec (not every Windows build does).
+        QStringDecoder decode("Shift_JIS");
+        if (decode.isValid()) {
+            const QString decoded = decode(sjis);
+            QVERIFY(!decode.hasError());
+            QVERIFY(decoded.startsWith(QStringLiteral("日時,日時 (ISO 8601),レジ,メモ,")));
+            QVERIFY(decoded.contains(
+                QStringLiteral("2026/12/22 19:05,2026-12-22T19:05:31+09:00,\"レジ2\"")));
+        }
+        m_desk.exportEncoding = batch::Encoding::Utf8;
+
+        // The evening on paper: both registers, and the 店舗合計 with its 過不足.
+        m_desk.pdfTo = m_folder.filePath(QStringLiteral("store.pdf"));
+        click(QStringLiteral("saveStorePdf"));
+        QVERIFY2(m_desk.errors.isEmpty(), qPrintable(m_desk.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(QFileInfo(m_desk.suggestedPdf).fileName(),
+                 QStringLiteral("店舗合計_20261222_1905.pdf"));
+        const QString page = tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
+        for (const char* wanted : {"店舗合計", "2026/12/22", "レジ1", "レジ2", "322,871", "322,410",
+                                   "過剰 461 円", "不足 1 円", "計数者"})
+            QVERIFY2(page.contains(QString::fromUtf8(wanted)), wanted);
 
         // A disk that fills up in the export's last bytes: the file that was
         // there stays as it was, and the user is told.
@@ -498,7 +804,7 @@ private slots:
                                  "1 本",
                                  "191,500 円",
                                  "過剰 462 円",
-                                 "30,000 円 を小銭で",
+                                 "30,000 円 を小銭と千円札で",
                                  "161,962 円",
                                  "計数者",
                                  "確認者"};
@@ -517,6 +823,19 @@ private slots:
             QVERIFY2(fields.size() > 5 && fields[fields.size() - 5] == QStringLiteral("yes"),
                      qPrintable(row));
         }
+    }
+
+    void thePdfIsOfferedUnderTheDateOfEveryDay()
+    {
+        // The name is no date format: no letter of it (the d of pdf) becomes the day.
+        for (int day = 1; day <= 31; ++day) {
+            m_desk.clock = QDateTime(QDate(2026, 12, day), QTime(11, 52), QTimeZone(9 * 3600));
+            click(QStringLiteral("savePdf")); // and cancelled
+            QCOMPARE(
+                QFileInfo(m_desk.suggestedPdf).fileName(),
+                QStringLiteral("現金計数表_202612%1_1152.pdf").arg(day, 2, 10, QLatin1Char('0')));
+        }
+        QVERIFY(m_desk.errors.isEmpty());
     }
 
     void printOpensAPreviewOfOnePage()

@@ -53,8 +53,12 @@ check_cli() { # where, folder
     wine_bare "$2/tallivo-cli.exe" -f pdf --date=2027-01-25 -o "$pdf" \
         "$root/tests/fixtures/payroll-300.csv" >"$work/pdf.log" 2>&1 ||
         fail "$1: tallivo-cli -f pdf failed: $(grep -v 見出し行 "$work/pdf.log" | head -3)"
-    [ "$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')" = 8 ] ||
-        fail "$1: the PDF does not have the 8 pages of the table"
+    # The whole table: as many pages as its first says, the 合計 on the last.
+    local pages
+    pages=$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ { print $2 }')
+    { [ "${pages:-0}" -gt 1 ] && pdftotext -f 1 -l 1 "$pdf" - 2>/dev/null | grep -qF "1 / $pages" &&
+        pdftotext -f "$pages" -l "$pages" "$pdf" - 2>/dev/null | grep -q '^合計'; } ||
+        fail "$1: the PDF is not the whole table (${pages:-no} pages)"
     pdfinfo "$pdf" 2>/dev/null | grep -qF "2027年1月25日支給" || fail "$1: the PDF's title lacks the date"
     pdffonts "$pdf" 2>/dev/null | grep -q '^[A-Z+]*IPA' || fail "$1: no IPA face embedded in the PDF"
 }

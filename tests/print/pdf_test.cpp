@@ -166,9 +166,8 @@ private:
                   const QString& name = QStringLiteral("out.pdf"))
     {
         const QString path = m_dir.filePath(name);
-        QString error;
-        if (!writePdf(path, report, layout, setup, &error)) {
-            qWarning() << error;
+        if (const Result<Finished> written = writePdf(path, report, layout, setup); !written) {
+            qWarning() << toQString(written.error().reason);
             return QString();
         }
         return path;
@@ -719,25 +718,30 @@ private slots:
         old.write("the earlier file");
         old.close();
 
-        QString error = QStringLiteral("unchanged");
         int pagesSeen = 0;
-        QVERIFY(!writePdf(path, m_report, Layout::Table, {}, &error, [&](int done, int) {
-            pagesSeen = done;
-            return done < 2;
-        }));
+        const Result<Finished> stopped =
+            writePdf(path, m_report, Layout::Table, {}, [&](int done, int) {
+                pagesSeen = done;
+                return done < 2;
+            });
         QCOMPARE(pagesSeen, 2);
-        QVERIFY(error.isEmpty()); // stopped, not failed
+        QVERIFY(stopped); // stopped, not failed
+        QCOMPARE(*stopped, Finished::Stopped);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("the earlier file"));
         old.close();
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pdf")});
 
-        QVERIFY(writePdf(path, m_report, Layout::Table, {}, &error));
+        const Result<Finished> written = writePdf(path, m_report, Layout::Table, {});
+        QVERIFY(written);
+        QCOMPARE(*written, Finished::Done);
         QCOMPARE(info(path, QStringLiteral("Pages")).toInt(), 9);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pdf")});
 
         const QString nowhere = dir.filePath(QStringLiteral("no such folder/out.pdf"));
-        QVERIFY(!writePdf(nowhere, m_report, Layout::Table, {}, &error));
+        const Result<Finished> refused = writePdf(nowhere, m_report, Layout::Table, {});
+        QVERIFY(!refused);
+        const QString error = toQString(refused.error().reason);
         QVERIFY2(error.contains(nowhere), qPrintable(error));
         QVERIFY(!QFile::exists(nowhere));
     }
@@ -758,24 +762,23 @@ private slots:
             QSKIP("Windows has no limit on a file's size to make a write fail half-way");
         QTemporaryDir dir;
         const QString measure = dir.filePath(QStringLiteral("measure.pdf"));
-        QVERIFY(writePdf(measure, m_report, Layout::Receipt, {}, nullptr));
+        QVERIFY(writePdf(measure, m_report, Layout::Receipt, {}));
         const qint64 size = QFileInfo(measure).size();
         QVERIFY(QFile::remove(measure));
         const QString path = dir.filePath(QStringLiteral("kept.pdf"));
-        QVERIFY(writePdf(path, m_report, Layout::Table, {}, nullptr));
+        QVERIFY(writePdf(path, m_report, Layout::Table, {}));
         QFile old(path);
         QVERIFY(old.open(QIODevice::ReadOnly));
         const QByteArray before = old.readAll();
         old.close();
         QVERIFY(before.size() < size); // the old file itself fits
 
-        QString error;
-        bool written = true;
-        {
+        const Result<Finished> written = [&] {
             const test::FileSizeLimit limit(std::uint64_t(margin < 0 ? size / 2 : size - margin));
-            written = writePdf(path, m_report, Layout::Receipt, {}, &error);
-        }
+            return writePdf(path, m_report, Layout::Receipt, {});
+        }();
         QVERIFY(!written);
+        const QString error = toQString(written.error().reason);
         QVERIFY2(error.contains(path), qPrintable(error));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), before);

@@ -15,6 +15,7 @@ trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 # The program's data and settings stay in the test's folder.
 export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$work/run"
+umask 022
 cp "$fixture" "$work/給与.csv"
 
 fail() {
@@ -42,6 +43,11 @@ for _ in $(seq 1 150); do
 done
 copy=$(compgen -G "$work/data/Tallivo/autosave/*.csv") || fail "no autosave copy was written"
 grep -q ',777777' "$copy" || fail "the autosave copy lacks the typed amount"
+# Pay data: the user's alone, whatever the umask (022 here).
+for folder in "$work/data/Tallivo" "$work/data/Tallivo/autosave"; do
+    [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder is $(stat -c %a "$folder")"
+done
+[ "$(stat -c %a "$copy")" = 600 ] || fail "the autosave copy is $(stat -c %a "$copy")"
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 pid=

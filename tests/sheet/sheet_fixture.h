@@ -170,6 +170,17 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A payroll file of two million rows (28 MB): long enough to be seen being read.
+inline bool writeLongPayrollFile(const QString& path)
+{
+    QByteArray bytes("氏名,支給額\n");
+    const QByteArray row("名前,123456\n");
+    bytes.reserve(row.size() * 2'000'000 + 32);
+    for (int i = 0; i < 2'000'000; ++i)
+        bytes += row;
+    return writeBytes(path, bytes);
+}
+
 // The columns where the sheet's own table puts them.
 inline const int kName = columnOf(ColumnKind::Name);
 inline const int kAmount = columnOf(ColumnKind::Amount);
@@ -218,9 +229,13 @@ public:
     QStringList expectedTotalRow() const
     {
         const WideTally tally = tallyOf(list());
+        std::int64_t transfers = 0;
+        for (int i = 0; i < list().size(); ++i)
+            transfers += list().row(i).transfer;
         QStringList texts{QString(),
                           QStringLiteral("合計（%1 人）").arg(list().size()),
                           groupedFigure(tally.totalAmount()),
+                          groupedFigure(transfers),
                           QString(),
                           QString(),
                           QString()};

@@ -229,16 +229,8 @@ private slots:
 
     void aLongReadShowsProgressAndCanBeCancelled()
     {
-        // Two million rows: long enough to be seen being read.
         const QString big = m_folders.path(QStringLiteral("big.csv"));
-        {
-            QByteArray bytes("氏名,支給額\n");
-            const QByteArray row("名前,123456\n");
-            bytes.reserve(row.size() * 2'000'000 + 32);
-            for (int i = 0; i < 2'000'000; ++i)
-                bytes += row;
-            QVERIFY(test::writeBytes(big, bytes));
-        }
+        QVERIFY(test::writeLongPayrollFile(big));
         sheet().window.setProgressDelay(std::chrono::milliseconds(0));
         bool sawProgress = false;
         QTimer cancel;

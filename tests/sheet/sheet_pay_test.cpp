@@ -327,6 +327,21 @@ private slots:
         QCOMPARE(shownCounts(0), (Counts{0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
     }
 
+    // The stock's table is made when the stock is first used, in its place
+    // in the pane's keyboard order: after the default rule, before the fee.
+    void tabGoesThroughTheStockOnceOneIsUsed()
+    {
+        useStock();
+        QVERIFY(pane().stock()->isVisible());
+        QVERIFY(pane().stock()->hasFocus());
+        SheetFixture::key(Qt::Key_Backtab);
+        QVERIFY(pane().defaultRuleButton()->hasFocus());
+        SheetFixture::key(Qt::Key_Tab);
+        QVERIFY(pane().stock()->hasFocus());
+        SheetFixture::key(Qt::Key_Tab);
+        QVERIFY(pane().feeButton()->hasFocus());
+    }
+
     // What the stock cannot pay is red, with the reason; a rule no stock can
     // help is red too, and its row is left out of the totals.
     void rowsThatCannotBePaidAreRedWithTheirReason()
