@@ -72,7 +72,8 @@ std::string wayText(const PayrollListRow& row)
 
 } // namespace
 
-EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records)
+EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records,
+                        bool emptyRows)
 {
     EncodedFile file;
     std::string& out = file.bytes;
@@ -99,9 +100,17 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
 
     std::string line;
     std::vector<std::string> cells;
+    // The default rule and the stock go in the first line written.
+    bool first = true;
     for (int index = -1; index < rows; ++index) {
         cells.clear();
         const bool row = index >= 0 && index < list.size();
+        // An empty row is no person and not written, unless the settings
+        // need a line and no other is left.
+        const bool last = index + 1 == rows;
+        if (row && !emptyRows && !list.isPerson(index) && !list.hasOwnRule(index) &&
+            !(first && last && (defaultRule || stock)))
+            continue;
         if (index < 0) {
             cells = {"氏名", payments ? std::string(kCashTitle) : "支給額"};
             if (payments) {
@@ -135,9 +144,10 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
             if (rules)
                 cells.push_back(formatRule(list.ownRule(index)));
             if (defaultRule)
-                cells.push_back(index == 0 ? formatRule(list.defaultRule()) : std::string());
+                cells.push_back(first ? formatRule(list.defaultRule()) : std::string());
             if (stock)
-                cells.push_back(index == 0 ? stockCell(*list.stock(), "\r\n") : std::string());
+                cells.push_back(first ? stockCell(*list.stock(), "\r\n") : std::string());
+            first = false;
             if (records)
                 cells.push_back(row && list.record(index) != 0 ? std::to_string(list.record(index))
                                                                : std::string());

@@ -54,7 +54,11 @@ struct EncodedFile {
 // and one line per row, amounts as plain digits, lines ending in CRLF. When a
 // name cannot be written, no bytes are given. `records` adds the column
 // 原本の行: each row's record in the list's source file (the autosave's).
-EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records = false);
+// A row that is no person (PayrollList::isPerson) is not written, unless it
+// has a rule of its own or `emptyRows` keeps the sheet as it is (the
+// autosave's).
+EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records = false,
+                        bool emptyRows = false);
 
 inline constexpr std::string_view kIdTitle = "社員番号";
 inline constexpr std::string_view kDepartmentTitle = "所属";

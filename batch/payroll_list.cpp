@@ -125,13 +125,25 @@ PaymentTally PayrollList::payments() const
     PaymentTally tally;
     for (int index = 0; index < size(); ++index) {
         const Stored& r = m_rows[std::size_t(index)];
-        const bool says = r.way != PaymentWay::Unsaid || r.transfer > 0;
-        // An empty row someone inserted is no person.
-        if (r.amount == 0 && !says && name(index).empty())
-            continue;
-        tally.add(PaySplit{r.amount, r.transfer, r.way});
+        if (isPerson(index))
+            tally.add(PaySplit{r.amount, r.transfer, r.way});
     }
     return tally;
+}
+
+bool PayrollList::isPerson(int index) const
+{
+    const Stored& r = m_rows[std::size_t(index)];
+    // The name last: a row of a file has its name to be read from its record.
+    return r.amount != 0 || r.transfer != 0 || r.way != PaymentWay::Unsaid || !name(index).empty();
+}
+
+int PayrollList::people() const
+{
+    int count = 0;
+    for (int index = 0; index < size(); ++index)
+        count += isPerson(index);
+    return count;
 }
 
 bool PayrollList::hasPayments() const

@@ -211,6 +211,11 @@ public:
     PaymentTally payments() const;
     // Whether any row says how its pay goes out.
     bool hasPayments() const;
+    // A row with a name, an amount or a say in how it is paid: an empty row
+    // someone inserted is no person, counted, printed or saved as none.
+    bool isPerson(int index) const;
+    // The rows that are people, counted over the rows when asked.
+    int people() const;
 
 private:
     // Where paying in list order stands before a row.

@@ -147,7 +147,7 @@ void Autosave::writeNow()
     // file itself is copied once, beside them.
     const batch::SourceFile* source = m_list.source().get();
     const batch::EncodedFile file =
-        batch::payrollFile(m_list, batch::FileEncoding::Utf8Bom, source != nullptr);
+        batch::payrollFile(m_list, batch::FileEncoding::Utf8Bom, source != nullptr, true);
     const QString base = autosave::folder() + QLatin1Char('/') + m_id;
     if (source != m_copiedSource.lock().get()) {
         const QString copy = base + QStringLiteral(".source");

@@ -611,7 +611,8 @@ void SheetModel::settle()
                  m_list.rowsOverLegalTender(),
                  m_list.rowsKeptToTheCoinLimit(),
                  hasPayments ? m_list.payments() : batch::PaymentTally{},
-                 hasPayments};
+                 hasPayments,
+                 m_list.people()};
     if (hadPayments != m_settled.hasPayments)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     emit servingProgress(rowCount(), rowCount());
@@ -651,7 +652,6 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const batch::PayrollList& list = m_sheet.list();
     const WideTally& tally = m_sheet.shownTally();
     const SheetColumn& column = m_sheet.column(index.column());
     switch (role) {
@@ -664,7 +664,7 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
         case ColumnKind::Source:
             return QString();
         case ColumnKind::Name:
-            return QStringLiteral("合計（%1 人）").arg(list.size());
+            return QStringLiteral("合計（%1 人）").arg(m_sheet.people());
         case ColumnKind::Amount:
             return groupedFigure(tally.totalAmount());
         case ColumnKind::Transfer:

@@ -109,6 +109,8 @@ public:
     // Who is paid how, as of the last change; and whether any row says.
     const batch::PaymentTally& payments() const { return m_settled.payments; }
     bool hasPayments() const { return m_settled.hasPayments; }
+    // The rows that are people (batch::PayrollList::isPerson), as last settled.
+    int people() const { return m_settled.people; }
     void applySettings(const SheetSettings& settings);
 
     // Paying rows again after a change to a list with a stock.
@@ -145,6 +147,7 @@ private:
         std::int64_t coinLimitRows = 0;
         batch::PaymentTally payments;
         bool hasPayments = false;
+        int people = 0;
     };
 
     QVariant display(const QModelIndex& index) const;

@@ -230,10 +230,14 @@ public:
     {
         const WideTally tally = tallyOf(list());
         std::int64_t transfers = 0;
-        for (int i = 0; i < list().size(); ++i)
-            transfers += list().row(i).transfer;
+        int people = 0; // an empty row is no person
+        for (const batch::PayrollEntry& e : list().entries(0, list().size())) {
+            transfers += e.transfer;
+            people += !e.name.empty() || e.amount != 0 || e.transfer != 0 ||
+                      e.way != batch::PaymentWay::Unsaid;
+        }
         QStringList texts{QString(),
-                          QStringLiteral("合計（%1 人）").arg(list().size()),
+                          QStringLiteral("合計（%1 人）").arg(people),
                           groupedFigure(tally.totalAmount()),
                           groupedFigure(transfers),
                           QString(),

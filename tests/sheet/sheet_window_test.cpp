@@ -413,8 +413,12 @@ private slots:
     void savesAsTheReaderReadsBack()
     {
         typeRows({{"山田 太郎", 215400}, {"鈴木, 一郎", 4000}});
-        sheet().click(2, kName);
-        SheetFixture::key(Qt::Key_Minus, Qt::ControlModifier); // the empty last row
+        // An empty row inserted between them, and the empty last row: no
+        // people, neither counted nor written.
+        sheet().click(1, kName);
+        SheetFixture::key(Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(sheet().model().rowCount(), 4);
+        QCOMPARE(sheet().totalRow()[kName], QStringLiteral("合計（2 人）"));
         m_prompts.savePath = m_folders.path(QStringLiteral("給与"));
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
         const QString saved = m_folders.path(QStringLiteral("給与.csv"));
