@@ -81,10 +81,20 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
     if (encoding == FileEncoding::Utf8Bom)
         out += kUtf8Bom;
 
-    const bool rules = anyOwnRule(list);
+    // Blank rows are no people and are not written, unless `emptyRows` keeps
+    // the sheet as it is; the first row written holds the default rule and
+    // the stock, an empty one when no row is.
+    std::vector<int> rows;
+    rows.reserve(std::size_t(emptyRows ? list.size() : list.people()));
+    for (int index = 0; index < list.size(); ++index) {
+        if (emptyRows || list.isPerson(index))
+            rows.push_back(index);
+    }
+    bool rules = false;
     bool ids = false;
     bool departments = false;
-    for (int index = 0; index < list.size() && !(ids && departments); ++index) {
+    for (const int index : rows) {
+        rules = rules || list.hasOwnRule(index);
         ids = ids || !list.id(index).empty();
         departments = departments || !list.department(index).empty();
     }
@@ -92,7 +102,8 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
     // The default rule goes with the file whenever the file says more than
     // names and amounts, so that it reads back the same on any machine.
     const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
-    const int rows = (defaultRule || stock) ? std::max(list.size(), 1) : list.size();
+    if (rows.empty() && (defaultRule || stock))
+        rows.push_back(-1);
     // A list that says how the pay goes out is written as an export that
     // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
     // it, so that it reads back the same.
@@ -100,18 +111,10 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
 
     std::string line;
     std::vector<std::string> cells;
-    // The default rule and the stock go in the first line written.
-    bool first = true;
-    for (int index = -1; index < rows; ++index) {
+    for (int at = -1; at < int(rows.size()); ++at) {
         cells.clear();
-        const bool row = index >= 0 && index < list.size();
-        // An empty row is no person and not written, unless the settings
-        // need a line and no other is left.
-        const bool last = index + 1 == rows;
-        if (row && !emptyRows && !list.isPerson(index) && !list.hasOwnRule(index) &&
-            !(first && last && (defaultRule || stock)))
-            continue;
-        if (index < 0) {
+        const int index = at < 0 ? -1 : rows[std::size_t(at)];
+        if (at < 0) {
             cells = {"氏名", payments ? std::string(kCashTitle) : "支給額"};
             if (payments) {
                 cells.emplace_back(kTransferTitle);
@@ -130,6 +133,7 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
             if (records)
                 cells.emplace_back(kRecordTitle);
         } else {
+            const bool row = index >= 0;
             cells.push_back(row ? list.name(index) : std::string());
             cells.push_back(std::to_string(row ? list.amount(index) : 0));
             if (payments) {
@@ -142,12 +146,11 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
             if (departments)
                 cells.push_back(row ? list.department(index) : std::string());
             if (rules)
-                cells.push_back(formatRule(list.ownRule(index)));
+                cells.push_back(row ? formatRule(list.ownRule(index)) : std::string());
             if (defaultRule)
-                cells.push_back(first ? formatRule(list.defaultRule()) : std::string());
+                cells.push_back(at == 0 ? formatRule(list.defaultRule()) : std::string());
             if (stock)
-                cells.push_back(first ? stockCell(*list.stock(), "\r\n") : std::string());
-            first = false;
+                cells.push_back(at == 0 ? stockCell(*list.stock(), "\r\n") : std::string());
             if (records)
                 cells.push_back(row && list.record(index) != 0 ? std::to_string(list.record(index))
                                                                : std::string());
@@ -474,8 +477,7 @@ void SourceWriter::writeRow(int index)
     // A row added and left empty is no person: nothing to write (unless it
     // holds the sheet's default rule or stock, which go in the first row).
     const bool holdsSettings = index == 0 && (m_defaultRule.column > 0 || m_stock.column > 0);
-    if (record == 0 && !holdsSettings && m_list.amount(index) == 0 && !m_list.hasOwnRule(index) &&
-        m_list.ownCells(index) == 0 && !m_list.row(index).saysPayment())
+    if (record == 0 && !holdsSettings && !m_list.isPerson(index))
         return;
     if (record != 0) {
         // The lines that stood after the records before this one.
@@ -854,7 +856,7 @@ void forEachKinshuRow(const PayrollList& list,
     std::vector<std::string> names(1);
     for (int index = 0; index < list.size(); ++index) {
         const PayrollListRow row = list.row(index);
-        if (row.status == RowStatus::Unpayable || row.noEnvelope())
+        if (row.status == RowStatus::Unpayable || row.noEnvelope() || !list.isPerson(index))
             continue;
         names[0] = list.name(index);
         numbered(std::to_string(index + 1), table.row(names, row.amount, row.breakdown));

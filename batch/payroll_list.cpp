@@ -79,7 +79,11 @@ PayrollListRow PayrollList::row(int index) const
 
 std::string PayrollList::name(int index) const
 {
-    const Stored& r = m_rows[std::size_t(index)];
+    return nameOf(m_rows[std::size_t(index)]);
+}
+
+std::string PayrollList::nameOf(const Stored& r) const
+{
     if (r.cells && (r.cells->own & kOwnName))
         return r.cells->name;
     return r.record && m_source ? m_source->name(r.record) : std::string();
@@ -129,21 +133,6 @@ PaymentTally PayrollList::payments() const
             tally.add(PaySplit{r.amount, r.transfer, r.way});
     }
     return tally;
-}
-
-bool PayrollList::isPerson(int index) const
-{
-    const Stored& r = m_rows[std::size_t(index)];
-    // The name last: a row of a file has its name to be read from its record.
-    return r.amount != 0 || r.transfer != 0 || r.way != PaymentWay::Unsaid || !name(index).empty();
-}
-
-int PayrollList::people() const
-{
-    int count = 0;
-    for (int index = 0; index < size(); ++index)
-        count += isPerson(index);
-    return count;
 }
 
 bool PayrollList::hasPayments() const
@@ -293,6 +282,7 @@ PayrollList::Stored PayrollList::makeRow(const PayrollEntry& entry)
     r.fileSplit = entry.fileSplit;
     countRule(r.rule, 1);
     setCells(r, entry);
+    m_blankRows += isBlank(r);
     return r;
 }
 
@@ -300,7 +290,10 @@ void PayrollList::setName(int index, std::string name)
 {
     PayrollEntry e = entry(index);
     e.name = std::move(name);
-    setCells(m_rows[std::size_t(index)], e);
+    Stored& r = m_rows[std::size_t(index)];
+    m_blankRows -= isBlank(r);
+    setCells(r, e);
+    m_blankRows += isBlank(r);
 }
 
 void PayrollList::setAmount(int index, Amount amount)
@@ -309,15 +302,18 @@ void PayrollList::setAmount(int index, Amount amount)
     amount = std::clamp<Amount>(amount, 0, kMaxEntryAmount);
     if (amount == r.amount)
         return;
+    m_blankRows -= isBlank(r);
     if (m_stock) {
         // Its pieces stay what they were until it is paid again.
         keepPieces(r);
         r.amount = std::int32_t(amount);
+        m_blankRows += isBlank(r);
         invalidateFrom(index);
         return;
     }
     const AmountBreakdown before = breakdownOf(r);
     r.amount = std::int32_t(amount);
+    m_blankRows += isBlank(r);
     pay(r, nullptr, before);
 }
 
@@ -339,6 +335,7 @@ void PayrollList::setRule(int index, const CashRule& rule)
 void PayrollList::set(int index, PayrollEntry entry)
 {
     Stored& r = m_rows[std::size_t(index)];
+    m_blankRows -= isBlank(r);
     if (m_source && entry.record <= m_source->recordCount())
         r.record = entry.record;
     else
@@ -347,6 +344,7 @@ void PayrollList::set(int index, PayrollEntry entry)
     r.transfer = std::int32_t(std::clamp<Amount>(entry.transfer, 0, kMaxEntryAmount));
     r.way = entry.way;
     r.fileSplit = entry.fileSplit;
+    m_blankRows += isBlank(r);
     setRule(index, entry.rule);
     setAmount(index, entry.amount);
 }
@@ -391,6 +389,7 @@ std::vector<PayrollEntry> PayrollList::remove(int index, int count)
     for (auto it = first; it != first + count; ++it) {
         unsettle(*it);
         countRule(it->rule, -1);
+        m_blankRows -= isBlank(*it);
     }
     m_rows.erase(first, first + count);
     if (m_stock) {
@@ -416,6 +415,35 @@ void PayrollList::move(int from, int count, int to)
         invalidateFrom(std::min(from, to));
 }
 
+void PayrollList::permute(const std::vector<int>& order)
+{
+    // The rows keep their pieces, and the tally its sum; with a stock the
+    // rows are paid again from the first that moved, in their new order.
+    // Moved in place, a cycle of the order at a time: a second list of a
+    // million rows would take a hundred megabytes.
+    std::vector<bool> placed(order.size(), false);
+    int firstMoved = size();
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == int(start)) {
+            placed[start] = true;
+            continue;
+        }
+        firstMoved = std::min(firstMoved, int(start));
+        Stored held = std::move(m_rows[start]);
+        std::size_t at = start;
+        while (std::size_t(order[at]) != start) {
+            const auto from = std::size_t(order[at]);
+            m_rows[at] = std::move(m_rows[from]);
+            placed[at] = true;
+            at = from;
+        }
+        m_rows[at] = std::move(held);
+        placed[at] = true;
+    }
+    if (m_stock && firstMoved < size())
+        invalidateFrom(firstMoved);
+}
+
 void PayrollList::assign(const std::vector<PayrollEntry>& entries)
 {
     m_rows.clear();
@@ -425,6 +453,7 @@ void PayrollList::assign(const std::vector<PayrollEntry>& entries)
     m_unpayableRows = 0;
     m_overLegalTenderRows = 0;
     m_ownRulesWithNisen = 0;
+    m_blankRows = 0;
     m_rules.resize(1);
     m_ruleIds = {{std::string(), std::uint32_t(0)}};
     restartServing();
@@ -452,6 +481,7 @@ void PayrollList::appendRecord(std::uint32_t record, Amount amount, const CashRu
     }
     r.rule = ruleId(rule);
     countRule(r.rule, 1);
+    m_blankRows += isBlank(r);
     m_rows.push_back(std::move(r));
     if (!m_stock)
         pay(m_rows.back(), nullptr, {});

@@ -160,6 +160,9 @@ public:
     // Moves `count` rows starting at `from` so that the first of them ends up
     // at `to` (an index into the list as it is after the move).
     void move(int from, int count, int to);
+    // Puts the rows in a new order: row `at` becomes the row that was
+    // order[at]. `order` holds every index once.
+    void permute(const std::vector<int>& order);
     void assign(const std::vector<PayrollEntry>& entries);
     void clear() { assign({}); }
 
@@ -212,10 +215,11 @@ public:
     // Whether any row says how its pay goes out.
     bool hasPayments() const;
     // A row with a name, an amount or a say in how it is paid: an empty row
-    // someone inserted is no person, counted, printed or saved as none.
-    bool isPerson(int index) const;
-    // The rows that are people, counted over the rows when asked.
-    int people() const;
+    // someone inserted is no person, counted, printed or saved as none,
+    // whatever 金種指定 it was given.
+    bool isPerson(int index) const { return !isBlank(m_rows[std::size_t(index)]); }
+    // The rows that are people: all but the blank ones.
+    int people() const { return size() - int(m_blankRows); }
 
 private:
     // Where paying in list order stands before a row.
@@ -251,6 +255,13 @@ private:
     };
 
     Stored makeRow(const PayrollEntry& entry);
+    // The name last: a row of a file has its name to be read from its record.
+    bool isBlank(const Stored& row) const
+    {
+        return row.amount == 0 && row.transfer == 0 && row.way == PaymentWay::Unsaid &&
+               nameOf(row).empty();
+    }
+    std::string nameOf(const Stored& row) const;
     void setCells(Stored& row, const PayrollEntry& entry);
     AmountBreakdown breakdownOf(const Stored& row) const;
     // Keeps the row's pieces as they are, for a change of its amount that
@@ -281,6 +292,7 @@ private:
     std::int64_t m_coinLimitRows = 0;
     std::int64_t m_unpayableRows = 0;
     std::int64_t m_overLegalTenderRows = 0;
+    std::int64_t m_blankRows = 0;
 
     std::optional<CashStock> m_stock;
     int m_pendingFrom = 0;

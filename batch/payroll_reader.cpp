@@ -710,8 +710,6 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
     return layout;
 }
 
-constexpr const char* kSkipTotalsHint = "--skip-total-rows で合計の行を読み飛ばせます";
-
 // Judges one record of the table; a row, a skip or a bad line.
 class RowRules final : public RecordSink {
 public:
@@ -841,7 +839,7 @@ public:
             refuseTotal(record,
                         "合計の行に見えます (氏名がなく、金額が上の " +
                             std::to_string(*amount == m_groupSum ? m_groupRows : m_allRows) +
-                            " 行の合計と同じ。" + kSkipTotalsHint + ")",
+                            " 行の合計と同じ)",
                         shape.nameColumns.empty() ? 0 : shape.nameColumns.front());
             return;
         }
@@ -878,10 +876,13 @@ private:
         m_groupSum = 0;
         m_groupRows = 0;
         m_groupNamed = false;
-        if (m_options.skipTotalRows)
+        if (m_options.skipTotalRows) {
             skipped(SkipReason::TotalRow, record, column);
-        else
-            bad(record, std::move(reason), column);
+        } else if (m_events.badLine) {
+            ReadProblem line = problem(record, std::move(reason), column);
+            line.totalLine = true;
+            m_events.badLine(line);
+        }
     }
 
     void refuseLabel(const Record& record, const LabelCell& label)
@@ -890,7 +891,7 @@ private:
             "「" + std::string(trimmed(record.cells[std::size_t(label.column - 1)])) + "」";
         switch (label.label) {
         case Label::Total:
-            refuseTotal(record, "合計の行 (" + word + "。" + kSkipTotalsHint + ")", label.column);
+            refuseTotal(record, "合計の行 (" + word + ")", label.column);
             return;
         case Label::HeadCount:
             bad(record, "人数の行で、支給額の行ではありません (" + word + ")", label.column);

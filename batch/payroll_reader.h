@@ -177,6 +177,9 @@ struct ReadProblem {
     // Where it is, as the source says it after the input's name (":12").
     std::string place = {};
     ByteRange bytes = {};
+    // A total line (ReadOptions::skipTotalRows passes over such lines): the
+    // caller says how its user leaves them out.
+    bool totalLine = false;
 };
 
 struct ReadEvents {

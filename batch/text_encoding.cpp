@@ -1,5 +1,6 @@
 #include "batch/text_encoding.h"
 
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,19 @@ std::optional<std::size_t> encodeCp932(std::string_view utf8, std::string& out)
         i += c.length;
     }
     return std::nullopt;
+}
+
+std::string describeCharacter(std::string_view utf8)
+{
+    char code[16];
+    const DecodedCharacter c = decodeUtf8(utf8);
+    if (c.length == 0) {
+        std::snprintf(code, sizeof code, "0x%02X",
+                      utf8.empty() ? 0u : unsigned(static_cast<unsigned char>(utf8[0])));
+        return std::string("バイト ") + code;
+    }
+    std::snprintf(code, sizeof code, "U+%04X", unsigned(c.codePoint));
+    return "「" + std::string(utf8.substr(0, c.length)) + "」（" + code + "）";
 }
 
 } // namespace tallivo::batch

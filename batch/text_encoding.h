@@ -53,4 +53,9 @@ private:
 // of it was written.
 std::optional<std::size_t> encodeCp932(std::string_view utf8, std::string& out);
 
+// The character at the start of a UTF-8 text as a message names it, shown and
+// by its code point, for one the reader may not see or tell from another:
+// "「𠮷」（U+20BB7）". A byte that starts no character is named as the byte.
+std::string describeCharacter(std::string_view utf8);
+
 } // namespace tallivo::batch

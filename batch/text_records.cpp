@@ -549,7 +549,7 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
 {
     if (!m_bytes.rewind(error))
         return ReadStatus::Unreadable;
-    InputBytes bytes(m_bytes);
+    InputBytes input(m_bytes);
     const char separators[2] = {m_separator, '\0'};
     RecordSplitter splitter(std::string_view(separators, 1));
     const std::string problem = std::string("文字コードが ") + encodingName(m_encoding) +
@@ -580,7 +580,7 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
         }
         sink.take(record);
     };
-    return feedAll(bytes, splitter, take, progress, error);
+    return feedAll(input, splitter, take, progress, error);
 }
 
 std::string TextRecords::placeOf(long line, int) const

@@ -93,7 +93,8 @@ public:
             if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_encoded)) {
                 m_error = row ? m_inputs[row->input] + ":" + std::to_string(row->line) + ": "
                               : std::string();
-                m_error += "CP932 で書けない文字があります: " + shown(std::string(text));
+                m_error += "CP932 で書けない文字" + batch::describeCharacter(text.substr(*at)) +
+                           "があります: " + shown(std::string(text));
                 return false;
             }
             bytes = m_encoded;
@@ -346,11 +347,15 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         // written, as bad lines are.
         if (run.commandLine.report.encoding == batch::Encoding::Cp932) {
             std::string encoded;
-            for (const std::string& name : row.names) {
+            for (const std::string& rowName : row.names) {
                 encoded.clear();
-                if (batch::encodeCp932(name, encoded)) {
+                if (const std::optional<std::size_t> at = batch::encodeCp932(rowName, encoded)) {
                     ++run.unwritableNames;
-                    tell(placed(row.line), "CP932 で書けない文字を含む名前", name);
+                    tell(placed(row.line),
+                         "CP932 で書けない文字" +
+                             batch::describeCharacter(std::string_view(rowName).substr(*at)) +
+                             "を含む名前",
+                         rowName);
                     break;
                 }
             }
@@ -429,7 +434,10 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     };
     events.badLine = [&](const batch::ReadProblem& bad) {
         ++run.badLines;
-        tell(shownName + bad.place, bad.reason, bad.text);
+        tell(shownName + bad.place,
+             bad.totalLine ? bad.reason + "。--skip-total-rows で合計の行を読み飛ばせます"
+                           : bad.reason,
+             bad.text);
     };
     events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
         tell(shownName + line.place, skipMessage(reason), line.text);

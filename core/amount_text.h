@@ -45,12 +45,17 @@ void formatAmountInto(std::string& out, std::int64_t value, std::string_view pat
 // not UTF-8) is unreadable. No input overflows: the digits are counted, never
 // accumulated past eight.
 struct AmountReading {
+    // GCC's -Wshadow takes a scoped enumerator for a name of the enclosing
+    // scope; this one is only ever reached as Status::Amount, never as the type.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum class Status {
         Empty,      // the empty text
         Amount,     // a readable amount of at most kMaxEntryAmount
         TooLarge,   // digits only, but more than an entry can hold
         Unreadable, // not an amount at all
     };
+#pragma GCC diagnostic pop
     Status status = Status::Empty;
     Amount amount = 0;  // valid when status == Amount
     std::string digits; // the significant digits (ASCII), for Amount and TooLarge

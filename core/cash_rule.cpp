@@ -1,5 +1,7 @@
 #include "core/cash_rule.h"
 
+#include "core/amount_text.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -320,6 +322,50 @@ std::string formatRule(const CashRule& rule)
         }
     }
     return out;
+}
+
+std::string describeRule(const CashRule& rule)
+{
+    auto count = [](Amount pieces) { return formatAmount(pieces, kDisplayPattern) + " 枚"; };
+    int allowedCount = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        allowedCount += rule.allows(slot) ? 1 : 0;
+    std::vector<std::string> parts;
+    if (allowedCount == 0)
+        return "どの金種も使わない";
+    if (allowedCount < kSlotCount) {
+        // The shorter list, as the text form chooses it.
+        const bool only = allowedCount < kSlotCount - allowedCount;
+        std::string faces;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            if (rule.allows(slot) != only)
+                continue;
+            if (!faces.empty())
+                faces += "・";
+            faces += kDenominations[slot].name;
+        }
+        parts.push_back(faces + (only ? "だけ" : "なし"));
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!rule.allows(slot))
+            continue;
+        const Amount least = rule.minCount(slot);
+        const bool most = rule.hasMaximum(slot);
+        std::string face(kDenominations[slot].name);
+        if (least > 0 && most && least == rule.maxCount(slot))
+            parts.push_back(face + " " + count(least) + "ちょうど");
+        else if (least > 0 && most)
+            parts.push_back(face + " " + formatAmount(least, kDisplayPattern) + "〜" +
+                            count(rule.maxCount(slot)));
+        else if (least > 0)
+            parts.push_back(face + " " + count(least) + "以上");
+        else if (most)
+            parts.push_back(face + " " + count(rule.maxCount(slot)) + "まで");
+    }
+    std::string words;
+    for (const std::string& part : parts)
+        words += (words.empty() ? "" : "、") + part;
+    return words;
 }
 
 } // namespace tallivo

@@ -103,6 +103,12 @@ RuleReading readRuleText(std::string_view text);
 // excluded), min, max, faces largest first; the default rule is the empty text.
 std::string formatRule(const CashRule& rule);
 
+// A rule in words, as a clerk says it: "一万円なし、千円 5 枚以上". What is not
+// used comes first ("一万円・二千円なし", or "千円・百円だけ" where fewer faces are
+// used than not), then each used face's counts, largest face first: "5 枚以上",
+// "20 枚まで", "3 枚ちょうど", "5〜10 枚". The default rule is the empty text.
+std::string describeRule(const CashRule& rule);
+
 // The slot of a face value, or nothing when no denomination has it.
 std::optional<int> slotOfFace(std::int64_t faceValue);
 

@@ -4,12 +4,19 @@
 #include "count/count_window.h"
 #include "ui/toolkit.h"
 
+#include <QApplication>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tallivo {
 namespace {
@@ -194,6 +201,128 @@ void StorePanel::showTotal(const batch::StoreTotal& total)
                   .arg(total.discrepancy ? QStringLiteral("、") +
                                                toQString(describeDiscrepancy(*total.discrepancy))
                                          : QString()));
+}
+
+namespace {
+
+// The parts' layout as the scroll area reads it. A layout whose parts wrap
+// words answers a height for a width with the height it prefers; the area
+// would take that as the least and scroll where nothing is hidden. Inside,
+// the words wrap as before.
+class PartsLayout final : public QBoxLayout {
+public:
+    explicit PartsLayout(QWidget* parent) : QBoxLayout(LeftToRight, parent) {}
+    bool hasHeightForWidth() const override { return false; }
+};
+
+} // namespace
+
+PartsArea::PartsArea(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("countParts"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    // The parts take the keyboard; the area is no stop on the way through them.
+    setFocusPolicy(Qt::NoFocus);
+    auto* content = new QWidget(this);
+    m_parts = new PartsLayout(content);
+    setWidget(content);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { reveal(now); });
+}
+
+QSize PartsArea::sizeHint() const
+{
+    const int frame = 2 * frameWidth();
+    return widget()->sizeHint() + QSize(frame, frame);
+}
+
+QSize PartsArea::leastSideBySide() const
+{
+    const QMargins margins = m_parts->contentsMargins();
+    const int frame = 2 * frameWidth();
+    int width = margins.left() + margins.right() + frame;
+    int height = 0;
+    for (int i = 0; i < m_parts->count(); ++i) {
+        const QSize least = m_parts->itemAt(i)->minimumSize();
+        width += least.width() + (i > 0 ? m_parts->spacing() : 0);
+        height = std::max(height, least.height());
+    }
+    return QSize(width, height + margins.top() + margins.bottom() + frame);
+}
+
+QSize PartsArea::sideBySide() const
+{
+    return leastSideBySide() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+}
+
+bool PartsArea::isSideBySide() const
+{
+    return m_parts->direction() == QBoxLayout::LeftToRight;
+}
+
+void PartsArea::arrange(const QSize& room)
+{
+    // Side by side only where they need no sideways scrolling: a window too
+    // low for them has the width of a vertical scroll bar less.
+    const QSize least = leastSideBySide();
+    const int bar = verticalScrollBar()->sizeHint().width();
+    const bool sideBySide =
+        room.width() >= least.width() + (room.height() < least.height() ? bar : 0);
+    const QBoxLayout::Direction direction =
+        sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_parts->direction() == direction)
+        return;
+    m_parts->setDirection(direction);
+    // Above the rest, the first part keeps its own width, not the window's.
+    if (QWidget* first = m_parts->itemAt(0)->widget())
+        m_parts->setAlignment(first, sideBySide ? Qt::Alignment(Qt::AlignTop)
+                                                : Qt::Alignment(Qt::AlignLeft | Qt::AlignTop));
+}
+
+void PartsArea::resizeEvent(QResizeEvent* event)
+{
+    // The event is the viewport's, which loses the scroll bars' room as they
+    // come: the parts are arranged by the area's whole size, once.
+    const bool before = isSideBySide();
+    arrange(size());
+    QScrollArea::resizeEvent(event);
+    // The part the keyboard is in moved with the others; it is found again
+    // once they are laid out anew.
+    if (before != isSideBySide())
+        QTimer::singleShot(0, this, [this] { reveal(QApplication::focusWidget()); });
+}
+
+bool PartsArea::focusNextPrevChild(bool next)
+{
+    // QScrollArea would scroll to the new focus by its own margins, over what
+    // reveal() (called on every change of focus, Tab or not) has just shown.
+    return QWidget::focusNextPrevChild(next);
+}
+
+void PartsArea::reveal(QWidget* focused)
+{
+    if (!focused || !isVisible() || !widget()->isAncestorOf(focused))
+        return;
+    // A click lands on what the user sees; the view stays where it is.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    // The whole group the focus is in, where it fits: 予定額 and 過不足 stay
+    // in sight while their entries are typed in, the count's totals while
+    // its rows are.
+    const QSize room = viewport()->size();
+    for (QWidget* part = focused->parentWidget(); part && part != widget();
+         part = part->parentWidget()) {
+        if (!qobject_cast<QGroupBox*>(part))
+            continue;
+        if (part->width() <= room.width() && part->height() <= room.height()) {
+            ensureWidgetVisible(part, 0, 0);
+            return;
+        }
+        break;
+    }
+    const int margin = fontMetrics().height();
+    ensureWidgetVisible(focused, margin, margin);
 }
 
 } // namespace tallivo

@@ -29,6 +29,18 @@ QString when(const QDateTime& at)
     return at.toString(QStringLiteral("yyyy年M月d日 HH:mm"));
 }
 
+// The stamp boxes at the right, from `top` down: the same boxes and labels
+// as the payroll forms have.
+void drawStamps(PageCanvas& canvas, qreal top, const std::vector<std::string>& labels)
+{
+    QStringList shown;
+    for (const std::string& label : labels)
+        shown << toQString(label);
+    print::drawStampBoxes(
+        canvas, QPointF(canvas.sizeMm().width() - print::stampBoxesSize(shown.size()).width(), top),
+        shown);
+}
+
 class CountDocument final : public print::PagedDocument {
 public:
     explicit CountDocument(const CountReport& report) : m_report(report) {}
@@ -80,11 +92,7 @@ public:
 
         top = drawSummary(canvas, top + 8, width);
         top = drawChange(canvas, top + 4, width);
-        // The boxes of the two people, the same as on every form.
-        const QStringList stamps{QStringLiteral("計数者"), QStringLiteral("確認者")};
-        print::drawStampBoxes(
-            canvas, QPointF(width - print::stampBoxesSize(stamps.size()).width(), top + 10),
-            stamps);
+        drawStamps(canvas, top + 10, m_report.stamps);
         canvas.pageNumber(index, 1);
     }
 
@@ -156,11 +164,12 @@ private:
 
     batch::CountTable countTable() const
     {
-        using Column = batch::CountTable::Column;
-        std::vector<Column> columns{Column::Name, Column::Loose, Column::Packs, Column::Pieces,
-                                    Column::Value};
+        using CountColumn = batch::CountTable::Column;
+        std::vector<CountColumn> columns{CountColumn::Name, CountColumn::Loose, CountColumn::Packs,
+                                         CountColumn::Pieces, CountColumn::Value};
         if (m_report.sheet.floatPlan)
-            columns.insert(columns.end(), {Column::Kept, Column::Deposit, Column::DepositValue});
+            columns.insert(columns.end(),
+                           {CountColumn::Kept, CountColumn::Deposit, CountColumn::DepositValue});
         return batch::CountTable(m_report.sheet, std::move(columns),
                                  batch::CountTable::Style::Printed);
     }
@@ -204,16 +213,16 @@ private:
         }
 
         const qreal columnWidth = (width - 10) / 2;
-        auto drawLines = [&](const std::vector<Shown>& lines, qreal left) {
+        auto drawLines = [&](const std::vector<Shown>& lines, qreal x) {
             qreal y = top;
             for (const Shown& line : lines) {
                 const TextStyle style{Face::PGothic, line.strong ? 12.0 : 10.0, line.strong};
-                canvas.fittedLine(QRectF(left, y, columnWidth * 0.45, 7), line.caption, style,
+                canvas.fittedLine(QRectF(x, y, columnWidth * 0.45, 7), line.caption, style,
                                   Qt::AlignLeft);
-                canvas.fittedLine(QRectF(left + columnWidth * 0.45, y, columnWidth * 0.55, 7),
+                canvas.fittedLine(QRectF(x + columnWidth * 0.45, y, columnWidth * 0.55, 7),
                                   line.value, {Face::Gothic, style.points, line.strong},
                                   Qt::AlignRight);
-                canvas.line(QPointF(left, y + 7), QPointF(left + columnWidth, y + 7), 0.1);
+                canvas.line(QPointF(x, y + 7), QPointF(x + columnWidth, y + 7), 0.1);
                 y += 8;
             }
             return y;
@@ -343,10 +352,7 @@ public:
         top += kRowMm;
         m_pieces.drawRules(canvas, piecesTop, top);
 
-        const QStringList stamps{QStringLiteral("計数者"), QStringLiteral("確認者")};
-        print::drawStampBoxes(
-            canvas, QPointF(width - print::stampBoxesSize(stamps.size()).width(), piecesTop),
-            stamps);
+        drawStamps(canvas, piecesTop, m_report.stamps);
         canvas.pageNumber(index, 1);
     }
 

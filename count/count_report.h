@@ -2,7 +2,8 @@
 
 // The count on paper: one A4 page with the counts per denomination, the
 // total, 予定額 and 過不足, the float kept and the deposit, the date, and
-// boxes for the person who counted and the one who checked. A layout of the
+// the boxes the people who count and check it stamp, labelled as the payroll
+// forms' are. A layout of the
 // printing layer (print/paged_document.h), printed, previewed and saved as a
 // PDF through it.
 
@@ -10,6 +11,7 @@
 #include "core/cash_count.h"
 #include "core/result.h"
 #include "print/paged_document.h"
+#include "print/print_report.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,12 +30,14 @@ struct CountReport {
     // Tomorrow's change, when tomorrow's float is given, and its fee line.
     std::optional<ChangeOrder> change;
     QString changeFee;
+    std::vector<std::string> stamps = print::defaultStamps();
 };
 
 // The shop's evening on paper: each register's count and the 店舗合計.
 struct StoreReport {
     batch::StoreTotal total;
     QDateTime printedAt;
+    std::vector<std::string> stamps = print::defaultStamps();
 };
 
 std::unique_ptr<print::PagedDocument> makeStoreDocument(const StoreReport& report);

@@ -6,6 +6,7 @@
 #include "core/bank_order.h"
 #include "count/count_panels.h"
 #include "count/history_model.h"
+#include "print/print_preview.h"
 #include "print/print_report.h"
 #include "ui/data_folder.h"
 #include "ui/number_entry.h"
@@ -34,6 +35,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -186,15 +188,15 @@ CountWindow::CountWindow(CountDesk& desk, CountStorage storage, QWidget* parent)
     setWindowTitle(QStringLiteral("現金を数える - Tallivo"));
     setFont(japaneseFont(FontFace::PGothic, kPoints));
 
-    auto* client = new QWidget(this);
-    auto* columns = new QHBoxLayout(client);
+    m_parts = new PartsArea(this);
+    QBoxLayout* columns = m_parts->parts();
     columns->addWidget(buildCountTable(), 0, Qt::AlignTop);
     auto* side = new QVBoxLayout;
     side->addWidget(buildExpected());
     side->addWidget(buildFloat());
     side->addWidget(buildHistory(), 1);
     columns->addLayout(side, 1);
-    setCentralWidget(client);
+    setCentralWidget(m_parts);
     buildMenus();
     buildFocusOrder();
 
@@ -202,6 +204,15 @@ CountWindow::CountWindow(CountDesk& desk, CountStorage storage, QWidget* parent)
     reloadHistory();
     recalculate();
     m_rows[0].loose->setFocus();
+
+    // Where it fits, the window opens as it always has: at the size Qt gives
+    // a new window (its size hint, within two thirds of the screen), never
+    // smaller than its parts side by side. Where it does not, the window is
+    // made to fit the screen as it is shown, and its parts scroll.
+    const QSize menus(0, menuBar()->sizeHint().height());
+    resize((m_parts->sizeHint() + menus)
+               .boundedTo(screen()->availableGeometry().size() * 2 / 3)
+               .expandedTo(m_parts->sideBySide() + menus));
 }
 
 CountWindow::~CountWindow() = default;
@@ -209,6 +220,7 @@ CountWindow::~CountWindow() = default;
 QWidget* CountWindow::buildCountTable()
 {
     auto* box = new QGroupBox(QStringLiteral("数えた現金"), this);
+    box->setObjectName(QStringLiteral("countTable"));
     auto* grid = new QGridLayout(box);
     grid->setHorizontalSpacing(6);
     const QFont figures = japaneseFont(FontFace::Gothic, kPoints);
@@ -320,8 +332,8 @@ QWidget* CountWindow::buildCountTable()
         {"clear", "クリア", &CountWindow::clearCount},
     };
     commands->addStretch(1);
-    for (const auto& [name, caption, slot] : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(caption), box);
+    for (const auto& [name, text, slot] : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(text), box);
         button->setObjectName(QString::fromUtf8(name));
         connect(button, &QPushButton::clicked, this, slot);
         commands->addWidget(button);
@@ -333,6 +345,7 @@ QWidget* CountWindow::buildCountTable()
 QWidget* CountWindow::buildExpected()
 {
     auto* box = new QGroupBox(QStringLiteral("予定額と過不足"), this);
+    box->setObjectName(QStringLiteral("expectedBox"));
     auto* grid = new QGridLayout(box);
     const QFont figures = japaneseFont(FontFace::Gothic, kPoints);
     auto makeEntry = [&](const char* name, const QString& accessible) {
@@ -402,6 +415,7 @@ QWidget* CountWindow::buildExpected()
 QWidget* CountWindow::buildFloat()
 {
     auto* box = new QGroupBox(QStringLiteral("釣銭準備金 (残す額) と入金"), this);
+    box->setObjectName(QStringLiteral("floatBox"));
     auto* grid = new QGridLayout(box);
     const QFont figures = japaneseFont(FontFace::Gothic, kPoints);
     m_floatByCounts =
@@ -453,6 +467,7 @@ QWidget* CountWindow::buildFloat()
 QWidget* CountWindow::buildHistory()
 {
     auto* box = new QGroupBox(QStringLiteral("記録"), this);
+    box->setObjectName(QStringLiteral("historyBox"));
     auto* layout = new QVBoxLayout(box);
     auto* noteLine = new QHBoxLayout;
     // The register is kept from one count to the next: an evening counts
@@ -504,7 +519,11 @@ QWidget* CountWindow::buildHistory()
     // The note, last, takes the room the figures leave; reloadHistory keeps
     // it wide enough to read.
     m_historyView->horizontalHeader()->setStretchLastSection(true);
-    m_historyView->setMinimumSize(440, 100);
+    // Narrower by a scroll bar than the room it has when the window opens:
+    // on a screen too low for the window, the bar takes that width and the
+    // parts stay side by side (PartsArea).
+    m_historyView->setMinimumSize(440 - m_historyView->verticalScrollBar()->sizeHint().width(),
+                                  100);
     // The log and today's 店舗合計 share the room, a tab each.
     auto* tabs = new QTabWidget(box);
     tabs->setObjectName(QStringLiteral("historyTabs"));
@@ -909,7 +928,8 @@ CountReport CountWindow::report() const
                      m_note->text().simplified(),
                      m_register->currentText().simplified(),
                      std::nullopt,
-                     QString()};
+                     QString(),
+                     print::rememberedStamps(m_storage.settings)};
     if (totalPieces(m_targets) > 0) {
         page.change = m_change;
         page.changeFee = m_changePanel->feeSource().estimate(m_change.fetch);
@@ -967,14 +987,15 @@ void CountWindow::savePdf()
 
 void CountWindow::previewStorePrint()
 {
-    m_storePrinted = StoreReport{m_storeTotal, m_desk.now()};
+    m_storePrinted =
+        StoreReport{m_storeTotal, m_desk.now(), print::rememberedStamps(m_storage.settings)};
     openPreview(QStringLiteral("storePrintPreview"), QStringLiteral("店舗合計"),
                 [this](QPrinter& printer) { return printStore(printer, m_storePrinted); });
 }
 
 void CountWindow::saveStorePdf()
 {
-    const StoreReport page{m_storeTotal, m_desk.now()};
+    const StoreReport page{m_storeTotal, m_desk.now(), print::rememberedStamps(m_storage.settings)};
     savePdfAs(QStringLiteral("店舗合計_") +
                   page.printedAt.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".pdf"),
               [&page](const QString& path) { return writeStorePdf(path, page); });

@@ -31,6 +31,7 @@ namespace tallivo {
 class NumberEntry;
 class ChangePanel;
 class HistoryModel;
+class PartsArea;
 class StorePanel;
 
 // What the count window asks of the desktop. Tests answer instead.
@@ -144,6 +145,7 @@ private:
     CountSheet m_sheet;
     bool m_updating = false;
 
+    PartsArea* m_parts = nullptr;
     std::array<Row, kSlotCount> m_rows{};
     QLabel* m_totalPieces = nullptr;
     QLabel* m_totalAmount = nullptr;

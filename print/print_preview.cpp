@@ -93,12 +93,17 @@ void applyRememberedHeader(Report& report, QSettings* settings)
         return;
     if (report.company.empty())
         report.company = toStdString(settings->value(QString::fromLatin1(kCompanyKey)).toString());
-    if (report.stamps == defaultStamps()) {
-        const QString kept = settings->value(QString::fromLatin1(kStampsKey)).toString();
-        if (std::optional<std::vector<std::string>> stamps = parseStamps(toStdString(kept));
-            stamps && !kept.isEmpty())
-            report.stamps = std::move(*stamps);
-    }
+    if (report.stamps == defaultStamps())
+        report.stamps = rememberedStamps(settings);
+}
+
+std::vector<std::string> rememberedStamps(const QSettings* settings)
+{
+    if (!settings)
+        return defaultStamps();
+    const QString kept = settings->value(QString::fromLatin1(kStampsKey)).toString();
+    std::optional<std::vector<std::string>> stamps = parseStamps(toStdString(kept));
+    return stamps && !kept.isEmpty() ? std::move(*stamps) : defaultStamps();
 }
 
 void rememberHeader(const Report& report, QSettings* settings)
@@ -482,8 +487,18 @@ void PreviewDialog::showPageNumber()
     m_pageCount->setText(QStringLiteral("/ %1").arg(m_preview->pageCount()));
 }
 
+void PreviewDialog::setSuggestedPlace(const QString& folder, const QString& stem)
+{
+    m_suggestedFolder = folder;
+    m_suggestedStem = stem;
+}
+
 QString PreviewDialog::suggestedFileName() const
 {
+    const QString title = toQString(std::string(layoutTitle(layout())));
+    if (!m_suggestedFolder.isEmpty())
+        return QDir(m_suggestedFolder)
+            .filePath(QStringLiteral("%1_%2.pdf").arg(m_suggestedStem, title));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();

@@ -50,6 +50,9 @@ public:
 // The company and the stamps last printed with, into a report that has
 // none of its own.
 void applyRememberedHeader(Report& report, QSettings* settings);
+// The stamp boxes' labels last printed with, or the default ones: every form
+// with boxes (the count's page too) has the same.
+std::vector<std::string> rememberedStamps(const QSettings* settings);
 void rememberHeader(const Report& report, QSettings* settings);
 
 class PreviewDialog : public QDialog {
@@ -65,6 +68,10 @@ public:
     const Report& report() const { return m_report; }
     int pageCount() const;
     int currentPage() const; // from 1
+    // Where 「PDF に保存…」 proposes the file: beside the list it was made
+    // from, named after it ("給与_金種表.pdf"). Without it, the documents
+    // folder and the layout's title with the pay date.
+    void setSuggestedPlace(const QString& folder, const QString& stem);
 
 signals:
     void pdfSaved(const QString& path);
@@ -90,6 +97,8 @@ private:
 
     Report m_report;
     PrintDesk& m_desk;
+    QString m_suggestedFolder;
+    QString m_suggestedStem;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget* m_preview = nullptr;
     QComboBox* m_layout = nullptr;

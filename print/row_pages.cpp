@@ -84,9 +84,8 @@ void summaryBlocks(std::vector<EndBlock>& blocks, std::shared_ptr<const SummaryT
         EndBlock block;
         block.heightMm =
             kGapMm + kTitleMm + summary->headerMm + qreal(to - from + (last ? 1 : 0)) * line;
-        block.draw = [summary, from, to, last](PageCanvas& canvas, qreal top) {
+        block.draw = [summary, from, to, last, line](PageCanvas& canvas, qreal top) {
             const RowTable& table = *summary->table;
-            const qreal line = summary->lineMm;
             top += kGapMm;
             canvas.fittedLine(QRectF(0, top, table.widthMm(), kTitleMm),
                               from == 0 ? QStringLiteral("所属別集計")

@@ -6,7 +6,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkgconf libzip-dev zlib1g-dev 
 UI_PACKAGES=(qt6-base-dev libfontconfig-dev qt6-translations-l10n libgl-dev fonts-ipafont-gothic)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format xvfb
     desktop-file-utils appstream dpkg-dev file xdotool
-    poppler-utils cups-daemon cups-client printer-driver-cups-pdf
+    fonts-hanazono poppler-utils cups-daemon cups-client printer-driver-cups-pdf
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0
     python3 python3-openpyxl python3-olefile libreoffice-calc-nogui)
 

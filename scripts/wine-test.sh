@@ -178,6 +178,7 @@ declare -A windows_skips=(
 )
 
 failures=0
+reruns=0
 record() { # status, name, seconds, detail
     printf '%-7s %-40s %6s s  %s\n' "$1" "$2" "$3" "$4" | tee -a "$results"
     [ "$1" = FAIL ] && failures=$((failures + 1))
@@ -203,22 +204,42 @@ summary_of() {
 run_program() { # pass-name platform name env workdir command...
     local pass=$1 platform=$2 name=$3 env=$4 workdir=$5
     shift 5
-    local log=$logs/$name.$pass.log t0 status=0 envs=()
+    local log=$logs/$name.$pass.log t0 status=0 envs=() first=
     [ "$env" = - ] || IFS=$'\x1f' read -r -a envs <<<"$env"
     t0=$EPOCHREALTIME
-    (
-        cd "$workdir"
-        for e in "${envs[@]}"; do export "${e?}"; done
-        export QT_QPA_PLATFORM=$platform
-        exec timeout 900 "$@"
-    ) >"$log" 2>&1 </dev/null || status=$?
+    launch() {
+        (
+            cd "$workdir"
+            for e in "${envs[@]}"; do export "${e?}"; done
+            export QT_QPA_PLATFORM=$platform
+            exec timeout 900 "$@"
+        ) >"$log" 2>&1 </dev/null
+    }
+    launch "$@" || status=$?
+    # A program that dies without a word about its cases (Wine has ended a
+    # window test with an access violation, status 5, on a loaded machine
+    # where it passes alone and under AddressSanitizer on Linux) gets one
+    # more run; the first log is kept and the pass is reported as such.
+    if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && ! grep -aqE '^(Totals: |\[==========\])|FAIL!|\[  FAILED  \]' "$log"; then
+        first="$log.first-run"
+        mv "$log" "$first"
+        echo "        $name ($pass) ended with status $status and no cases reported; its log's end:"
+        tail -n 15 "$first" | sed 's/^/        /' || true
+        status=0
+        launch "$@" || status=$?
+    fi
     local seconds
     seconds=$(awk "BEGIN { printf \"%.1f\", $EPOCHREALTIME - $t0 }")
     if [ "$status" -eq 0 ]; then
-        record PASS "$name ($pass)" "$seconds" "$(summary_of "$log")"
+        record PASS "$name ($pass)" "$seconds" \
+            "$(summary_of "$log")${first:+ (on a second run: the first died, log: $first)}"
+        [ -z "$first" ] || reruns=$((reruns + 1))
     else
         record FAIL "$name ($pass)" "$seconds" "exit $status: $(summary_of "$log") (log: $log)"
-        grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" | head -20 | sed 's/^/        /'
+        # What went wrong, or (a crash says nothing of its cases) the log's
+        # last lines; a log with neither must not end the whole run.
+        { grep -aE 'FAIL!|\[  FAILED  \]|Failure|error' "$log" || tail -n 15 "$log"; } |
+            head -20 | sed 's/^/        /' || true
     fi
 }
 
@@ -269,4 +290,5 @@ while IFS=$'\t' read -r kind name labels env workdir command; do
 done <<<"$plan"
 
 echo "== $(grep -c '^PASS' "$results") passed, $(grep -c '^SKIP' "$results") skipped, $failures failed (list: $results)"
+[ "$reruns" -eq 0 ] || echo "== $reruns passed only on a second run after dying without a word (see their first logs)"
 [ "$failures" -eq 0 ]

@@ -141,6 +141,12 @@ void Autosave::changed()
 void Autosave::writeNow()
 {
     m_timer.stop();
+    // A new sheet with no one on it (only blank rows) holds nothing to
+    // recover; a file's sheet emptied is still a change to it.
+    if (m_originalPath.isEmpty() && m_list.people() == 0) {
+        discard();
+        return;
+    }
     if (!m_dirty || !lock())
         return;
     // The rows, each with its record in the file the sheet was read from; the
@@ -162,7 +168,7 @@ void Autosave::writeNow()
     }
     QJsonObject meta;
     meta.insert(QStringLiteral("file"), m_originalPath);
-    meta.insert(QStringLiteral("rows"), m_list.size());
+    meta.insert(QStringLiteral("rows"), m_list.people());
     meta.insert(QStringLiteral("nisen"), m_list.defaultRule().allows(kNisenSlot));
     // The description first: a copy is only offered once its data is there.
     if (autosave::writeFile(base + QStringLiteral(".json"), QJsonDocument(meta).toJson()) &&

@@ -64,7 +64,7 @@ std::shared_ptr<const std::string> readWhole(const QString& path, std::string& e
 
 BadLine badLineOf(const batch::ReadProblem& problem)
 {
-    return {problem.line, toQString(problem.text), toQString(problem.reason)};
+    return {problem.line, toQString(problem.text), toQString(problem.reason), problem.totalLine};
 }
 
 // What one read on the worker thread gives back.

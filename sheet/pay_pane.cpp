@@ -152,7 +152,7 @@ void PayPane::refresh()
         emit heightChanged();
     }
     m_defaultRuleText->setText(QStringLiteral("既定の金種指定: ") +
-                               describeRule(m_sheet.list().defaultRule()));
+                               ruleInWords(m_sheet.list().defaultRule()));
     m_bankCaption->setText(stock ? QStringLiteral("銀行での払い出し（在庫で足りない分）")
                                  : QStringLiteral("銀行での払い出し（すべての枚数）"));
     if (m_sheet.serving())

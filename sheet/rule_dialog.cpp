@@ -28,27 +28,10 @@ QString faceDigits(int slot)
 
 } // namespace
 
-QString describeRule(const CashRule& rule)
+QString ruleInWords(const CashRule& rule)
 {
-    QStringList excluded, minimums, maximums;
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-        if (!rule.allows(slot)) {
-            excluded << faceName(slot);
-            continue;
-        }
-        if (rule.minCount(slot) > 0)
-            minimums << QStringLiteral("%1 %2 枚").arg(faceName(slot)).arg(rule.minCount(slot));
-        if (rule.hasMaximum(slot))
-            maximums << QStringLiteral("%1 %2 枚").arg(faceName(slot)).arg(rule.maxCount(slot));
-    }
-    QStringList parts;
-    if (!excluded.isEmpty())
-        parts << QStringLiteral("使わない: ") + excluded.join(QStringLiteral("・"));
-    if (!minimums.isEmpty())
-        parts << QStringLiteral("最低: ") + minimums.join(QStringLiteral("・"));
-    if (!maximums.isEmpty())
-        parts << QStringLiteral("最高: ") + maximums.join(QStringLiteral("・"));
-    return parts.isEmpty() ? QStringLiteral("指定なし") : parts.join(QStringLiteral("、"));
+    const std::string words = describeRule(rule);
+    return words.empty() ? QStringLiteral("指定なし") : toQString(words);
 }
 
 RuleDialog::RuleDialog(const QString& title, const CashRule& rule,
@@ -63,7 +46,7 @@ RuleDialog::RuleDialog(const QString& title, const CashRule& rule,
 
     if (followsDefault) {
         m_follow = new QCheckBox(
-            QStringLiteral("シートの既定に従う（%1）(&D)").arg(describeRule(defaultRule)), this);
+            QStringLiteral("シートの既定に従う（%1）(&D)").arg(ruleInWords(defaultRule)), this);
         m_follow->setObjectName(QStringLiteral("followDefault"));
         m_follow->setChecked(*followsDefault);
         column->addWidget(m_follow);

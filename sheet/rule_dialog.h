@@ -21,9 +21,9 @@ class QSpinBox;
 
 namespace tallivo {
 
-// A rule in Japanese, for a tooltip or a label: "使わない: 一万円・二千円、最低:
-// 千円 5 枚"; the default rule is "指定なし".
-QString describeRule(const CashRule& rule);
+// A rule in words, for a cell, a tooltip or a label: "一万円・二千円なし、千円 5
+// 枚以上"; the default rule is "指定なし".
+QString ruleInWords(const CashRule& rule);
 
 class RuleDialog : public QDialog {
     Q_OBJECT

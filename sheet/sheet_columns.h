@@ -11,6 +11,10 @@
 
 namespace tallivo {
 
+// GCC's -Wshadow takes a scoped enumerator for a name of the enclosing
+// scope; this one is only ever reached as ColumnKind::Amount, never as the type.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class ColumnKind {
     Number, // the row's place in the list, from 1
     Name,
@@ -23,6 +27,7 @@ enum class ColumnKind {
     Pieces,     // all pieces of the row
     Source,     // another column of the file the rows were read from, as it is
 };
+#pragma GCC diagnostic pop
 
 struct SheetColumn {
     ColumnKind kind = ColumnKind::Number;

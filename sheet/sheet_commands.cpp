@@ -134,4 +134,26 @@ void SettingsCommand::undo()
     m_model.applySettings(m_before);
 }
 
+SortRowsCommand::SortRowsCommand(SheetModel& model, std::vector<int> order, int column,
+                                 bool descending, const QString& text, QUndoCommand* parent)
+    : QUndoCommand(text, parent), m_model(model), m_order(std::move(order)), m_column(column),
+      m_descending(descending)
+{
+}
+
+void SortRowsCommand::redo()
+{
+    m_model.permuteRows(m_order);
+    emit m_model.changeShown(0, 0, m_column);
+}
+
+void SortRowsCommand::undo()
+{
+    std::vector<int> back(m_order.size());
+    for (std::size_t at = 0; at < m_order.size(); ++at)
+        back[std::size_t(m_order[at])] = int(at);
+    m_model.permuteRows(back);
+    emit m_model.changeShown(0, 0, m_column);
+}
+
 } // namespace tallivo

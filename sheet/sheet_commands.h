@@ -81,6 +81,26 @@ private:
     int m_to = 0;
 };
 
+// The rows sorted: a new order of all of them, which the list is paid in
+// (with a stock), printed and saved in. Undone, they are as they were.
+class SortRowsCommand : public QUndoCommand {
+public:
+    // `order`: row `at` becomes the row that was order[at].
+    SortRowsCommand(SheetModel& model, std::vector<int> order, int column, bool descending,
+                    const QString& text, QUndoCommand* parent = nullptr);
+    void redo() override;
+    void undo() override;
+
+    int column() const { return m_column; }
+    bool descending() const { return m_descending; }
+
+private:
+    SheetModel& m_model;
+    std::vector<int> m_order;
+    int m_column = 0;
+    bool m_descending = false;
+};
+
 // The sheet's default rule or its stock.
 class SettingsCommand : public QUndoCommand {
 public:

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tallivo {
 namespace {
 
@@ -85,6 +87,7 @@ ColumnDialog::ColumnDialog(const ColumnQuestion& question, QWidget* parent)
     : QDialog(parent), m_fieldCount(question.fieldCount)
 {
     setObjectName(QStringLiteral("columnDialog"));
+    setFont(withFallback(font())); // a file's cells may hold what no Japanese face has
     keepOnScreen(this, objectName());
     setWindowTitle(QStringLiteral("列の指定"));
     auto* layout = new QVBoxLayout(this);
@@ -217,16 +220,36 @@ BadLinesDialog::BadLinesDialog(const QString& fileName, const std::vector<BadLin
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("badLinesDialog"));
+    setFont(withFallback(font()));
     keepOnScreen(this, objectName());
     setWindowTitle(QStringLiteral("読めない行があります"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(
-        QStringLiteral("「%1」の %2 行は支給額として読めませんでした。読めた %3 行だけを開くか、"
-                       "開くのをやめてファイルを直してください。")
-            .arg(fileName)
-            .arg(lines.size())
-            .arg(rowsRead),
-        this);
+    // Total lines are no people: the choice is to open without them, in the
+    // sheet's words (the command line's way of passing over them is its own).
+    const auto totals = std::size_t(
+        std::count_if(lines.begin(), lines.end(), [](const BadLine& l) { return l.totalLine; }));
+    QString text;
+    if (totals == lines.size())
+        text = QStringLiteral("「%1」の %2 行は合計の行で、人の行ではありません。合計の行を除いて"
+                              "ほかの %3 行を開くか、開くのをやめてください。")
+                   .arg(fileName)
+                   .arg(lines.size())
+                   .arg(rowsRead);
+    else if (totals > 0)
+        text = QStringLiteral("「%1」の %2 行は読めませんでした（うち %3 行は合計の行です）。"
+                              "読めた %4 行だけを開くか、開くのをやめてファイルを直してください。")
+                   .arg(fileName)
+                   .arg(lines.size())
+                   .arg(totals)
+                   .arg(rowsRead);
+    else
+        text = QStringLiteral("「%1」の %2 行は支給額として読めませんでした。読めた %3 "
+                              "行だけを開くか、開くのをやめてファイルを直してください。")
+                   .arg(fileName)
+                   .arg(lines.size())
+                   .arg(rowsRead);
+    auto* intro = new QLabel(text, this);
+    intro->setObjectName(QStringLiteral("badLinesIntro"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -245,8 +268,9 @@ BadLinesDialog::BadLinesDialog(const QString& fileName, const std::vector<BadLin
     layout->addWidget(m_list, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_open =
-        buttons->addButton(QStringLiteral("読めた行だけを開く(&O)"), QDialogButtonBox::AcceptRole);
+    m_open = buttons->addButton(totals == lines.size() ? QStringLiteral("合計の行を除いて開く(&O)")
+                                                       : QStringLiteral("読めた行だけを開く(&O)"),
+                                QDialogButtonBox::AcceptRole);
     m_cancel = buttons->addButton(QStringLiteral("開かない"), QDialogButtonBox::RejectRole);
     m_open->setObjectName(QStringLiteral("openWithout"));
     m_cancel->setObjectName(QStringLiteral("doNotOpen"));

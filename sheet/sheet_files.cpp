@@ -238,15 +238,6 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
 
 namespace {
 
-// "「𠮷」(U+20BB7)"
-QString characterText(const std::string& character)
-{
-    const batch::DecodedCharacter c = batch::decodeUtf8(character);
-    return QStringLiteral("「%1」(U+%2)")
-        .arg(toQString(character))
-        .arg(QString::number(c.codePoint, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
 bool isWorkbookPath(const QString& path)
 {
     return QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
@@ -276,15 +267,17 @@ bool SheetFiles::savePayroll(const QString& path, batch::SaveEncoding encoding, 
             if (!file.refusal.empty()) {
                 text = toQString(file.refusal) + QStringLiteral("。");
             } else if (file.unencodableRow >= 0) {
-                text = QStringLiteral("%1 行目「%2」の %3 は %4 では書けません。")
-                           .arg(file.unencodableRow + 1)
-                           .arg(toQString(list.name(file.unencodableRow)),
-                                characterText(file.unencodableCharacter), into);
+                text =
+                    QStringLiteral("%1 行目の氏名「%2」の文字%3は %4 では書けません。")
+                        .arg(file.unencodableRow + 1)
+                        .arg(toQString(list.name(file.unencodableRow)),
+                             toQString(batch::describeCharacter(file.unencodableCharacter)), into);
                 m_table.setCurrentIndex(
                     m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
             } else {
-                text = QStringLiteral("ファイルの行にある %1 は %2 では書けません。")
-                           .arg(characterText(file.unencodableCharacter), into);
+                text =
+                    QStringLiteral("ファイルの行にある文字%1は %2 では書けません。")
+                        .arg(toQString(batch::describeCharacter(file.unencodableCharacter)), into);
             }
             if (encoding != batch::SaveEncoding::AsSource) {
                 m_prompts.tellError(&m_window, text + QStringLiteral("何も保存していません。"));

@@ -138,7 +138,10 @@ QVariant SheetModel::display(const QModelIndex& index) const
     case ColumnKind::Transfer:
         return groupedFigure(row.transfer);
     case ColumnKind::Rule:
-        return toQString(formatRule(m_list.ownRule(index.row())));
+        // In words; its editor takes the text form (EditRole).
+        if (!m_list.hasOwnRule(index.row()))
+            return QString();
+        return toQString(describeRule(m_list.ownRule(index.row())));
     case ColumnKind::Count:
         return groupedFigure(row.breakdown.count(column.slot));
     case ColumnKind::Pieces:
@@ -156,8 +159,8 @@ QVariant SheetModel::toolTip(const QModelIndex& index) const
         lines << QStringLiteral("在庫から払う順に計算し直しています…");
     if (column(index.column()).kind == ColumnKind::Rule)
         lines << (m_list.hasOwnRule(r)
-                      ? QStringLiteral("金種指定: ") + describeRule(m_list.ownRule(r))
-                      : QStringLiteral("シートの既定: ") + describeRule(m_list.defaultRule()));
+                      ? QStringLiteral("金種指定: ") + ruleInWords(m_list.ownRule(r))
+                      : QStringLiteral("シートの既定: ") + ruleInWords(m_list.defaultRule()));
     if (row.problem) {
         const std::string reason = describeFailure(row.problem->failed);
         if (row.status == batch::RowStatus::Unpayable) {
@@ -200,6 +203,8 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
             const Amount amount = column.kind == ColumnKind::Amount ? row.amount : row.transfer;
             return amount == 0 ? QString() : groupedFigure(amount);
         }
+        if (column.kind == ColumnKind::Rule)
+            return toQString(formatRule(m_list.ownRule(index.row())));
         return display(index);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole: // why a row is red or amber, heard as it is seen
@@ -399,6 +404,13 @@ std::string SheetModel::copyText(int row, int column) const
     return {};
 }
 
+std::string SheetModel::shownText(int row, int column) const
+{
+    if (this->column(column).kind == ColumnKind::Rule)
+        return describeRule(m_list.ownRule(row));
+    return copyText(row, column);
+}
+
 void SheetModel::rowsChanged(int first, int last)
 {
     if (first <= last)
@@ -463,6 +475,17 @@ void SheetModel::moveEntries(int from, int count, int to)
     const int first = std::min(from, to);
     const int last = std::max(from, to) + count - 1;
     emit dataChanged(index(first, 0), index(last, 0));
+    serve();
+}
+
+void SheetModel::permuteRows(const std::vector<int>& order)
+{
+    // Every row may move: the views start afresh. A change of layout would
+    // have each view's row header keep a persistent index per row, which for
+    // a long list costs more than the sort.
+    beginResetModel();
+    m_list.permute(order);
+    endResetModel();
     serve();
 }
 

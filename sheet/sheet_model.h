@@ -87,6 +87,9 @@ public:
 
     // A cell as copied to a spreadsheet, in UTF-8: figures as plain digits.
     std::string copyText(int row, int column) const;
+    // A cell's text as it is shown, in UTF-8, for finding and sorting: the
+    // copy's text, a rule in words. It only reads, so a worker may ask.
+    std::string shownText(int row, int column) const;
     // Whether the 2,000 yen note's cells are greyed: no rule uses it.
     bool nisenColumnOff() const { return !m_list.nisenColumn(); }
 
@@ -94,6 +97,8 @@ public:
     void insertEntries(int row, const std::vector<batch::PayrollEntry>& entries);
     std::vector<batch::PayrollEntry> removeEntries(int row, int count);
     void moveEntries(int from, int count, int to);
+    // The rows in a new order: row `at` becomes the row that was order[at].
+    void permuteRows(const std::vector<int>& order);
     void assign(const std::vector<batch::PayrollEntry>& entries);
     // A list of the sheet's own: its rows and the settings it came with, and
     // the file they keep their records in (none for a typed list).

@@ -13,8 +13,7 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
     report.reserve(std::size_t(list.size()));
     for (int index = 0; index < list.size(); ++index) {
         const batch::PayrollListRow row = list.row(index);
-        std::string name = list.name(index);
-        if (name.empty() && row.amount == 0)
+        if (!list.isPerson(index))
             continue;
         if (row.status == batch::RowStatus::Unpayable) {
             ++out.unpayableRows;
@@ -26,7 +25,7 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
         // The sheet's own row numbers, so a row left off shows as a gap.
         print::ReportRow printed;
         printed.number = index + 1;
-        printed.names = {std::move(name)};
+        printed.names = {list.name(index)};
         printed.id = list.id(index);
         printed.group = list.department(index);
         printed.amount = row.amount;

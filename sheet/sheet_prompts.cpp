@@ -2,6 +2,7 @@
 
 #include "print/print_preview.h"
 #include "sheet/sheet_dialogs.h"
+#include "ui/toolkit.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,7 @@ UnsavedAnswer SystemPrompts::askUnsaved(QWidget* parent, const QString& document
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Tallivo 一括計算"),
                     QStringLiteral("「%1」への変更を保存しますか？").arg(documentName),
                     QMessageBox::NoButton, parent);
+    box.setFont(withFallback(box.font())); // the document's name may be anything
     box.setInformativeText(QStringLiteral("保存しないと、変更は失われます。"));
     QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
     QPushButton* discard =
@@ -123,7 +125,12 @@ RecoveryAnswer SystemPrompts::offerRecovery(QWidget* parent,
 
 void SystemPrompts::tellError(QWidget* parent, const QString& text)
 {
-    QMessageBox::warning(parent, QStringLiteral("Tallivo 一括計算"), text);
+    // The message may show a character no Japanese face holds (a name
+    // Shift_JIS cannot write): another face draws it.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tallivo 一括計算"), text, QMessageBox::Ok,
+                    parent);
+    box.setFont(withFallback(box.font()));
+    box.exec();
 }
 
 bool SystemPrompts::offerSaveAs(QWidget* parent, const QString& text)

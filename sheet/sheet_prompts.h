@@ -44,6 +44,7 @@ struct BadLine {
     long line = 0;
     QString text;
     QString reason;
+    bool totalLine = false; // a total line: no person, left out when the rest opens
 };
 
 // A copy the autosave kept of a sheet whose program ended without closing it.

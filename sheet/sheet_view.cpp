@@ -1,11 +1,14 @@
 #include "sheet/sheet_view.h"
 
+#include "batch/display_width.h"
 #include "sheet/sheet_accessible.h"
 #include "sheet/sheet_columns.h"
 #include "sheet/sheet_model.h"
+#include "ui/toolkit.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include <QPen>
 #include <QScrollBar>
 #include <QStaticText>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,14 +51,34 @@ const QFontMetrics& SheetDelegate::metricsFor(const QFont& font) const
     return *m_metrics;
 }
 
+const SheetDelegate::Laid& SheetDelegate::laidOut(const QString& text) const
+{
+    // Cells repeat the same few figures: each is laid out once per font,
+    // which is what costs most in drawing a line of text.
+    const QString key = m_fontKey + text;
+    if (const Laid* laid = m_texts.object(key))
+        return *laid;
+    auto* made = new Laid{QStaticText(text), std::nullopt};
+    const QFont font = fontFor(m_font, text);
+    if (!(font == m_font))
+        made->fallback = font;
+    made->text.setTextFormat(Qt::PlainText);
+    made->text.setPerformanceHint(QStaticText::AggressiveCaching);
+    made->text.prepare(QTransform(), font);
+    m_texts.insert(key, made);
+    return *made;
+}
+
 QSize SheetDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QVariant fontData = index.data(Qt::FontRole);
     const QFontMetrics& metrics =
         metricsFor(fontData.isValid() ? qvariant_cast<QFont>(fontData) : option.font);
-    return {metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) + 2 * kCellPadding +
-                2,
-            metrics.height() + 2 * kCellPadding};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const Laid& laid = laidOut(text);
+    const int width = laid.fallback ? QFontMetrics(*laid.fallback).horizontalAdvance(text)
+                                    : metrics.horizontalAdvance(text);
+    return {width + 2 * kCellPadding + 2, metrics.height() + 2 * kCellPadding};
 }
 
 void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -78,8 +102,10 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (!text.isEmpty()) {
         const QVariant fontData = index.data(Qt::FontRole);
         metricsFor(fontData.isValid() ? qvariant_cast<QFont>(fontData) : option.font);
-        if (!(painter->font() == m_font))
-            painter->setFont(m_font);
+        const Laid& laid = laidOut(text);
+        const QFont& font = laid.fallback ? *laid.fallback : m_font;
+        if (!(painter->font() == font))
+            painter->setFont(font);
         const QVariant ink = selected ? QVariant() : index.data(Qt::ForegroundRole);
         painter->setPen(ink.isValid()
                             ? qvariant_cast<QBrush>(ink).color()
@@ -89,26 +115,15 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QVariant alignment = index.data(Qt::TextAlignmentRole);
         const bool right =
             alignment.isValid() && (alignment.value<Qt::Alignment>() & Qt::AlignRight);
-        // Cells repeat the same few figures: each is laid out once per font,
-        // which is what costs most in drawing a line of text.
-        const QString key = m_fontKey + text;
-        const QStaticText* laid = m_texts.object(key);
-        if (!laid) {
-            auto* made = new QStaticText(text);
-            made->setTextFormat(Qt::PlainText);
-            made->setPerformanceHint(QStaticText::AggressiveCaching);
-            made->prepare(QTransform(), m_font);
-            m_texts.insert(key, made);
-            laid = made;
-        }
-        const int width = int(laid->size().width() + 0.5);
+        const int width = int(laid.text.size().width() + 0.5);
         const int x = right ? room.right() + 1 - width : room.left();
         const int y = room.top() + (room.height() - m_metrics->height()) / 2;
         if (width > room.width()) {
-            const QString elided = m_metrics->elidedText(text, Qt::ElideRight, room.width());
+            const QString elided = (laid.fallback ? QFontMetrics(font) : *m_metrics)
+                                       .elidedText(text, Qt::ElideRight, room.width());
             painter->drawText(QPoint(room.left(), y + m_metrics->ascent()), elided);
         } else {
-            painter->drawStaticText(QPoint(x, y), *laid);
+            painter->drawStaticText(QPoint(x, y), laid.text);
         }
     }
 
@@ -127,6 +142,36 @@ void SheetDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
         painter->restore();
     }
+}
+
+bool SheetDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                              const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    const QVariant fontData = index.data(Qt::FontRole);
+    const QFontMetrics& metrics =
+        metricsFor(fontData.isValid() ? qvariant_cast<QFont>(fontData) : option.font);
+    const Laid& laid = laidOut(text);
+    const int width = laid.fallback ? QFontMetrics(*laid.fallback).horizontalAdvance(text)
+                                    : metrics.horizontalAdvance(text);
+    if (width > option.rect.width() - 2 * kCellPadding)
+        tip = tip.isEmpty() ? text : text + QLatin1Char('\n') + tip;
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return false;
+    }
+    // Tooltips are built once shown, so their font may draw from other faces.
+    static const bool fallbackTips = [] {
+        QApplication::setFont(withFallback(QToolTip::font()), "QTipLabel");
+        return true;
+    }();
+    Q_UNUSED(fallbackTips);
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }
 
 OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model, QWidget* parent)
@@ -185,6 +230,11 @@ void OverlayView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.setPen(QPen(palette().color(QPalette::Dark), 2));
     painter.drawLine(0, 1, viewport()->width(), 1);
+}
+
+int OverlayView::sizeHintForColumn(int column) const
+{
+    return m_body.sizeHintForColumn(column);
 }
 
 void OverlayView::mousePressEvent(QMouseEvent* event)
@@ -341,6 +391,40 @@ void SheetView::fitFigureColumns()
         if (wanted > columnWidth(c))
             setColumnWidth(c, wanted);
     }
+}
+
+int SheetView::sizeHintForColumn(int column) const
+{
+    const ColumnKind kind = sheetColumns()[std::size_t(column)].kind;
+    if (kind == ColumnKind::Amount || kind == ColumnKind::Transfer || kind == ColumnKind::Count ||
+        kind == ColumnKind::Pieces || kind == ColumnKind::Number)
+        return QTableView::sizeHintForColumn(column); // the rows in view; the totals are wider
+    // Every row's text, not only those in view: measuring each would take a
+    // second for a million names, so the widest by characters are measured.
+    constexpr std::size_t kMeasured = 64;
+    std::vector<std::pair<int, int>> widest; // display width, row: a min-heap
+    const auto wider = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        return a.first > b.first;
+    };
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const int width = batch::displayWidth(m_model.copyText(row, column));
+        if (widest.size() < kMeasured) {
+            widest.emplace_back(width, row);
+            std::push_heap(widest.begin(), widest.end(), wider);
+        } else if (width > widest.front().first) {
+            std::pop_heap(widest.begin(), widest.end(), wider);
+            widest.back() = {width, row};
+            std::push_heap(widest.begin(), widest.end(), wider);
+        }
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    for (const auto& [width, row] : widest) {
+        const QModelIndex cell = m_model.index(row, column);
+        hint = std::max(hint, itemDelegateForIndex(cell)->sizeHint(option, cell).width());
+    }
+    return hint + (showGrid() ? 1 : 0);
 }
 
 void SheetView::setSelectionAnchor(const QModelIndex& index)

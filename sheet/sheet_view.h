@@ -34,6 +34,10 @@ public:
                const QModelIndex& index) const override;
     // The room paint needs for the whole text.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A text cut short in its cell shows whole in the tooltip, above what the
+    // model's tooltip says of the cell.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     // The metrics of the font (m_font, kept until another is asked for).
@@ -43,7 +47,15 @@ private:
     mutable QFont m_font;
     mutable std::optional<QFontMetrics> m_metrics;
     mutable QString m_fontKey;
-    mutable QCache<QString, QStaticText> m_texts{4000};
+    // A text laid out, with the font that draws it when the cell's own face
+    // lacks some of its characters.
+    struct Laid {
+        QStaticText text;
+        std::optional<QFont> fallback;
+    };
+    const Laid& laidOut(const QString& text) const;
+
+    mutable QCache<QString, Laid> m_texts{4000};
 };
 
 // A view laid over a part of the body: the columns that stay in view, the
@@ -82,6 +94,8 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Its header's columns fit their contents as the body's do.
+    int sizeHintForColumn(int column) const override;
 
 private:
     SheetView& m_body;
@@ -116,6 +130,9 @@ public:
     // Where Shift+arrow selections start from, for a cell chosen in a view
     // laid over this one.
     void setSelectionAnchor(const QModelIndex& index);
+    // The width that shows the column's every cell whole (a double click on
+    // its header's edge, or the menu's command).
+    int sizeHintForColumn(int column) const override;
 
     // The columns shown (表示する列…): by the model's columns, only the
     // optional ones (isOptional) taken from `shown`.

@@ -6,12 +6,14 @@
 #include "sheet/bank_panel.h"
 #include "sheet/column_chooser.h"
 #include "sheet/department_panel.h"
+#include "sheet/find_bar.h"
 #include "sheet/pay_pane.h"
 #include "sheet/rule_dialog.h"
 #include "sheet/sheet_clipboard.h"
 #include "sheet/sheet_commands.h"
 #include "sheet/sheet_files.h"
 #include "sheet/sheet_printing.h"
+#include "sheet/sheet_sort.h"
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
 #include "ui/settings.h"
@@ -34,6 +36,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <set>
@@ -86,9 +89,17 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_pane->setFeeSource(m_feeSource);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
+    // The find bar under the table, shown by Ctrl+F.
+    auto* tableAndFind = new QWidget;
+    auto* tableLayout = new QVBoxLayout(tableAndFind);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->setSpacing(0);
+    tableLayout->addWidget(tableBox, 1);
+    m_findBar = new FindBar(m_model, *m_table, tableAndFind);
+    tableLayout->addWidget(m_findBar);
+    m_splitter->addWidget(tableAndFind);
     m_departments = new DepartmentPanel(m_model, names, figures);
     m_departments->hide();
-    m_splitter->addWidget(tableBox);
     m_splitter->addWidget(m_departments);
     m_splitter->addWidget(m_pane);
     m_splitter->setStretchFactor(0, 1);
@@ -118,6 +129,8 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(m_files.get(), &SheetFiles::told, this, &SheetWindow::tell);
     connect(m_clipboard.get(), &SheetClipboard::refused, this, &SheetWindow::refuse);
     connect(m_clipboard.get(), &SheetClipboard::told, this, &SheetWindow::tell);
+    m_sorter = std::make_unique<SheetSorter>(*this, m_model, *m_table, m_undo);
+    connect(m_sorter.get(), &SheetSorter::told, this, &SheetWindow::tell);
 
     connect(&m_undo, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
@@ -247,13 +260,30 @@ void SheetWindow::buildActions()
     m_nextPane =
         makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
     m_showDepartments = makeAction(this, QStringLiteral("所属別の小計(&G)"), "showDepartments",
-                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)});
+                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)});
     m_showDepartments->setCheckable(true);
     m_showDepartments->setStatusTip(
         QStringLiteral("所属ごとの人数、支給額、金種別の枚数（印刷の所属別小計と同じ）"));
     m_chooseColumns = makeAction(this, QStringLiteral("表示する列(&C)…"), "chooseColumns");
     m_chooseColumns->setStatusTip(
         QStringLiteral("社員番号、所属、ファイルのほかの列を表示するかどうか"));
+    m_find =
+        makeAction(this, QStringLiteral("検索(&F)…"), "find", {QKeySequence::Find}, "edit-find");
+    m_findNext = makeAction(this, QStringLiteral("次を検索(&X)"), "findNext",
+                            QKeySequence::keyBindings(QKeySequence::FindNext));
+    m_findPrevious = makeAction(this, QStringLiteral("前を検索(&V)"), "findPrevious",
+                                QKeySequence::keyBindings(QKeySequence::FindPrevious));
+    m_sortAscending = makeAction(this, QStringLiteral("昇順で並べ替え(&A)"), "sortAscending", {},
+                                 "view-sort-ascending");
+    m_sortAscending->setStatusTip(
+        QStringLiteral("今の列で行を並べ替えます（列の見出しのクリックでも）。元に戻せます"));
+    m_sortDescending = makeAction(this, QStringLiteral("降順で並べ替え(&E)"), "sortDescending", {},
+                                  "view-sort-descending");
+    m_sortDescending->setStatusTip(m_sortAscending->statusTip());
+    m_fitColumn = makeAction(this, QStringLiteral("列の幅を内容に合わせる(&W)"), "fitColumn");
+    m_fitColumn->setStatusTip(
+        QStringLiteral("今の列を、いちばん長い内容が全部見える幅にします（見出しの右端の"
+                       "ダブルクリックでも）"));
 }
 
 void SheetWindow::connectActions()
@@ -343,6 +373,18 @@ void SheetWindow::connectActions()
                     menu.exec(header->mapToGlobal(at));
                 });
     }
+    connect(m_find, &QAction::triggered, m_findBar, &FindBar::open);
+    connect(m_findBar, &FindBar::told, this, &SheetWindow::tell);
+    connect(m_findNext, &QAction::triggered, m_findBar, &FindBar::findNext);
+    connect(m_findPrevious, &QAction::triggered, m_findBar, &FindBar::findPrevious);
+    connect(m_sortAscending, &QAction::triggered, this,
+            [this] { m_sorter->sortCurrentColumn(false); });
+    connect(m_sortDescending, &QAction::triggered, this,
+            [this] { m_sorter->sortCurrentColumn(true); });
+    connect(m_fitColumn, &QAction::triggered, this, [this] {
+        if (m_table->currentIndex().isValid())
+            m_table->resizeColumnToContents(m_table->currentIndex().column());
+    });
     connect(m_nextPane, &QAction::triggered, this, [this] {
         // The table, the stock (when there is one), the bank order, round.
         QWidget* panes[] = {m_table, m_pane->stock(), m_pane->bank()};
@@ -386,11 +428,18 @@ void SheetWindow::buildMenus()
     edit->addSeparator();
     edit->addActions({m_insertRows, m_removeRows, m_moveUp, m_moveDown});
     edit->addSeparator();
+    edit->addActions({m_find, m_findNext, m_findPrevious});
+    QMenu* sort = edit->addMenu(QStringLiteral("並べ替え(&O)"));
+    sort->setObjectName(QStringLiteral("sortMenu"));
+    sort->addActions({m_sortAscending, m_sortDescending});
+    edit->addSeparator();
     edit->addAction(m_selectAll);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
     view->addActions({m_nisen, m_showBank, m_showDepartments, m_chooseColumns, m_nextPane});
+    view->addSeparator();
+    view->addAction(m_fitColumn);
 
     // How the rows are paid.
     QMenu* pay = menuBar()->addMenu(QStringLiteral("支払い(&P)"));
@@ -425,7 +474,8 @@ void SheetWindow::refuse(const QString& message)
 
 void SheetWindow::tell(const QString& message)
 {
-    statusBar()->showMessage(message, kMessageTimeout);
+    // Through the one path that says it aloud, a repeat too.
+    showStatus(statusBar(), message, kMessageTimeout);
 }
 
 void SheetWindow::showChange(int firstRow, int lastRow, int column)
@@ -471,12 +521,13 @@ void SheetWindow::updateTitle()
 
 bool SheetWindow::isBusy() const
 {
-    return m_files->isBusy() || m_clipboard->isBusy();
+    return m_files->isBusy() || m_clipboard->isBusy() || m_sorter->isBusy();
 }
 
 void SheetWindow::setProgressDelay(std::chrono::milliseconds delay)
 {
     m_files->setProgressDelay(delay);
+    m_sorter->setProgressDelay(delay);
 }
 
 void SheetWindow::chooseAndOpen(bool askColumns)
@@ -611,9 +662,8 @@ void SheetWindow::switchNisen(bool on)
                    on ? QStringLiteral("二千円札を使う") : QStringLiteral("二千円札を使わない"));
     // A new sheet starts with the 2,000 yen note as the user last set it.
     writeSetting(settings::kSheetNisen, on);
-    statusBar()->showMessage(on ? QStringLiteral("二千円札を使って数えます。")
-                                : QStringLiteral("二千円札を使わずに数えます。"),
-                             kMessageTimeout);
+    tell(on ? QStringLiteral("二千円札を使って数えます。")
+            : QStringLiteral("二千円札を使わずに数えます。"));
 }
 
 void SheetWindow::setCashPart(const batch::CashPartRule& rule)
@@ -634,11 +684,9 @@ void SheetWindow::setCashPart(const batch::CashPartRule& rule)
     m_undo.push(command);
     // The next file is opened with it too.
     writeSetting(settings::kSheetCashPart, toQString(batch::cashPartRuleText(rule)));
-    statusBar()->showMessage(
-        QStringLiteral("振込の人の現金を「%1」にしました（%2 行を分け直しました）。")
-            .arg(toQString(batch::describeCashPartRule(rule)))
-            .arg(changed),
-        kMessageTimeout);
+    tell(QStringLiteral("振込の人の現金を「%1」にしました（%2 行を分け直しました）。")
+             .arg(toQString(batch::describeCashPartRule(rule)))
+             .arg(changed));
 }
 
 void SheetWindow::showPayments()
@@ -743,9 +791,8 @@ void SheetWindow::useStock(bool wanted)
         StockPanel* stock = m_pane->stock();
         stock->setCurrentIndex(stock->model()->index(StockModel::Stock, 0));
         stock->setFocus(Qt::OtherFocusReason);
-        statusBar()->showMessage(QStringLiteral("金庫の枚数を入れてください。上の行から順に、"
-                                                "残りの在庫で払います。"),
-                                 kMessageTimeout);
+        tell(QStringLiteral("金庫の枚数を入れてください。上の行から順に、"
+                            "残りの在庫で払います。"));
     }
 }
 
@@ -814,10 +861,11 @@ void SheetWindow::printPreview()
     SheetReport made = sheetReport(m_model.list(), print::today());
     m_preview = print::showPreview(this, std::move(made.report), print::Layout::Table,
                                    m_prompts.printDesk());
+    // Its PDF goes beside the list, as the sheet's own 「PDF に保存…」 does.
+    const QFileInfo beside(m_files->besideFile(QString()));
+    m_preview->setSuggestedPlace(beside.absolutePath(), beside.fileName());
     if (made.unpayableRows > 0)
-        statusBar()->showMessage(
-            QStringLiteral("金種指定で払えない %1 行は印刷しません。").arg(made.unpayableRows),
-            kMessageTimeout);
+        tell(QStringLiteral("金種指定で払えない %1 行は印刷しません。").arg(made.unpayableRows));
 }
 
 bool SheetWindow::savePdf()
@@ -854,7 +902,7 @@ bool SheetWindow::savePdf()
     if (made.unpayableRows > 0)
         message +=
             QStringLiteral("金種指定で払えない %1 行は入れていません。").arg(made.unpayableRows);
-    statusBar()->showMessage(message, kMessageTimeout);
+    tell(message);
     return true;
 }
 

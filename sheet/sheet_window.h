@@ -28,9 +28,11 @@ namespace tallivo {
 
 class BankPanel;
 class DepartmentPanel;
+class FindBar;
 class PayPane;
 class SheetClipboard;
 class SheetFiles;
+class SheetSorter;
 class SheetView;
 
 // What New and Quit do beyond one window: the program's sheets open another
@@ -68,6 +70,7 @@ public:
     PayPane* payPane() const { return m_pane; }
     // The sums by 所属 (表示 → 所属別の小計), hidden until asked for.
     DepartmentPanel* departmentPanel() const { return m_departments; }
+    FindBar* findBar() const { return m_findBar; }
     // The print preview while it is open.
     print::PreviewDialog* preview() const { return m_preview; }
     RuleDialog* ruleDialog() const { return m_ruleDialog; }
@@ -154,6 +157,7 @@ private:
     PayPane* m_pane = nullptr;
     DepartmentPanel* m_departments = nullptr;
     QLabel* m_sourceLabel = nullptr;
+    FindBar* m_findBar = nullptr;
     QSplitter* m_splitter = nullptr;
     FeeSource m_feeSource;
     QPointer<print::PreviewDialog> m_preview;
@@ -161,6 +165,7 @@ private:
     std::optional<CashStock> m_lastStock; // what the box brings back
     std::unique_ptr<SheetFiles> m_files;
     std::unique_ptr<SheetClipboard> m_clipboard;
+    std::unique_ptr<SheetSorter> m_sorter;
     std::vector<std::pair<QAction*, const char*>> m_icons; // not looked up yet
 
     QMenu* m_recentMenu = nullptr;
@@ -199,6 +204,12 @@ private:
     QAction* m_showDepartments = nullptr;
     QAction* m_chooseColumns = nullptr;
     QAction* m_nextPane = nullptr;
+    QAction* m_fitColumn = nullptr;
+    QAction* m_find = nullptr;
+    QAction* m_findNext = nullptr;
+    QAction* m_findPrevious = nullptr;
+    QAction* m_sortAscending = nullptr;
+    QAction* m_sortDescending = nullptr;
 };
 
 } // namespace tallivo

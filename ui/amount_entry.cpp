@@ -49,7 +49,7 @@ int typedCharacter(const QKeyEvent* event)
 
 } // namespace
 
-AmountEntry::AmountEntry(QWidget* parent) : QLineEdit(parent), m_face(font())
+AmountEntry::AmountEntry(QWidget* parent) : QLineEdit(parent), m_face(*this)
 {
     setMaxLength(kEntryMaxLength);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -73,10 +73,8 @@ int AmountEntry::textRoom() const
 void AmountEntry::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange && !m_fitting) {
-        m_face = font();
-        fitText();
-    }
+    if (event->type() == QEvent::FontChange)
+        m_face.fontChanged(text(), textRoom());
 }
 
 void AmountEntry::resizeEvent(QResizeEvent* event)
@@ -87,12 +85,7 @@ void AmountEntry::resizeEvent(QResizeEvent* event)
 
 void AmountEntry::fitText()
 {
-    const QFont fitted = fittedFont(m_face, text(), textRoom());
-    if (fitted == font())
-        return;
-    m_fitting = true;
-    setFont(fitted);
-    m_fitting = false;
+    m_face.fit(text(), textRoom());
 }
 
 void AmountEntry::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/toolkit.h"
+
 #include <QClipboard>
-#include <QFont>
 #include <QLineEdit>
 
 namespace tallivo {
@@ -43,8 +44,7 @@ private:
     void fitText();
 
     QString m_lastGoodText;
-    QFont m_face; // as set, before any fitting
-    bool m_fitting = false;
+    FittedFace m_face;
 };
 
 } // namespace tallivo

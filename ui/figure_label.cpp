@@ -15,7 +15,7 @@ constexpr int kIndent = 2;
 
 } // namespace
 
-FigureLabel::FigureLabel(QWidget* parent) : QLabel(parent), m_face(font())
+FigureLabel::FigureLabel(QWidget* parent) : QLabel(parent), m_face(*this)
 {
     setIndent(kIndent);
 }
@@ -36,10 +36,8 @@ int FigureLabel::figureRoom() const
 void FigureLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange && !m_fitting) {
-        m_face = font();
-        fit();
-    }
+    if (event->type() == QEvent::FontChange)
+        m_face.fontChanged(text(), figureRoom());
 }
 
 void FigureLabel::resizeEvent(QResizeEvent* event)
@@ -50,12 +48,7 @@ void FigureLabel::resizeEvent(QResizeEvent* event)
 
 void FigureLabel::fit()
 {
-    const QFont fitted = fittedFont(m_face, text(), figureRoom());
-    if (fitted == font())
-        return;
-    m_fitting = true;
-    setFont(fitted);
-    m_fitting = false;
+    m_face.fit(text(), figureRoom());
 }
 
 } // namespace tallivo

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFont>
+#include "ui/toolkit.h"
+
 #include <QLabel>
 
 namespace tallivo {
@@ -25,8 +26,7 @@ protected:
 private:
     void fit();
 
-    QFont m_face; // as set, before any fitting
-    bool m_fitting = false;
+    FittedFace m_face;
 };
 
 } // namespace tallivo

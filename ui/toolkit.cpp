@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
@@ -150,22 +151,45 @@ QFont japaneseFont(FontFace face, qreal points, bool underline)
     font.setUnderline(underline);
     // Digits and kana need no shaping; skipping it saves work on every layout.
     // An installed Japanese face holds every character the windows show, so
-    // Qt need not gather fallback faces for it (a slow fontconfig search).
+    // Qt need not gather fallback faces for it (a slow fontconfig search);
+    // the users' text asks for them where it needs them (fontFor).
     static const bool haveJapaneseFace = [] {
-        auto installed = [](const QString& design) {
+        auto installed = [](const QString& family) {
 #ifdef _WIN32
-            if (QFontDatabase::hasFamily(design))
+            if (QFontDatabase::hasFamily(family))
                 return true;
 #endif
-            const QStringList faces = QFont::substitutes(design);
-            return std::any_of(faces.begin(), faces.end(),
-                               [](const QString& face) { return QFontDatabase::hasFamily(face); });
+            const QStringList faces = QFont::substitutes(family);
+            return std::any_of(faces.begin(), faces.end(), [](const QString& substitute) {
+                return QFontDatabase::hasFamily(substitute);
+            });
         };
         return installed(kGothicFamily) && installed(kPGothicFamily);
     }();
     font.setStyleStrategy(haveJapaneseFace
                               ? QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging)
                               : QFont::PreferNoShaping);
+    return font;
+}
+
+QFont withFallback(QFont font)
+{
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::NoFontMerging));
+    return font;
+}
+
+QFont fontFor(const QFont& font, const QString& text)
+{
+    if (!(font.styleStrategy() & QFont::NoFontMerging))
+        return font;
+    const auto beyondAscii = [](QChar c) { return c.unicode() >= 0x80; };
+    if (std::none_of(text.begin(), text.end(), beyondAscii))
+        return font;
+    const QFontMetrics metrics(font);
+    for (const char32_t character : text.toUcs4()) {
+        if (character >= 0x80 && !metrics.inFontUcs4(character))
+            return withFallback(font);
+    }
     return font;
 }
 
@@ -190,6 +214,26 @@ QFont fittedFont(const QFont& face, const QString& text, int room)
         fitted.setPointSizeF(points);
     }
     return fitted;
+}
+
+FittedFace::FittedFace(QWidget& widget) : m_widget(widget), m_face(widget.font()) {}
+
+void FittedFace::fontChanged(const QString& text, int room)
+{
+    if (m_fitting)
+        return;
+    m_face = m_widget.font();
+    fit(text, room);
+}
+
+void FittedFace::fit(const QString& text, int room)
+{
+    const QFont fitted = fittedFont(m_face, text, room);
+    if (fitted == m_widget.font())
+        return;
+    m_fitting = true;
+    m_widget.setFont(fitted);
+    m_fitting = false;
 }
 
 void setBackground(QWidget* widget, QColor color)

@@ -54,10 +54,42 @@ void installFontSubstitutions();
 
 QFont japaneseFont(FontFace face, qreal points, bool underline = false);
 
+// The Japanese face draws every character the program writes, so its fonts
+// use no other faces: looking the others up costs start-up time. The users'
+// own text (a name from a file) may hold a character it lacks, an emoji or
+// 𠮷, which another installed face then draws rather than a box:
+//  - fontFor: the font as it is when its face holds every character of
+//    `text`, else the same font drawing the rest from other faces, for text
+//    drawn as the window starts (the sheet's cells);
+//  - withFallback: the font drawing from other faces whatever its own lacks,
+//    for a widget shown later (a message, a file's lines listed), where the
+//    other faces are looked up only once it is drawn.
+QFont fontFor(const QFont& font, const QString& text);
+QFont withFallback(QFont font);
+
 // The face as it is when `text` fits in `room` pixels; otherwise the same face
 // at the largest size, in quarter points, at which it does. A figure shown
 // in part reads as another figure, so the text is made smaller, never cut.
 QFont fittedFont(const QFont& face, const QString& text, int room);
+
+// A widget's figure in its own face, or in that face made smaller by
+// fittedFont where the figure is wider than its room. The face the widget is
+// given (by the program, a style or the desktop) stays its own; the faces
+// fitted from it do not replace it.
+class FittedFace {
+public:
+    explicit FittedFace(QWidget& widget);
+
+    // From the widget's changeEvent, on a change of its font.
+    void fontChanged(const QString& text, int room);
+    // Whenever the figure or the room changes.
+    void fit(const QString& text, int room);
+
+private:
+    QWidget& m_widget;
+    QFont m_face; // as given, before any fitting
+    bool m_fitting = false;
+};
 
 // The style the application chose, with the few icons it would read from
 // image files at start-up drawn by code instead. Call once, after the

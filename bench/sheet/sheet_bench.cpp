@@ -6,9 +6,17 @@
 // every row after it again, in steps between events: that edit is measured
 // until the last row is paid and the totals repainted, against the edit
 // without a stock. Ctrl+Shift+C copies every row to the clipboard.
+//
+// With a million rows: Ctrl+F for a name that is not there, and for one in
+// the last row, until the find bar says so, against a plain scan of the
+// names for the same bytes; a click on 氏名's title until the rows are
+// sorted, against the same sort by 支給額. Each says how long the event loop
+// was held at most, and the sort how much more memory the process took.
 
 #include "bench/sheet/long_payroll_file.h"
 #include "print/print_preview.h"
+#include "sheet/find_bar.h"
+#include "sheet/sheet_columns.h"
 #include "sheet/sheet_prompts.h"
 #include "sheet/sheet_view.h"
 #include "sheet/sheet_window.h"
@@ -18,12 +26,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -83,6 +99,67 @@ Files& files()
     static Files made;
     return made;
 }
+
+constexpr int kMillion = 1'000'000;
+
+// The million rows, written when a benchmark first asks, with a name in the
+// last row that no other row has.
+const QString& millionRows()
+{
+    static const QString path = [] {
+        const QString made = files().dir.filePath(QStringLiteral("payroll-1m.csv"));
+        if (!bench::writePayrollFile(made, kMillion - 1))
+            qFatal("cannot write the million rows");
+        QFile file(made);
+        if (!file.open(QIODevice::Append) || file.write("最後 の人,\"123,456\"\r\n") <= 0)
+            qFatal("cannot write the last row");
+        return made;
+    }();
+    return path;
+}
+
+// The process's peak memory so far, in MiB.
+double peakMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
+// How long the event loop is held at a time: a timer that fires whenever the
+// loop comes round measures the gaps between its turns.
+class LoopProbe {
+public:
+    LoopProbe()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            m_longest = std::max(m_longest, double(m_since.nsecsElapsed()) / 1e6);
+            m_since.start();
+        });
+    }
+    void start()
+    {
+        m_since.start();
+        m_timer.start();
+    }
+    // The time since the loop's last turn counts as well.
+    void stop()
+    {
+        m_longest = std::max(m_longest, double(m_since.nsecsElapsed()) / 1e6);
+        m_timer.stop();
+    }
+    double longestMs() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
 
 struct Sheet {
     NoPrompts prompts;
@@ -269,6 +346,84 @@ void BM_CopyWholeTable(benchmark::State& state)
     state.counters["chars"] = double(text.size());
 }
 BENCHMARK(BM_CopyWholeTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ctrl+F and a name typed, until the bar has found it or said it is not
+// there. The argument: 0 for a name nowhere, 1 for the last row's.
+void BM_FindInMillionRows(benchmark::State& state)
+{
+    Sheet sheet(true, millionRows());
+    FindBar* bar = sheet.window.findBar();
+    const QString name =
+        state.range(0) == 0 ? QStringLiteral("見つからない") : QStringLiteral("最後");
+    LoopProbe probe;
+    for (auto _ : state) {
+        sheet.window.table()->setCurrentIndex(sheet.window.table()->model()->index(0, 1));
+        sheet.window.table()->setFocus();
+        QTest::keyClick(sheet.window.table(), Qt::Key_F, Qt::ControlModifier);
+        bar->field()->clear();
+        probe.start();
+        QInputMethodEvent typed;
+        typed.setCommitString(name);
+        QApplication::sendEvent(bar->field(), &typed);
+        do
+            QCoreApplication::processEvents();
+        while (bar->finder().searching());
+        probe.stop();
+        QTest::keyClick(bar->field(), Qt::Key_Escape);
+    }
+    const bool found = sheet.window.table()->currentIndex().row() == kMillion - 1;
+    if (found != (state.range(0) == 1))
+        state.SkipWithError("the find did not end where it should");
+    state.counters["longest_wait_ms"] = probe.longestMs();
+}
+BENCHMARK(BM_FindInMillionRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the names' bytes scanned for the same bytes, nothing folded.
+void BM_ScanMillionNamesFloor(benchmark::State& state)
+{
+    Sheet sheet(true, millionRows());
+    const std::string name = "見つからない";
+    for (auto _ : state) {
+        int hits = 0;
+        const batch::PayrollList& list = sheet.window.list();
+        for (int index = 0; index < list.size(); ++index)
+            hits += list.name(index).find(name) != std::string::npos;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_ScanMillionNamesFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A click on a column's title until the million rows are sorted by it (the
+// rows put back between runs, untimed). The argument is the column: 氏名 by
+// the Japanese collation, or 支給額 by value, the floor.
+void BM_SortMillionRows(benchmark::State& state)
+{
+    Sheet sheet(true, millionRows());
+    const int column = int(state.range(0));
+    QHeaderView* header = sheet.window.table()->frozenView()->horizontalHeader();
+    const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2);
+    const double before = peakMiB();
+    LoopProbe probe;
+    for (auto _ : state) {
+        probe.start();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        probe.stop();
+        state.PauseTiming();
+        if (sheet.window.undoStack()->count() == 0)
+            state.SkipWithError("the rows were not sorted");
+        sheet.window.undoStack()->undo();
+        state.ResumeTiming();
+    }
+    state.counters["longest_wait_ms"] = probe.longestMs();
+    state.counters["peak_growth_mib"] = peakMiB() - before;
+}
+BENCHMARK(BM_SortMillionRows)
+    ->Arg(columnOf(ColumnKind::Name))
+    ->Arg(columnOf(ColumnKind::Amount))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_RepaintPageFloor(benchmark::State& state)
 {

@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
                                1,
                                0,
                                {}}),
-    [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ExportCase>& test) { return std::string(test.param.name); });
 
 TEST(PaymentExports, OptionsThatDoNotFitTheFileAreRefused)
 {

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {235, 0, 0, 0, 64, 150, 0, 0, 0, 50},
                  0},
         GoodCase{"empty", "", {}, 0}),
-    [](const testing::TestParamInfo<GoodCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<GoodCase>& test) { return test.param.name; });
 
 TEST(CountList, NamesEveryBadLineWithItsReason)
 {

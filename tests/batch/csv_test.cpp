@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldsCase{"LineBreakInQuotes", "\"a\nb\",1", {"a\nb", "1"}},
                     FieldsCase{
                         "TextAfterTheClosingQuote", "\"ab\"cd,\"\"\"\",x", {"abcd", "\"", "x"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DisplayWidth, WideCharactersTakeTwoColumns)
 {

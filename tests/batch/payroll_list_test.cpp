@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace tallivo::batch {
@@ -58,8 +59,12 @@ TEST(PayrollList, RunningTallyEqualsAFreshTallyAfterAnyChanges)
         if (kind < 3 || size == 0) {
             const int at = chance(size + 1);
             std::vector<PayrollEntry> added(std::size_t(1 + chance(4)));
-            for (PayrollEntry& e : added)
-                e = {"名前" + std::to_string(step), anyAmount()};
+            for (PayrollEntry& e : added) {
+                if (chance(4) == 0)
+                    e = {}; // an empty row inserted
+                else
+                    e = {"名前" + std::to_string(step), anyAmount()};
+            }
             list.insert(at, added);
             expected.insert(expected.begin() + at, added.begin(), added.end());
         } else if (kind < 6) {
@@ -74,6 +79,23 @@ TEST(PayrollList, RunningTallyEqualsAFreshTallyAfterAnyChanges)
             ASSERT_EQ(removed, std::vector<PayrollEntry>(expected.begin() + at,
                                                          expected.begin() + at + count));
             expected.erase(expected.begin() + at, expected.begin() + at + count);
+        } else if (kind < 8 && chance(2) == 0) {
+            // A new order, as a sort gives: every row once.
+            std::vector<int> order(std::size_t(size), 0);
+            for (int i = 0; i < size; ++i)
+                order[std::size_t(i)] = i;
+            std::shuffle(order.begin(), order.end(), random);
+            list.permute(order);
+            std::vector<PayrollEntry> permuted;
+            for (const int from : order)
+                permuted.push_back(expected[std::size_t(from)]);
+            expected = std::move(permuted);
+        } else if (kind < 8) {
+            // A name cleared or typed: the row becomes blank or a person.
+            const int at = chance(size);
+            std::string name = chance(2) == 0 ? std::string() : "名前" + std::to_string(step);
+            list.setName(at, name);
+            expected[std::size_t(at)].name = std::move(name);
         } else if (kind < 9) {
             const int from = chance(size);
             const int count = 1 + chance(size - from);
@@ -89,6 +111,11 @@ TEST(PayrollList, RunningTallyEqualsAFreshTallyAfterAnyChanges)
             list.setDefaultRule(rule);
         }
         ASSERT_EQ(entriesOf(list), expected) << "after step " << step;
+        ASSERT_EQ(list.people(), std::count_if(expected.begin(), expected.end(),
+                                               [](const PayrollEntry& e) {
+                                                   return !e.name.empty() || e.amount != 0;
+                                               }))
+            << "after step " << step;
         expectTallyOfAllRows(list);
         if (HasFatalFailure())
             return;
@@ -121,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PayrollListMove,
                                          MoveCase{"TwoToTheTop", 3, 2, 0, "deabc"},
                                          MoveCase{"TwoToTheBottom", 0, 2, 3, "cdeab"},
                                          MoveCase{"InPlace", 1, 3, 1, "abcde"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PayrollList, TheSwitchTakesTheTwoThousandYenNoteOutOfEveryRow)
 {
@@ -329,6 +356,15 @@ TEST(PayrollList, WithAStockTheRowsArePaidInListOrderAsTheCorePaysThem)
                 list.remove(chance(size - 1), 2);
             break;
         case 2: {
+            if (chance(4) == 0) {
+                // A sort: the rows in a new order, the stock's turn with them.
+                std::vector<int> order(std::size_t(size), 0);
+                for (int i = 0; i < size; ++i)
+                    order[std::size_t(i)] = i;
+                std::shuffle(order.begin() + chance(size), order.end(), random);
+                list.permute(order);
+                break;
+            }
             const int from = chance(size);
             const int count = 1 + chance(std::min(size - from, 40));
             list.move(from, count, chance(size - count + 1));
@@ -391,6 +427,42 @@ TEST(PayrollList, PaysTheRowsGreedyCannot)
     EXPECT_EQ(list.bankOrder().totalPieces(), 1);
     EXPECT_EQ(list.remaining().count(1), 1);
     EXPECT_EQ(list.remaining().count(2), 3);
+}
+
+// An empty row is no person: the file leaves it out, and the sheet's settings
+// go on the first row it writes.
+TEST(PayrollFile, LeavesOutBlankRows)
+{
+    PayrollList list;
+    list.assign({{}, {"山田", 6000}, {}, {"", 3000}, {}});
+    EXPECT_EQ(list.people(), 2);
+    EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes, "\xEF\xBB\xBF"
+                                                              "氏名,支給額\r\n"
+                                                              "山田,6000\r\n"
+                                                              ",3000\r\n");
+    list.setDefaultRule(ruleOf("exclude=2000"));
+    list.setRule(0, ruleOf("exclude=10000")); // a rule alone makes no person
+    EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes, "\xEF\xBB\xBF"
+                                                              "氏名,支給額,既定の金種指定\r\n"
+                                                              "山田,6000,exclude=2000\r\n"
+                                                              ",3000,\r\n");
+    list.assign({{}, {}});
+    EXPECT_EQ(list.people(), 0);
+    EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes, "\xEF\xBB\xBF"
+                                                              "氏名,支給額,既定の金種指定\r\n"
+                                                              ",0,exclude=2000\r\n");
+    // A transfer alone is someone paid, name or not; taken away, the row is
+    // empty again.
+    PayrollEntry transfer;
+    transfer.transfer = 5000;
+    list.set(1, transfer);
+    EXPECT_EQ(list.people(), 1);
+    EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes,
+              "\xEF\xBB\xBF"
+              "氏名,現金支給額,振込額,支払区分,既定の金種指定\r\n"
+              ",0,5000,振込,exclude=2000\r\n");
+    list.set(1, PayrollEntry{});
+    EXPECT_EQ(list.people(), 0);
 }
 
 // The sheet's own columns, written only when used, read back by titles.
@@ -482,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "セルの 2 行目"},
                     BadCellCase{"StockTwice", "氏名,支給額,在庫\n山田,1,\"1,1\"\n佐藤,2,\"1,2\"\n",
                                 "3: 在庫は一つのセルにだけ書きます (2 行目にもあります)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Rows their rule cannot pay are not in the 金種表; with a stock, the bank
 // order is what the stock lacks.

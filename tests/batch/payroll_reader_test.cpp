@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {{4, {"山田"}, 5000}},
                              {},
                              {{3, kHeader}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Exports shaped as payroll packages and spreadsheets write them: each read to
 // its exact total, or refused exactly (the lines and why, or the whole input).
@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Reader, Exports,
                                         0,
                                         0,
                                         {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A package's total line, however it spells it and in whichever column its
 // word stands: refused naming its line, or passed over on request.

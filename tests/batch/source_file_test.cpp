@@ -127,6 +127,58 @@ TEST(SourceFile, AnEditedListWritesOnlyItsChanges)
     EXPECT_EQ(saved(list, SaveEncoding::Utf8Bom), std::string(kUtf8Bom) + expected);
 }
 
+// A sort: each row takes its record along, so the file's lines come in the
+// new order, each as it was, and the lines that are no rows (the footer)
+// after the rows as before; put back, the file is its first bytes again.
+TEST(SourceFile, RowsInANewOrderAreWrittenInIt)
+{
+    const std::string file = std::string(kExport) + "合計,,,\"678,000\",\"573,163\",\r\n";
+    ListReading reading = read(cp932(file), true);
+    PayrollList& list = reading.list;
+    ASSERT_EQ(list.size(), 3);
+    list.permute({2, 0, 1});
+    EXPECT_EQ(list.id(0), "0003");
+    const std::string expected = "株式会社タリボ 2027年1月分\r\n"
+                                 "社員番号,氏名,所属,基本給,差引支給額,備考\r\n"
+                                 "0003,鈴木 一郎,営業部,\"198,000\",\"166,628\",\"\"\r\n"
+                                 "0001,山田 太郎,総務部,\"250,000\",\"214,907\",\r\n"
+                                 "0002,佐藤 花子,営業部,\"230,000\",\"191,628\",\"産休明け\r\n"
+                                 "4月から\"\r\n"
+                                 "合計,,,\"678,000\",\"573,163\",\r\n";
+    EXPECT_EQ(saved(list), cp932(expected));
+    list.permute({1, 2, 0});
+    EXPECT_EQ(saved(list), cp932(file));
+}
+
+// A row of a file is a person by its record's name even with no amount; the
+// count follows its name typed away and back, and the rows that go.
+TEST(SourceFile, ARowIsAPersonByItsRecordsName)
+{
+    ListReading reading = read("氏名,支給額\r\n山田,0\r\n佐藤,5000\r\n鈴木,0\r\n");
+    PayrollList& list = reading.list;
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list.people(), 3);
+    list.setName(0, "");
+    EXPECT_FALSE(list.isPerson(0));
+    EXPECT_EQ(list.people(), 2);
+    list.setName(0, "山田");
+    EXPECT_EQ(list.ownCells(0), 0); // the record's own name again
+    EXPECT_EQ(list.people(), 3);
+    list.setAmount(1, 0);
+    EXPECT_EQ(list.people(), 3);
+    list.setName(2, "");
+    list.permute({2, 1, 0});
+    EXPECT_FALSE(list.isPerson(0));
+    EXPECT_EQ(list.people(), 2);
+    list.remove(0, 2);
+    EXPECT_EQ(list.people(), 1);
+    // Saved as a list of its own, the empty row is left out.
+    list.insert(1, {PayrollEntry()});
+    EXPECT_EQ(list.people(), 1);
+    EXPECT_EQ(payrollFile(list, FileEncoding::Utf8Bom).bytes,
+              std::string(kUtf8Bom) + "氏名,支給額\r\n山田,0\r\n");
+}
+
 TEST(SourceFile, TheSheetsColumnsGoAfterTheFilesOnlyWhenUsed)
 {
     const std::string file = "氏名,支給額\r\n山田,1000\r\n佐藤,2000\r\n";

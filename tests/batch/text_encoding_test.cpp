@@ -164,6 +164,17 @@ TEST_F(AgainstIconv, EveryCharacterWritesAlike)
 }
 #endif
 
+// A message names a character the reader may not see: shown, and by its code
+// point, whatever its length in UTF-8.
+TEST(Characters, AreNamedByTheirCodePoint)
+{
+    EXPECT_EQ(describeCharacter("𠮷田"), "「𠮷」（U+20BB7）");
+    EXPECT_EQ(describeCharacter("\xE2\x80\x8B"), "「\xE2\x80\x8B」（U+200B）"); // zero width
+    EXPECT_EQ(describeCharacter("é"), "「é」（U+00E9）");
+    EXPECT_EQ(describeCharacter("\xF0\x9F\x98\x80"), "「😀」（U+1F600）");
+    EXPECT_EQ(describeCharacter("\xFF"), "バイト 0xFF");
+}
+
 TEST(Utf8, ValidationFollowsTheStandard)
 {
     EXPECT_TRUE(isValidUtf8("山田 ¥ 😀"));

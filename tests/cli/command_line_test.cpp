@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--min=2000:1", "--no-nisen"},
                   "--no-nisen leaves out the 2,000 yen note"},
         WrongCase{"RuleItemThatIsNoFace", {"--exclude=7"}, "the denominations asked for: 「7」"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CommandLine, HelpAndVersionEndTheCommandWithTheirText)
 {
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{"LanguageListFirst", "ja:en", "", "", "en_US.UTF-8", kJa},
                     LanguageCase{"LanguageListEnglishFirst", "en:ja", "", "", "ja_JP.UTF-8", kEn},
                     LanguageCase{"NotJavanese", "", "", "", "jv_ID.UTF-8", kEn}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace tallivo::cli

@@ -88,7 +88,7 @@ check "CP932 output" 0 "$cli" -f csv --output-encoding=cp932 "$reading/cp932-nam
 cmp -s <(head -c 10 "$work/out") <(printf '\x8e\x81\x96\xbc,\x8b\xe0\x8a\x7a,') || fail "CP932 header not written in CP932"
 printf '氏名,支給額\n김,1000\n' > "$work/hangul.csv"
 check "a name CP932 cannot hold" 4 "$cli" --output-encoding=cp932 "$work/hangul.csv"
-err_has 'hangul.csv:2: CP932 で書けない文字を含む名前: 김'
+err_has 'hangul.csv:2: CP932 で書けない文字「김」（U+AE40）を含む名前: 김'
 out_empty "a partial table in CP932 reached standard output"
 
 # Denomination wishes and a limited stock.
@@ -126,7 +126,7 @@ out_has '"amount": 573163'
 err_has 'gross-net.csv: 支給額として読む列: 14 列目「差引支給額」'
 err_has 'gross-net.csv:7: 合計の行として読み飛ばしました'
 check "gross and net: the total line refused" 1 "$cli" -t "$exports/gross-net.csv"
-err_has 'gross-net.csv:7: 合計の行 (「合計」。--skip-total-rows'
+err_has 'gross-net.csv:7: 合計の行 (「合計」)。--skip-total-rows'
 check "two amounts, neither plainly the envelope's" 2 "$cli" "$exports/two-amount-titles.csv"
 err_has '--amount-column=N'
 out_empty

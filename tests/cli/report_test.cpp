@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {Format::Text, true, true},
                    "totals-bank-no-nisen.txt"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Report, LeftOutLinesAreCountedInEveryFormat)
 {

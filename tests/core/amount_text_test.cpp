@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"WideTotal", 99999999000000, "99,999,999,000,000"},
                     NumberCase{"Int64Min", std::numeric_limits<std::int64_t>::min(),
                                "-9,223,372,036,854,775,808"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct TextCase {
     const char* name;
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"EleventhCharacterCut", "99,999,99", "9,999,999", 9999999},
                     TextCase{"CommaLeft", ",234", "234", 234},
                     TextCase{"OnlyCommas", ",,", ",,", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Pasted text: what a Japanese document or spreadsheet holds.
 INSTANTIATE_TEST_SUITE_P(
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"PastInt64", "99999999999999999999999",
                              "99,999,999,999,999,999,999,999", std::nullopt},
                     TextCase{"ZerosBeforeEightDigits", "000099999999", "99,999,999", 99999999}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AmountReading, TellsTooLargeFromUnreadable)
 {

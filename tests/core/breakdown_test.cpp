@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         BreakdownCase{"EntryMaximum", 99999999, true, {9999, 1, 2, 0, 1, 4, 1, 4, 1, 4}},
         BreakdownCase{"EntryMaximumNoNisen", 99999999, false, {9999, 1, 0, 4, 1, 4, 1, 4, 1, 4}},
         BreakdownCase{"NegativeGivesNothing", -5, true, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The fewest pieces that make up each amount up to `limit`, by dynamic programming.
 std::vector<int> fewestPieces(int limit, bool includeNisen)

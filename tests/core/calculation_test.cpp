@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "80"},
                 "200,340",
                 "1,999,999,980"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Run, UnreadableEntriesAreReportedNotCounted)
 {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                         {CashCount::kMaxPieces, 0, 0, 0, 0, 0, 0, 0, 0, CashCount::kMaxPieces},
                         2 * CashCount::kMaxPieces,
                         CashCount::kMaxPieces * 10001}),
-    [](const testing::TestParamInfo<TotalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TotalCase>& test) { return test.param.name; });
 
 TEST(CashCount, RefusesWhatWouldPassTheLimitAndKeepsTheOldFigures)
 {
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                    FloatStatus::OutOfRange,
                    {},
                    {}}),
-    [](const testing::TestParamInfo<CountsCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CountsCase>& test) { return test.param.name; });
 
 // The shop's own float of 30,000 yen (the fixture float.txt).
 const Pieces kShopFloat{0, 2, 0, 10, 10, 40, 10, 45, 9, 5};
@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                    FloatStatus::OutOfRange,
                    {},
                    {}}),
-    [](const testing::TestParamInfo<AmountCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<AmountCase>& test) { return test.param.name; });
 
 TEST(FloatByAmount, HugeCountsAndTheLargestFloat)
 {

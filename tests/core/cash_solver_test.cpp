@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SearchCase{"NotesOnlyInStock", "", kNotesOnly},
                     SearchCase{"MinimumAboveStock", "min=1000:5", kThreeThousands},
                     SearchCase{"NisenHeavySafe", "exclude=500", kNisenHeavy}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A rule and a stock drawn at random: a few denominations excluded, a few
 // minimums and maximums, a few counts in stock.
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "only=1",
                     "1,99999999\n",
                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 99999999}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct FailureCase {
     const char* name;
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PaymentFailure::ShortOfStock, "在庫が足りません: 一円 1 枚"},
         FailureCase{"EmptySafe", 12345, "", "", PaymentFailure::ShortOfStock,
                     "在庫が足りません: 一万円 1 枚、二千円 1 枚、百円 3 枚、十円 4 枚、五円 1 枚"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CashSolver, ConflictingRuleFromSettersIsRefused)
 {

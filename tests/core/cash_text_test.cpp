@@ -56,7 +56,47 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleTextCase{"LargestCount", "max=1:99999999 min=1:99999999",
                                  "min=1:99999999 max=1:99999999"},
                     RuleTextCase{"MinEqualsMax", "min=500:3 max=500:3", "min=500:3 max=500:3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct RuleWordsCase {
+    const char* name;
+    const char* text;
+    const char* words;
+};
+
+void PrintTo(const RuleWordsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RuleWords : public testing::TestWithParam<RuleWordsCase> {};
+
+TEST_P(RuleWords, SaysTheRuleAsAClerkWould)
+{
+    const RuleWordsCase& c = GetParam();
+    const RuleReading reading = readRuleText(c.text);
+    ASSERT_TRUE(reading.ok()) << reading.error->message();
+    EXPECT_EQ(describeRule(reading.rule), c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CashRule, RuleWords,
+    testing::Values(RuleWordsCase{"DefaultSaysNothing", "", ""},
+                    RuleWordsCase{"OneFaceLeftOut", "exclude=2000", "二千円なし"},
+                    RuleWordsCase{"LeftOutThenAMinimum", "exclude=10000 min=1000:5",
+                                  "一万円なし、千円 5 枚以上"},
+                    RuleWordsCase{"FacesJoinedLargestFirst", "exclude=2000,10000",
+                                  "一万円・二千円なし"},
+                    RuleWordsCase{"FewFacesUsed", "only=1000,100", "千円・百円だけ"},
+                    RuleWordsCase{"NothingUsed", "exclude=10000,5000,2000,1000,500,100,50,10,5,1",
+                                  "どの金種も使わない"},
+                    RuleWordsCase{"AMaximum", "max=100:20", "百円 20 枚まで"},
+                    RuleWordsCase{"MinimumAndMaximum", "min=1000:5 max=1000:10", "千円 5〜10 枚"},
+                    RuleWordsCase{"Exactly", "min=500:3 max=500:3", "五百円 3 枚ちょうど"},
+                    RuleWordsCase{"EachFaceInOrder", "max=1:4 min=5000:1 exclude=10000",
+                                  "一万円なし、五千円 1 枚以上、一円 4 枚まで"},
+                    RuleWordsCase{"CountsGrouped", "min=1:12000", "一円 12,000 枚以上"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct RuleErrorCase {
     const char* name;
@@ -120,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "使わない金種に最大枚数があります"},
         RuleErrorCase{"MinimumAboveMaximum", "min=1000:5 max=1000:3", 4, "1000:5",
                       "最小枚数が最大枚数 (3) を超えています"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CashRule, TextErrorMessageQuotesTheToken)
 {
@@ -247,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    kBadStockCount},
                     StockErrorCase{"CountEmpty", "100,\n", 1, 4, "", kBadStockCount},
                     StockErrorCase{"ThirdField", "100,5,3\n", 1, 4, "5,3", kBadStockCount}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CashStock, TakeAndAddKeepUnlimitedSlotsUnlimited)
 {

@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         FeeErrorCase{"StepEveryZero", "1- = 0 + 550 per 0\n", 1, "0",
                      "1 から 999,999,999,999 までの半角数字で書いてください"},
         FeeErrorCase{"NameTwice", "name = a\nname = b\n1- = 0\n", 2, "name", "名前が二度あります"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace tallivo

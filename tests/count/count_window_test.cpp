@@ -1,6 +1,7 @@
 #include "count/count_launcher.h"
 #include "count/count_window.h"
 #include "count/history_model.h"
+#include "print/print_preview.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/gui_test_main.h"
 #include "tests/support/test_desktop.h"
@@ -732,7 +733,11 @@ private slots:
         }
         m_desk.exportEncoding = batch::Encoding::Utf8;
 
-        // The evening on paper: both registers, and the 店舗合計 with its 過不足.
+        // The evening on paper: both registers, and the 店舗合計 with its 過不足,
+        // under the stamp boxes the payroll forms were last printed with.
+        print::Report printedBefore;
+        printedBefore.stamps = {"係員", "店長"};
+        print::rememberHeader(printedBefore, m_settings.get());
         m_desk.pdfTo = m_folder.filePath(QStringLiteral("store.pdf"));
         click(QStringLiteral("saveStorePdf"));
         QVERIFY2(m_desk.errors.isEmpty(), qPrintable(m_desk.errors.join(QLatin1Char('\n'))));
@@ -741,7 +746,7 @@ private slots:
         const QString page = tool(QStringLiteral("pdftotext"),
                                   {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
         for (const char* wanted : {"店舗合計", "2026/12/22", "レジ1", "レジ2", "322,871", "322,410",
-                                   "過剰 461 円", "不足 1 円", "計数者"})
+                                   "過剰 461 円", "不足 1 円", "係員", "店長"})
             QVERIFY2(page.contains(QString::fromUtf8(wanted)), wanted);
 
         // A disk that fills up in the export's last bytes: the file that was
@@ -806,8 +811,9 @@ private slots:
                                  "過剰 462 円",
                                  "30,000 円 を小銭と千円札で",
                                  "161,962 円",
-                                 "計数者",
-                                 "確認者"};
+                                 "作成",
+                                 "確認",
+                                 "承認"};
         for (const QString& w : wanted)
             QVERIFY2(text.contains(w), qPrintable(w));
         const QString info = tool(QStringLiteral("pdfinfo"), {m_desk.pdfTo});
@@ -823,6 +829,44 @@ private slots:
             QVERIFY2(fields.size() > 5 && fields[fields.size() - 5] == QStringLiteral("yes"),
                      qPrintable(row));
         }
+    }
+
+    // The stamp boxes are labelled as the payroll forms were last printed
+    // with (in their preview, kept in the same settings), one to four boxes.
+    void thePageHasTheStampBoxesOfThePayrollForms_data()
+    {
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("nothing kept: the forms' own")
+            << QString() << QStringList{"作成", "確認", "承認"} << QStringList{};
+        QTest::newRow("four kept")
+            << QStringLiteral("係員,店長,本部,経理") << QStringList{"係員", "店長", "本部", "経理"}
+            << QStringList{"作成", "承認"};
+        QTest::newRow("one kept") << QStringLiteral("店長") << QStringList{"店長"}
+                                  << QStringList{"作成", "確認", "承認"};
+    }
+    void thePageHasTheStampBoxesOfThePayrollForms()
+    {
+        QFETCH(QString, kept);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        if (!kept.isEmpty()) {
+            print::Report report;
+            report.stamps = *print::parseStamps(kept.toStdString());
+            print::rememberHeader(report, m_settings.get());
+        }
+        typeDrawer();
+        m_desk.pdfTo = m_folder.filePath(QStringLiteral("stamps.pdf"));
+        click(QStringLiteral("savePdf"));
+        QVERIFY2(m_desk.errors.isEmpty(), qPrintable(m_desk.errors.join(QLatin1Char('\n'))));
+        // The labels stand side by side, in their order, on one line.
+        const QString text = tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), m_desk.pdfTo, QStringLiteral("-")});
+        const QString line = shown.join(QStringLiteral("\\s+"));
+        QVERIFY2(text.contains(QRegularExpression(line)), qPrintable(text));
+        for (const QString& label : absent)
+            QVERIFY2(!text.contains(label), qPrintable(label));
     }
 
     void thePdfIsOfferedUnderTheDateOfEveryDay()

@@ -168,6 +168,34 @@ private slots:
         QVERIFY(heard->state().invisible);
         QCOMPARE(counter.shown, 3);
     }
+
+    // What went well is said too, each time, though the bar's text is the
+    // same; a find's answer, shown in the find bar, reaches the reader.
+    void everyMessageIsSaidAndARepeatAgain()
+    {
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(notice());
+        const ShowCounter counter(notice());
+        pasteFiveRows();
+        sheet().click(0, 1);
+        QTest::keyClick(sheet().table(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("5 行を貼り付けました。"));
+        QCOMPARE(counter.shown, 2);
+
+        SheetFixture::key(Qt::Key_F, Qt::ControlModifier);
+        SheetFixture::keys(QStringLiteral("鈴木")); // the second letter finds the same cell
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("3 行目の氏名"));
+        QCOMPARE(counter.shown, 3);
+        const QString round =
+            QStringLiteral("最後まで探したので、先頭から続けました: 3 行目の氏名");
+        for (int times = 1; times <= 2; ++times) {
+            SheetFixture::key(Qt::Key_F3);
+            QCOMPARE(heard->text(QAccessible::Name), round);
+            QCOMPARE(counter.shown, 3 + times);
+        }
+        SheetFixture::keys(QStringLiteral("花"));
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("「鈴木花」は見つかりません"));
+        QVERIFY(!heard->state().invisible);
+    }
 };
 
 TALLIVO_GUI_TEST_MAIN(SheetAccessibleTest)

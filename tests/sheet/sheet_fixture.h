@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPrinter>
@@ -256,6 +257,17 @@ public:
         view->scrollTo(view->model()->index(row, column));
         const QRect rect = view->visualRect(view->model()->index(row, column));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // A click on a column's title, where the user sees it: the first columns'
+    // titles lie over the body's.
+    void clickHeader(int column) const
+    {
+        QTableView* view = column < kFrozenColumnCount ? table()->frozenView() : table();
+        QHeaderView* header = view->horizontalHeader();
+        view->scrollTo(view->model()->index(0, column));
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
     // Keys go where the keyboard goes: to the widget with the focus. Japanese
     // text comes as an input method commits it.

@@ -1,10 +1,14 @@
+#include "sheet/sheet_dialogs.h"
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/gui_test_main.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 
 using namespace tallivo;
@@ -126,6 +130,41 @@ private slots:
             QVERIFY(sheet().window.filePath().isEmpty());
             QVERIFY(sheet().status().contains(QStringLiteral("開くのをやめました")));
         }
+    }
+
+    // Department and grand totals without a word: the dialog says they are
+    // no people and offers to open the rest, in its own words; a command
+    // line's option is no choice the sheet's user has.
+    void totalLinesAreOfferedInTheSheetsOwnWords()
+    {
+        m_prompts.openWithoutBad = true;
+        QVERIFY(open(fixture("exports/wordless-subtotals.csv")));
+        QCOMPARE(sheet().list().people(), 4);
+        QCOMPARE(m_prompts.badLineQuestions.size(), std::size_t(1));
+        const std::vector<BadLine>& bad = m_prompts.badLineQuestions.front();
+        QCOMPARE(bad.size(), std::size_t(3));
+        for (const BadLine& line : bad)
+            QVERIFY2(line.totalLine, qPrintable(line.reason));
+
+        BadLinesDialog dialog(QStringLiteral("wordless-subtotals.csv"), bad, 4);
+        QVERIFY(test::showActive(dialog));
+        QCOMPARE(
+            dialog.findChild<QLabel*>(QStringLiteral("badLinesIntro"))->text(),
+            QStringLiteral("「wordless-subtotals.csv」の 3 行は合計の行で、人の行ではありません。"
+                           "合計の行を除いてほかの 4 行を開くか、開くのをやめてください。"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("openWithout"))->text(),
+                 QStringLiteral("合計の行を除いて開く(&O)"));
+        QStringList said;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            said << label->text();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+            said << button->text();
+        const QAbstractItemModel* reasons = dialog.list()->model();
+        for (int row = 0; row < reasons->rowCount(); ++row)
+            said << reasons->index(row, 2).data().toString();
+        QVERIFY(said.filter(QStringLiteral("合計の行")).size() >= 5);
+        for (const QString& text : said)
+            QVERIFY2(!text.contains(QStringLiteral("--")), qPrintable(text));
     }
 
     void columnsAreAskedWhenTheFileCannotTell()

@@ -207,7 +207,7 @@ private slots:
             sheet().typeInto(0, kRule, rule);
         sheet().typeInto(0, kAmount, QString::number(amount));
         QCOMPARE(shownCounts(0), counts);
-        QCOMPARE(sheet().cell(0, kRule), rule);
+        QCOMPARE(sheet().model().index(0, kRule).data(Qt::EditRole).toString(), rule);
         QVERIFY(ink(0, kAmount) != QColor(0xB0, 0x1C, 0x1C));
         QVERIFY(tip(0, kAmount).isEmpty()); // paid: nothing to tell
         if (!stock.isEmpty())
@@ -239,11 +239,11 @@ private slots:
 
         const CashRule rule = ruleOf("exclude=1000,500 min=100:2");
         for (int row : {0, 1}) {
-            QCOMPARE(sheet().cell(row, kRule), QStringLiteral("exclude=1000,500 min=100:2"));
+            QCOMPARE(sheet().cell(row, kRule), QStringLiteral("千円・五百円なし、百円 2 枚以上"));
             QCOMPARE(shownCounts(row),
                      countsOf(solvePayment(sheet().list().row(row).amount, rule).pieces));
             QVERIFY(tip(row, kRule)
-                        .contains(QStringLiteral("使わない: 千円・五百円、最低: 百円 2 枚")));
+                        .contains(QStringLiteral("金種指定: 千円・五百円なし、百円 2 枚以上")));
         }
         QCOMPARE(sheet().list().row(2).rule, 0u); // the empty row was not selected
         QCOMPARE(sheet().totalRow()[countColumn(slotOf(100))],
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(!dialog->useBox(0)->isChecked() && dialog->useBox(1)->isChecked());
         QTest::keyClick(dialog, Qt::Key_Return);
         QTRY_VERIFY(!window().ruleDialog());
-        QCOMPARE(sheet().cell(1, kRule), QStringLiteral("only=5000"));
+        QCOMPARE(sheet().cell(1, kRule), QStringLiteral("五千円だけ"));
         QCOMPARE(shownCounts(1), (Counts{0, 0, 0, 0, 0, 0, 0, 0, 0, 0})); // 12,000 is no multiple
         QVERIFY(tip(1, kAmount).startsWith(QStringLiteral("金種指定では払えません")));
     }
@@ -289,6 +289,14 @@ private slots:
         QCOMPARE(window().undoStack()->count(), steps);
         sheet().typeInto(0, kRule, QStringLiteral("exclude=10000,5000,1000"));
         QCOMPARE(shownCounts(0), (Counts{0, 0, 4, 0, 0, 0, 0, 0, 0, 0}));
+        // The cell says it in words; its editor holds the text form typed.
+        QCOMPARE(sheet().cell(0, kRule), QStringLiteral("一万円・五千円・千円なし"));
+        sheet().click(0, kRule);
+        SheetFixture::key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("exclude=10000,5000,1000"));
+        SheetFixture::key(Qt::Key_Escape);
         // Delete clears it: the row follows the sheet's rule again.
         sheet().click(0, kRule);
         SheetFixture::key(Qt::Key_Delete);
@@ -313,7 +321,7 @@ private slots:
         QCOMPARE(shownCounts(1)[kNisenSlot], 1); // its own rule still asks for one
         QVERIFY(!window().findChild<QAction*>(QStringLiteral("nisen"))->isChecked());
         QCOMPARE(pane().findChild<QLabel*>(QStringLiteral("defaultRuleText"))->text(),
-                 QStringLiteral("既定の金種指定: 使わない: 二千円"));
+                 QStringLiteral("既定の金種指定: 二千円なし"));
         // The column stays in use: row b's rule uses the note.
         QVERIFY(!sheet().model().nisenColumnOff());
 
@@ -630,6 +638,11 @@ private slots:
         print::PreviewDialog* preview = window().preview();
         QCOMPARE(preview->report().rows().size(), std::size_t(300));
         QCOMPARE(preview->pageCount(), 9);
+        // Its PDF goes beside the list it was made from, named after it.
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("savePdf")),
+                          Qt::LeftButton);
+        QCOMPARE(m_prompts.desk.suggested.value(0),
+                 m_folders.path(QStringLiteral("payroll-300_金種表.pdf")));
         auto* layout = preview->findChild<QComboBox*>(QStringLiteral("layout"));
         layout->setFocus();
         QTest::keyClick(layout, Qt::Key_Down);
@@ -681,6 +694,8 @@ private slots:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+9\\n"))),
                  qPrintable(info));
         QVERIFY(sheet().status().contains(QStringLiteral("sheet.pdf")));
+        QCOMPARE(m_prompts.desk.suggested.value(1),
+                 m_folders.path(QStringLiteral("payroll-300_金種表.pdf")));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "batch/text_encoding.h"
 #include "sheet/column_chooser.h"
 #include "sheet/department_panel.h"
+#include "sheet/find_bar.h"
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/gui_test_main.h"
 
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -92,6 +94,28 @@ class SheetRecordTest : public QObject {
         m_prompts.openWithoutBad = true;
         QVERIFY(open(m_path));
         QCOMPARE(sheet().list().size(), 3);
+    }
+    void clickHeader(int column) { sheet().clickHeader(column); }
+    int columnTitled(const QString& title) const
+    {
+        for (int c = 0; c < m_sheet->model().columnCount(); ++c) {
+            if (m_sheet->model().column(c).title == title)
+                return c;
+        }
+        return -1;
+    }
+    // The sums by 所属 as the panel shows them: 所属, people, amount.
+    QStringList departmentSums() const
+    {
+        const auto* panel =
+            m_sheet->window.findChild<DepartmentPanel*>(QStringLiteral("departmentSums"));
+        const QAbstractItemModel* sums = panel->model();
+        QStringList shown;
+        for (int row = 0; row < sums->rowCount(); ++row)
+            shown << sums->index(row, 0).data().toString() + QLatin1Char(' ') +
+                         sums->index(row, 1).data().toString() + QLatin1Char(' ') +
+                         sums->index(row, 2).data().toString();
+        return shown;
     }
 
 private slots:
@@ -229,7 +253,7 @@ private slots:
         m_prompts.saveAsInstead = false;
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(m_prompts.saveAsOffers.size(), 1);
-        QVERIFY(m_prompts.saveAsOffers[0].contains(QStringLiteral("「𠮷」(U+20BB7)")));
+        QVERIFY(m_prompts.saveAsOffers[0].contains(QStringLiteral("「𠮷」（U+20BB7）")));
         QVERIFY(m_prompts.saveAsOffers[0].contains(QStringLiteral("2 行目")));
         QCOMPARE(test::fileBytes(m_path), cp932(kExport));
         QVERIFY(sheet().window.isWindowModified());
@@ -302,7 +326,7 @@ private slots:
     {
         const QString path = fixture("payroll-departments.csv");
         QVERIFY(open(path));
-        SheetFixture::key(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+        SheetFixture::key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         auto* panel = sheet().window.findChild<DepartmentPanel*>(QStringLiteral("departmentSums"));
         QTRY_VERIFY(panel->isVisible());
         const QAbstractItemModel* sums = panel->model();
@@ -356,6 +380,114 @@ private slots:
         QTRY_COMPARE(sums->rowCount(), int(expected.size()) + 1);
         QCOMPARE(people(QStringLiteral("新設部")), 1);
         QCOMPARE(people(first), before - 1);
+    }
+
+    // A sort is an edit the user asked for: each row takes its record with it,
+    // so 上書き保存 writes the file's lines in the new order, every cell as it
+    // was (the total line after them, where it stood), and the sums by 所属
+    // follow. Ctrl+Z puts the rows back, and the file saves as it came.
+    void aSortedListIsSavedOverTheFileInItsNewOrder()
+    {
+        openExport();
+        SheetFixture::key(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        const QStringList sums = {QStringLiteral("総務部 1 214,907"),
+                                  QStringLiteral("営業部 2 358,256")};
+        QTRY_COMPARE(departmentSums(), sums);
+
+        clickHeader(kAmount);
+        QCOMPARE(sheet().list().name(0), std::string("鈴木 一郎"));
+        QCOMPARE(cell(0, kId), QStringLiteral("0003"));
+        QCOMPARE(cell(2, kDepartment), QStringLiteral("総務部"));
+        QTRY_COMPARE(departmentSums(), (QStringList{sums[1], sums[0]}));
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!sheet().window.isWindowModified());
+        const QStringList lines = kExport.split(QStringLiteral("\r\n"));
+        // Two lines above the header, the header, three records, the total.
+        const QString sorted = QStringList{lines[0], lines[1], lines[2], lines[5],
+                                           lines[4], lines[3], lines[6], QString()}
+                                   .join(QStringLiteral("\r\n"));
+        QCOMPARE(test::fileBytes(m_path), cp932(sorted));
+
+        // Reopened, the file is the sheet as it was sorted.
+        QVERIFY(open(m_path));
+        QCOMPARE(sheet().list().id(0), std::string("0003"));
+        QCOMPARE(sheet().list().amount(2), Amount(214907));
+
+        // By 社員番号, then again the other way; Ctrl+Z twice, the file's order.
+        clickHeader(kId);
+        QCOMPARE(sheet().list().name(0), std::string("山田 太郎"));
+        clickHeader(kId);
+        QCOMPARE(sheet().list().name(0), std::string("鈴木 一郎"));
+        QCOMPARE(sheet().list().name(2), std::string("山田 太郎"));
+        SheetFixture::key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sheet().list().name(0), std::string("山田 太郎"));
+        SheetFixture::key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sheet().list().name(0), std::string("鈴木 一郎"));
+        QCOMPARE(sheet().list().name(2), std::string("山田 太郎"));
+        QVERIFY(!sheet().window.isWindowModified());
+        SheetFixture::key(Qt::Key_Y, Qt::ControlModifier);
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        // Sorted back to the file's first order: its first bytes.
+        QCOMPARE(test::fileBytes(m_path), cp932(kExport));
+    }
+
+    // Find looks in 社員番号 and 所属 as they are shown, and in the file's
+    // other columns once they are shown, not while they are hidden.
+    void findLooksInTheColumnsAsShown()
+    {
+        openExport();
+        sheet().click(0, kName);
+        SheetFixture::key(Qt::Key_F, Qt::ControlModifier);
+        FindBar* bar = sheet().window.findBar();
+        QCOMPARE(QApplication::focusWidget(), bar->field());
+        SheetFixture::keys(QStringLiteral("営業"));
+        QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(1, kDepartment));
+        QCOMPARE(bar->message()->text(), QStringLiteral("2 行目の所属"));
+        bar->field()->selectAll();
+        SheetFixture::keys(QStringLiteral("0003"));
+        QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(2, kId));
+
+        // 残業手当 is hidden: 鈴木's "4,200" is not found.
+        const int overtime = columnTitled(QStringLiteral("残業手当"));
+        QVERIFY(overtime > 0 && !sheet().table()->isShown(overtime));
+        bar->field()->selectAll();
+        SheetFixture::keys(QStringLiteral("4,200"));
+        QCOMPARE(bar->message()->text(), QStringLiteral("「4,200」は見つかりません"));
+        std::vector<bool> shown;
+        for (int c = 0; c < sheet().model().columnCount(); ++c)
+            shown.push_back(sheet().table()->isShown(c) || c == overtime);
+        sheet().table()->showColumns(shown);
+        SheetFixture::key(Qt::Key_F3);
+        QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(2, overtime));
+        QCOMPARE(bar->message()->text(), QStringLiteral("3 行目の残業手当"));
+    }
+
+    // A row deleted and brought back by Ctrl+Z is the row it was: its
+    // transfer, its 支払区分 and its record, so the file saves as it came.
+    void aDeletedRowComesBackWithHowItIsPaid()
+    {
+        const QByteArray bytes = "\xEF\xBB\xBF氏名,現金支給額,振込額,支払区分\r\n"
+                                 "山田 太郎,10000,200000,併用\r\n"
+                                 "佐藤 花子,0,180000,振込\r\n"
+                                 "鈴木 一郎,30000,0,現金\r\n";
+        QVERIFY(test::writeBytes(m_path, bytes));
+        QVERIFY(open(m_path));
+        const std::vector<batch::PayrollEntry> before = sheet().entries();
+        QCOMPARE(before.size(), std::size_t(3));
+        QCOMPARE(before[0].transfer, Amount(200000));
+        const QString transfers = sheet().totalRow()[columnOf(ColumnKind::Transfer)];
+        QCOMPARE(transfers, QStringLiteral("380,000"));
+
+        sheet().click(0, kName);
+        QTest::keyClick(sheet().table(), Qt::Key_Down, Qt::ShiftModifier);
+        SheetFixture::key(Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(sheet().list().size(), 1);
+        SheetFixture::key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sheet().entries(), before);
+        QCOMPARE(sheet().list().entry(1).way, batch::PaymentWay::Transfer);
+        QCOMPARE(sheet().totalRow()[columnOf(ColumnKind::Transfer)], transfers);
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(test::fileBytes(m_path), bytes);
     }
 };
 

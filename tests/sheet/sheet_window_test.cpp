@@ -444,7 +444,9 @@ private slots:
         QCOMPARE(m_prompts.errors.size(), 1);
         QVERIFY2(m_prompts.errors[0].contains(QStringLiteral("2 行目")),
                  qPrintable(m_prompts.errors[0]));
-        QVERIFY(m_prompts.errors[0].contains(QStringLiteral("「𠮷」")));
+        // The character named by its code point too: it looks like 吉 in many faces.
+        QVERIFY2(m_prompts.errors[0].contains(QStringLiteral("文字「𠮷」（U+20BB7）は Shift_JIS")),
+                 qPrintable(m_prompts.errors[0]));
         QVERIFY(!QFile::exists(path));
         QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(1, kName));
 
@@ -588,6 +590,8 @@ private slots:
         sheet().typeInto(0, kAmount, QStringLiteral("1234"));
         QTRY_COMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}).size(), 1);
         const QString copy = QDir(folder).filePath(QDir(folder).entryList({"*.csv"}).front());
+        // The empty row below too: the copy brings the sheet back as it was
+        // (a save leaves it out).
         QCOMPARE(test::fileBytes(copy),
                  QByteArray("\xEF\xBB\xBF氏名,支給額\r\n山田,1234\r\n,0\r\n"));
         // This program holds the copy: it is nobody's orphan.
@@ -600,6 +604,25 @@ private slots:
         QTRY_COMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}).size(), 1);
         SheetFixture::key(Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(QDir(folder).entryList({QStringLiteral("*.csv")}).isEmpty());
+    }
+
+    // An empty row inserted is no person: the total row does not count it,
+    // and the saved file leaves it out, as the print does.
+    void anEmptyRowIsNoPerson()
+    {
+        QCOMPARE(sheet().totalRow()[kName], QStringLiteral("合計（0 人）")); // a new sheet's row
+        sheet().typeRows({{"山田", 1000}, {"佐藤", 2000}});
+        sheet().click(1, kName);
+        SheetFixture::key(Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(sheet().list().size(), 4); // the empty rows: inserted, and Enter's below
+        QCOMPARE(sheet().totalRow()[kName], QStringLiteral("合計（2 人）"));
+        m_prompts.savePath = m_folders.path(QStringLiteral("people.csv"));
+        SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(test::fileBytes(m_prompts.savePath),
+                 QByteArray("\xEF\xBB\xBF氏名,支給額\r\n山田,1000\r\n佐藤,2000\r\n"));
+        // A name typed into it makes it a person.
+        sheet().typeInto(1, kName, QStringLiteral("田中"));
+        QCOMPARE(sheet().totalRow()[kName], QStringLiteral("合計（3 人）"));
     }
 
     void aRightClickOffersTheCellAndRowCommands()

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
@@ -39,6 +40,16 @@ inline bool useOffscreenScreens(std::initializer_list<QSize> sizes)
         return false;
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
     return true;
+}
+
+// "x,y w×h", for a failed check's message.
+inline QString describe(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3×%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
 }
 
 } // namespace tallivo::test

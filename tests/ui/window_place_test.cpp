@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace tallivo;
+using tallivo::test::describe;
 
 namespace {
 
@@ -35,15 +36,6 @@ std::unique_ptr<QMainWindow> countSizedWindow(const QString& key)
     window->resize(1126, 632);
     keepOnScreen(window.get(), key);
     return window;
-}
-
-QString describe(const QRect& rect)
-{
-    return QStringLiteral("%1,%2 %3×%4")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height());
 }
 
 } // namespace
