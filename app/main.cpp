@@ -95,7 +95,7 @@ int main(int argc, char* argv[])
         tallivo::showCommandText(
             say("使い方: tallivo [オプション] [ファイル...]\n"
                 "金額の一覧から必要な紙幣と硬貨の枚数を計算します。\n"
-                "ファイル (CSV/TSV の給与一覧) は一括計算の表で開きます。\n"
+                "ファイル (CSV/TSV の給与一覧や Excel ブック .xlsx) は一括計算の表で開きます。\n"
                 "\n"
                 "オプション:\n"
                 "  -h, --help     この説明を表示して終了します\n"
@@ -104,7 +104,8 @@ int main(int argc, char* argv[])
                 "      --count    現金を数えるウィンドウだけを開きます\n",
                 "Usage: tallivo [OPTION]... [FILE]...\n"
                 "Works out which yen notes and coins make up a list of amounts.\n"
-                "Each FILE (a payroll list in CSV/TSV) opens in a payroll sheet.\n"
+                "Each FILE (a payroll list in CSV/TSV, or an Excel workbook .xlsx) opens in a\n"
+                "payroll sheet.\n"
                 "\n"
                 "Options:\n"
                 "  -h, --help     show this help and exit\n"

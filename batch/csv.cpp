@@ -114,18 +114,31 @@ void splitFieldViews(std::string_view record, char separator, std::string& buffe
     endField();
 }
 
-std::string quoteCell(std::string_view cell, char separator)
+void appendQuotedCell(std::string& out, std::string_view cell, char separator)
 {
-    const char special[] = {separator, '"', '\r', '\n'};
-    if (cell.find_first_of(std::string_view(special, sizeof special)) == std::string_view::npos)
-        return std::string(cell);
-    std::string quoted = "\"";
+    // One look at each byte (find_first_of would look for each of the four
+    // in turn at every byte).
+    bool special = false;
+    for (const char c : cell)
+        special |= c == separator || c == '"' || c == '\r' || c == '\n';
+    if (!special) {
+        out.append(cell);
+        return;
+    }
+    out += '"';
     for (char c : cell) {
         if (c == '"')
-            quoted += '"';
-        quoted += c;
+            out += '"';
+        out += c;
     }
-    return quoted + "\"";
+    out += '"';
+}
+
+std::string quoteCell(std::string_view cell, char separator)
+{
+    std::string quoted;
+    appendQuotedCell(quoted, cell, separator);
+    return quoted;
 }
 
 bool looksLikeFormula(std::string_view text)
@@ -134,11 +147,19 @@ bool looksLikeFormula(std::string_view text)
            std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
 }
 
-std::string csvTextCell(std::string_view text)
+void appendCsvTextCell(std::string& out, std::string_view text)
 {
     if (looksLikeFormula(text))
-        return quoteCsvCell("'" + std::string(text));
-    return quoteCsvCell(text);
+        appendQuotedCell(out, "'" + std::string(text), ',');
+    else
+        appendQuotedCell(out, text, ',');
+}
+
+std::string csvTextCell(std::string_view text)
+{
+    std::string cell;
+    appendCsvTextCell(cell, text);
+    return cell;
 }
 
 } // namespace tallivo::batch

@@ -28,6 +28,8 @@ std::vector<std::string> splitFields(std::string_view line);
 // read it back whole): quoted when it holds the separator, a quote or a line
 // break, with its quotes doubled.
 std::string quoteCell(std::string_view cell, char separator);
+// The same, appended to `out` (a line is built without a string per cell).
+void appendQuotedCell(std::string& out, std::string_view cell, char separator);
 // The same for CSV and for TSV (what the clipboard holds).
 inline std::string quoteCsvCell(std::string_view cell)
 {
@@ -46,5 +48,6 @@ bool looksLikeFormula(std::string_view text);
 // spreadsheet: one that looks like a formula gets an apostrophe in front, so
 // it shows as the text it is; then quoted as needed.
 std::string csvTextCell(std::string_view text);
+void appendCsvTextCell(std::string& out, std::string_view text);
 
 } // namespace tallivo::batch

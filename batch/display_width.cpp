@@ -19,18 +19,60 @@ bool isWide(std::uint32_t cp)
 
 } // namespace
 
+namespace {
+
+// The columns of the character at the start of `text`, and its length; a
+// length of 0 where the bytes there are no UTF-8.
+struct Measured {
+    int width = 1;
+    std::size_t length = 0;
+};
+
+Measured measure(std::string_view text)
+{
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c < 0x80)
+        return {1, 1};
+    // Most of a Japanese text: three bytes of a character past U+0800 that
+    // is no surrogate (the lead bytes 0xE1-0xEC and 0xEE-0xEF need no more
+    // check than their followers).
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && text.size() >= 3 &&
+        (static_cast<unsigned char>(text[1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(text[2]) & 0xC0) == 0x80) {
+        const std::uint32_t cp = (std::uint32_t(c & 0x0F) << 12) |
+                                 (std::uint32_t(static_cast<unsigned char>(text[1]) & 0x3F) << 6) |
+                                 std::uint32_t(static_cast<unsigned char>(text[2]) & 0x3F);
+        return {isWide(cp) ? 2 : 1, 3};
+    }
+    const DecodedCharacter decoded = decodeUtf8(text);
+    if (decoded.length == 0)
+        return {1, 0};
+    return {isWide(decoded.codePoint) ? 2 : 1, decoded.length};
+}
+
+} // namespace
+
 int displayWidth(std::string_view text)
 {
     int width = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        const DecodedCharacter c = decodeUtf8(text.substr(i));
-        if (c.length == 0) {
-            ++width;
-            ++i;
-            continue;
-        }
-        width += isWide(c.codePoint) ? 2 : 1;
+        const Measured c = measure(text.substr(i));
+        width += c.width;
+        i += c.length == 0 ? 1 : c.length;
+    }
+    return width;
+}
+
+std::optional<int> displayWidthOfUtf8(std::string_view text)
+{
+    int width = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Measured c = measure(text.substr(i));
+        if (c.length == 0)
+            return std::nullopt;
+        width += c.width;
         i += c.length;
     }
     return width;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace tallivo::batch {
@@ -7,5 +8,7 @@ namespace tallivo::batch {
 // The number of terminal columns a UTF-8 text takes: wide East Asian
 // characters take two, anything else (bytes that are not UTF-8 included) one.
 int displayWidth(std::string_view text);
+// The same for a text that is UTF-8 throughout; nothing when it is not.
+std::optional<int> displayWidthOfUtf8(std::string_view text);
 
 } // namespace tallivo::batch

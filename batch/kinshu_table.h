@@ -24,6 +24,8 @@ public:
     // written "0" (for people).
     static std::string plain(std::int64_t value);
     static std::string grouped(std::int64_t value);
+    // plain(), appended to `out`.
+    static void appendPlain(std::string& out, std::int64_t value);
 
     // `nameTitles`: one title per name column ("氏名" when there is one);
     // `nisenColumn`: whether the 2,000 yen note's cells show figures or "-".
@@ -31,7 +33,8 @@ public:
 
     int nameColumnCount() const { return int(m_nameTitles.size()); }
 
-    // Each call replaces the cells the previous one gave.
+    // Each call replaces the cells the previous one gave (a row reuses their
+    // strings: a long table allocates nothing per row).
     const Cells& header();
     const Cells& row(const std::vector<std::string>& names, Amount amount,
                      const AmountBreakdown& breakdown);
@@ -43,6 +46,8 @@ public:
 private:
     void startRow(const std::string& caption);
     void pushCount(int slot, std::int64_t count);
+    // A figure by the table's way of writing them, into a cell's string.
+    void write(std::string& cell, std::int64_t value) const;
 
     std::vector<std::string> m_nameTitles;
     bool m_nisenColumn = true;

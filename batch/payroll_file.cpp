@@ -5,6 +5,7 @@
 
 #include "batch/kinshu_table.h"
 #include "batch/kinshu_workbook.h"
+#include "batch/payroll_workbook.h"
 #include "batch/text_encoding.h"
 #include "batch/text_records.h"
 #include "batch/workbook_writer.h"
@@ -70,6 +71,98 @@ std::string wayText(const PayrollListRow& row)
     return row.transfer > 0 ? (row.amount > 0 ? "併用" : "振込") : "現金";
 }
 
+// Which of the sheet's own columns a file of the list needs, and its rows:
+// rows that are no person are not written, unless `emptyRows` keeps the sheet
+// as it is; the first row written holds the default rule and the stock, an
+// empty one (-1) when no row is.
+struct FileColumns {
+    bool payments = false;
+    bool ids = false;
+    bool departments = false;
+    bool rules = false;
+    bool defaultRule = false;
+    bool stock = false;
+    bool records = false;
+    std::vector<int> rows;
+};
+
+FileColumns fileColumnsOf(const PayrollList& list, bool records, bool emptyRows)
+{
+    FileColumns columns;
+    columns.rows.reserve(std::size_t(emptyRows ? list.size() : list.people()));
+    for (int index = 0; index < list.size(); ++index) {
+        if (emptyRows || list.isPerson(index))
+            columns.rows.push_back(index);
+    }
+    for (const int index : columns.rows) {
+        columns.rules = columns.rules || list.hasOwnRule(index);
+        columns.ids = columns.ids || !list.id(index).empty();
+        columns.departments = columns.departments || !list.department(index).empty();
+    }
+    columns.stock = list.stock().has_value();
+    // The default rule goes with the file whenever the file says more than
+    // names and amounts, so that it reads back the same on any machine.
+    columns.defaultRule = columns.stock || columns.rules || !(list.defaultRule() == CashRule());
+    if (columns.rows.empty() && columns.defaultRule)
+        columns.rows.push_back(-1);
+    // A list that says how the pay goes out is written as an export that
+    // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
+    // it, so that it reads back the same.
+    columns.payments = list.hasPayments();
+    columns.records = records;
+    return columns;
+}
+
+void fileTitlesOf(const FileColumns& columns, std::vector<std::string>& cells)
+{
+    cells = {"氏名", columns.payments ? std::string(kCashTitle) : "支給額"};
+    if (columns.payments) {
+        cells.emplace_back(kTransferTitle);
+        cells.emplace_back(kPaymentTitle);
+    }
+    if (columns.ids)
+        cells.emplace_back(kIdTitle);
+    if (columns.departments)
+        cells.emplace_back(kDepartmentTitle);
+    if (columns.rules)
+        cells.emplace_back(kRuleTitle);
+    if (columns.defaultRule)
+        cells.emplace_back(kDefaultRuleTitle);
+    if (columns.stock)
+        cells.emplace_back(kStockTitle);
+    if (columns.records)
+        cells.emplace_back(kRecordTitle);
+}
+
+// The cells of the `at`-th row written; the stock's lines end in `lineEnd`.
+void fileCellsOf(const PayrollList& list, const FileColumns& columns, std::size_t at,
+                 std::string_view lineEnd, std::vector<std::string>& cells)
+{
+    cells.clear();
+    const int index = columns.rows[at];
+    const bool row = index >= 0;
+    cells.push_back(row ? list.name(index) : std::string());
+    cells.push_back(std::to_string(row ? list.amount(index) : 0));
+    if (columns.payments) {
+        const PayrollListRow paid = row ? list.row(index) : PayrollListRow{};
+        cells.push_back(std::to_string(paid.transfer));
+        cells.push_back(row ? wayText(paid) : std::string("現金"));
+    }
+    if (columns.ids)
+        cells.push_back(row ? list.id(index) : std::string());
+    if (columns.departments)
+        cells.push_back(row ? list.department(index) : std::string());
+    if (columns.rules)
+        cells.push_back(row ? formatRule(list.ownRule(index)) : std::string());
+    if (columns.defaultRule)
+        cells.push_back(at == 0 ? formatRule(list.defaultRule()) : std::string());
+    if (columns.stock)
+        cells.push_back(at == 0 ? stockCell(*list.stock(), lineEnd) : std::string());
+    if (columns.records)
+        cells.push_back(row && list.record(index) != 0 ? std::to_string(list.record(index))
+                                                       : std::string());
+}
+
 } // namespace
 
 EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records,
@@ -81,80 +174,16 @@ EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool rec
     if (encoding == FileEncoding::Utf8Bom)
         out += kUtf8Bom;
 
-    // Blank rows are no people and are not written, unless `emptyRows` keeps
-    // the sheet as it is; the first row written holds the default rule and
-    // the stock, an empty one when no row is.
-    std::vector<int> rows;
-    rows.reserve(std::size_t(emptyRows ? list.size() : list.people()));
-    for (int index = 0; index < list.size(); ++index) {
-        if (emptyRows || list.isPerson(index))
-            rows.push_back(index);
-    }
-    bool rules = false;
-    bool ids = false;
-    bool departments = false;
-    for (const int index : rows) {
-        rules = rules || list.hasOwnRule(index);
-        ids = ids || !list.id(index).empty();
-        departments = departments || !list.department(index).empty();
-    }
-    const bool stock = list.stock().has_value();
-    // The default rule goes with the file whenever the file says more than
-    // names and amounts, so that it reads back the same on any machine.
-    const bool defaultRule = stock || rules || !(list.defaultRule() == CashRule());
-    if (rows.empty() && (defaultRule || stock))
-        rows.push_back(-1);
-    // A list that says how the pay goes out is written as an export that
-    // splits it: the cash as 現金支給額, the transfer and the 支払区分 beside
-    // it, so that it reads back the same.
-    const bool payments = list.hasPayments();
-
+    const FileColumns columns = fileColumnsOf(list, records, emptyRows);
     std::string line;
     std::vector<std::string> cells;
-    for (int at = -1; at < int(rows.size()); ++at) {
-        cells.clear();
-        const int index = at < 0 ? -1 : rows[std::size_t(at)];
-        if (at < 0) {
-            cells = {"氏名", payments ? std::string(kCashTitle) : "支給額"};
-            if (payments) {
-                cells.emplace_back(kTransferTitle);
-                cells.emplace_back(kPaymentTitle);
-            }
-            if (ids)
-                cells.emplace_back(kIdTitle);
-            if (departments)
-                cells.emplace_back(kDepartmentTitle);
-            if (rules)
-                cells.emplace_back(kRuleTitle);
-            if (defaultRule)
-                cells.emplace_back(kDefaultRuleTitle);
-            if (stock)
-                cells.emplace_back(kStockTitle);
-            if (records)
-                cells.emplace_back(kRecordTitle);
-        } else {
-            const bool row = index >= 0;
-            cells.push_back(row ? list.name(index) : std::string());
-            cells.push_back(std::to_string(row ? list.amount(index) : 0));
-            if (payments) {
-                const PayrollListRow paid = row ? list.row(index) : PayrollListRow{};
-                cells.push_back(std::to_string(paid.transfer));
-                cells.push_back(row ? wayText(paid) : std::string("現金"));
-            }
-            if (ids)
-                cells.push_back(row ? list.id(index) : std::string());
-            if (departments)
-                cells.push_back(row ? list.department(index) : std::string());
-            if (rules)
-                cells.push_back(row ? formatRule(list.ownRule(index)) : std::string());
-            if (defaultRule)
-                cells.push_back(at == 0 ? formatRule(list.defaultRule()) : std::string());
-            if (stock)
-                cells.push_back(at == 0 ? stockCell(*list.stock(), "\r\n") : std::string());
-            if (records)
-                cells.push_back(row && list.record(index) != 0 ? std::to_string(list.record(index))
-                                                               : std::string());
-        }
+    for (int at = -1; at < int(columns.rows.size()); ++at) {
+        const int index = at < 0 ? -1 : columns.rows[std::size_t(at)];
+        // Lines within a cell end as the file's lines do.
+        if (at < 0)
+            fileTitlesOf(columns, cells);
+        else
+            fileCellsOf(list, columns, std::size_t(at), "\r\n", cells);
         line.clear();
         appendCsvLine(line, cells);
         if (encoding == FileEncoding::Utf8Bom) {
@@ -585,6 +614,126 @@ EncodedFile sourcePayrollFile(const PayrollList& list, SaveEncoding encoding)
     return SourceWriter(list, encoding).write();
 }
 
+namespace {
+
+// A plain figure ("250000", "250,000") as its digits, for a number cell;
+// nothing for any other text (a 社員番号 "0001" keeps its zeros).
+std::optional<std::string> plainFigure(std::string_view cell)
+{
+    if (cell.empty() || (cell.size() > 1 && cell.front() == '0') ||
+        cell.find_first_not_of("0123456789,") != std::string_view::npos)
+        return std::nullopt;
+    const AmountReading reading = readAmountText(cell, Commas::Grouping);
+    if (reading.status != AmountReading::Status::Amount)
+        return std::nullopt;
+    return std::to_string(reading.amount);
+}
+
+// A list kept with its source: the cells of the file as a save under another
+// name writes them (sourcePayrollFile), every column of the source and the
+// lines above and below the table; its first line is the workbook's header.
+Result<std::string> sourceListWorkbook(const PayrollList& list, const std::string& author)
+{
+    const EncodedFile file = sourcePayrollFile(list, SaveEncoding::Utf8Bom);
+    if (!file.ok())
+        return TextError{0,
+                         0,
+                         {},
+                         file.refusal.empty() ? "「" + file.unencodableCharacter + "」を書けません"
+                                              : file.refusal};
+    std::string_view text = std::string_view(file.bytes).substr(kUtf8Bom.size());
+    std::vector<std::vector<std::string>> lines;
+    while (!text.empty()) {
+        // A record ends at a line break outside quotes.
+        bool quoted = false;
+        std::size_t end = 0;
+        while (end < text.size() && (quoted || (text[end] != '\r' && text[end] != '\n'))) {
+            quoted ^= text[end] == '"';
+            ++end;
+        }
+        splitFieldsInto(text.substr(0, end), ',', lines.emplace_back());
+        text.remove_prefix(end);
+        if (text.starts_with("\r\n"))
+            text.remove_prefix(2);
+        else if (!text.empty())
+            text.remove_prefix(1);
+    }
+    const InputShape& shape = list.source()->shape();
+    const SourceFile::PayColumns& pay = list.source()->pay;
+    PayrollWorkbookColumns sheet;
+    sheet.author = author;
+    if (!lines.empty())
+        sheet.titles = lines.front();
+    // The amounts as numbers: the file's amount, its transfer and net pay, and
+    // a split the sheet added; the names, 社員番号, 所属 and the sheet's own
+    // columns as typed; any other cell as a value.
+    std::vector<int> amounts = {shape.amountColumn, pay.transfer, pay.net};
+    std::vector<int> texts = shape.nameColumns;
+    texts.insert(texts.end(), {shape.idColumn, shape.departmentColumn});
+    for (std::size_t c = 0; c < sheet.titles.size(); ++c) {
+        const std::string_view title = sheet.titles[c];
+        const int column = int(c) + 1;
+        if (int(c) >= shape.fieldCount && (title == kCashTitle || title == kTransferTitle))
+            amounts.push_back(column);
+        for (std::string_view own : {kIdTitle, kDepartmentTitle, kRuleTitle, kDefaultRuleTitle,
+                                     kStockTitle, kPaymentTitle}) {
+            if (title == own)
+                texts.push_back(column);
+        }
+    }
+    for (const int column : amounts) {
+        if (column > 0)
+            sheet.amountColumns.push_back(column);
+    }
+    for (const int column : texts) {
+        if (column > 0 && std::find(amounts.begin(), amounts.end(), column) == amounts.end())
+            sheet.textColumns.push_back(column);
+    }
+    PayrollWorkbook book(sheet);
+    for (std::size_t at = 1; at < lines.size(); ++at) {
+        std::vector<std::string>& cells = lines[at];
+        for (const int column : sheet.amountColumns) {
+            if (std::size_t(column) <= cells.size()) {
+                std::string& cell = cells[std::size_t(column - 1)];
+                // Anything else stays the text it was, right-aligned.
+                if (std::optional<std::string> digits = plainFigure(cell))
+                    cell = std::move(*digits);
+            }
+        }
+        book.row(cells);
+    }
+    return book.finish();
+}
+
+} // namespace
+
+Result<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author)
+{
+    if (list.source())
+        return sourceListWorkbook(list, author);
+    const FileColumns columns = fileColumnsOf(list, false, false);
+    std::vector<std::string> cells;
+    PayrollWorkbookColumns sheet;
+    sheet.author = author;
+    fileTitlesOf(columns, sheet.titles);
+    // The cash, and the transfer beside it; the names, the 支払区分, the rules
+    // and the stock in their text forms.
+    sheet.amountColumns = {2};
+    if (columns.payments)
+        sheet.amountColumns.push_back(3);
+    for (int column = 1; column <= int(sheet.titles.size()); ++column) {
+        if (std::find(sheet.amountColumns.begin(), sheet.amountColumns.end(), column) ==
+            sheet.amountColumns.end())
+            sheet.textColumns.push_back(column);
+    }
+    PayrollWorkbook book(sheet);
+    for (std::size_t at = 0; at < columns.rows.size(); ++at) {
+        fileCellsOf(list, columns, at, "\n", cells);
+        book.row(cells);
+    }
+    return book.finish();
+}
+
 void SheetColumnsReader::prepare(ReadOptions& options)
 {
     m_first = options.otherColumns.size() + options.otherTitles.size();
@@ -675,63 +824,6 @@ std::optional<CashStock> SheetColumnsReader::stock(const InputShape& shape) cons
     return m_stock.value_or(CashStock::empty());
 }
 
-std::optional<std::string> payrollWorkbook(const PayrollList& list, std::string& error)
-{
-    const EncodedFile file = sourcePayrollFile(list, SaveEncoding::Utf8Bom);
-    if (!file.ok()) {
-        error = file.refusal.empty() ? "「" + file.unencodableCharacter + "」を書けません"
-                                     : file.refusal;
-        return std::nullopt;
-    }
-    WorkbookWriter book(WorkbookWriter::Properties{"給与一覧", {}, {}});
-    if (!book.ok()) {
-        error = book.error();
-        return std::nullopt;
-    }
-    book.addSheet("給与一覧", {}, 0);
-    std::string_view text = std::string_view(file.bytes).substr(kUtf8Bom.size());
-    std::vector<std::string> cells;
-    std::vector<std::string> numbers;
-    std::vector<WorkbookWriter::Cell> row;
-    while (!text.empty()) {
-        // A record ends at a line break outside quotes.
-        bool quoted = false;
-        std::size_t end = 0;
-        while (end < text.size() && (quoted || (text[end] != '\r' && text[end] != '\n'))) {
-            quoted ^= text[end] == '"';
-            ++end;
-        }
-        splitFieldsInto(text.substr(0, end), ',', cells);
-        text.remove_prefix(end);
-        if (text.starts_with("\r\n"))
-            text.remove_prefix(2);
-        else if (!text.empty())
-            text.remove_prefix(1);
-        numbers.assign(cells.size(), std::string());
-        row.clear();
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const std::string& cell = cells[c];
-            const bool padded = cell.size() > 1 && cell.front() == '0';
-            const AmountReading reading = readAmountText(cell, Commas::Grouping);
-            const bool figure = !padded && !cell.empty() &&
-                                cell.find_first_not_of("0123456789,") == std::string::npos &&
-                                reading.status == AmountReading::Status::Amount;
-            if (figure)
-                numbers[c] = std::to_string(reading.amount);
-            row.push_back({figure ? std::string_view(numbers[c]) : std::string_view(cell),
-                           figure ? WorkbookWriter::Style::Figure : WorkbookWriter::Style::Text});
-        }
-        book.addRow(row);
-    }
-    book.fitColumns();
-    Result<std::string> bytes = book.finish();
-    if (!bytes) {
-        error = bytes.error().reason;
-        return std::nullopt;
-    }
-    return std::move(bytes).value();
-}
-
 namespace {
 
 // `file`: a text file's bytes, kept as the source; null for a source of
@@ -764,11 +856,14 @@ ListReading readList(RecordSource& records, std::shared_ptr<const std::string> f
         source = cells ? std::make_shared<SourceFile>(shape, origin)
                        : std::make_shared<SourceFile>(file, start, shape);
         out.list.setSource(source);
-        // Room for the rows at once, judged by the input's size (a row takes
-        // a couple of dozen bytes): growing as it is read would move every
-        // row several times over. Room never used is never touched.
+        // Room for the rows at once, as many as the survey found records (else
+        // judged by the input's size, a row taking a couple of dozen bytes):
+        // growing as it is read would move every row several times over.
+        // Room never used is never touched.
         const std::size_t rows =
-            std::min<std::size_t>(std::size_t(records.passSize() / 16) + 16, 16'000'000);
+            std::min<std::size_t>(shape.recordCount > 0 ? std::size_t(shape.recordCount) + 1
+                                                        : std::size_t(records.passSize() / 16) + 16,
+                                  16'000'000);
         source->reserve(rows);
         out.list.reserve(rows);
     };
@@ -780,7 +875,8 @@ ListReading readList(RecordSource& records, std::shared_ptr<const std::string> f
         if (entry && splitter.active() && !(split = splitter.split(row, problem, column)))
             entry.reset();
         if (!entry) {
-            out.badLines.push_back({row.line, std::string(row.record), problem});
+            out.badLines.push_back(
+                {row.line, std::string(row.record), problem, records.placeOf(row.line, column)});
             return;
         }
         const std::uint32_t record = cells ? source->addCells(row.cells) : source->add(row.bytes);

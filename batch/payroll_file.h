@@ -114,12 +114,6 @@ private:
     long m_stockLine = 0;
 };
 
-// The same cells as a workbook's one sheet (for a list without a source, the
-// cells of payrollFile): plain figures (250000, "250,000") as numbers, every
-// other cell as its text (a 社員番号 0001 keeps its zeros). Nothing, with
-// `error` set, when it cannot be made.
-std::optional<std::string> payrollWorkbook(const PayrollList& list, std::string& error);
-
 // A payroll file read into the sheet's list, kept whole as its source.
 struct ListReading {
     ReadResult result;
@@ -168,6 +162,13 @@ std::string kinshuTableCsv(const PayrollList& list);
 // The same as a workbook (kinshu_workbook.h): the 金種表 sheet and the
 // 金種別集計, or why it cannot be made.
 Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author);
+
+// The list as a workbook (payroll_workbook.h), or why it cannot be made: a
+// list kept with its source with every column and line a save under another
+// name writes (sourcePayrollFile), its first line the header; any other with
+// the columns of payrollFile(). Amounts as numbers, names, 社員番号, 所属 and
+// the sheet's columns as text, any other cell as a value.
+Result<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author);
 
 // Cells as CSV lines, each quoted as needed and ended with CRLF.
 void appendCsvLine(std::string& out, const std::vector<std::string>& cells);

@@ -75,14 +75,6 @@ bool isOneOf(std::string_view key, const std::array<std::string_view, N>& words)
 }
 
 template <std::size_t N>
-bool endsWithOneOf(std::string_view key, const std::array<std::string_view, N>& words)
-{
-    return std::any_of(words.begin(), words.end(), [&](std::string_view word) {
-        return key.size() >= word.size() && key.substr(key.size() - word.size()) == word;
-    });
-}
-
-template <std::size_t N>
 bool startsWithOneOf(std::string_view key, const std::array<std::string_view, N>& words)
 {
     return std::any_of(words.begin(), words.end(),
@@ -336,8 +328,49 @@ LabelKey labelKeyOf(std::string_view cell)
     return out;
 }
 
+// The words of the labels by their last byte: a key is compared only with
+// the words it could be or end in, a few at most (a name is compared with
+// the dozens of words of every list otherwise).
+struct LabelWord {
+    std::string_view text;
+    Label label = Label::None;
+    bool ending = false; // the key may end in it; else it must be it
+};
+
+class LabelWords {
+public:
+    LabelWords()
+    {
+        add(kTotalWords, Label::Total, false);
+        add(kTotalEndings, Label::Total, true);
+        add(kGroupEndings, Label::Total, true);
+        add(kHeadCountWords, Label::HeadCount, false);
+        add(kDateWords, Label::Date, false);
+        add(kDateEndings, Label::Date, true);
+        add(kTitleWords, Label::Title, false);
+        add(kTitleEndings, Label::Title, true);
+    }
+
+    const std::vector<LabelWord>& endingIn(char last) const
+    {
+        return m_byLast[static_cast<unsigned char>(last)];
+    }
+
+private:
+    template <std::size_t N>
+    void add(const std::array<std::string_view, N>& words, Label label, bool ending)
+    {
+        for (std::string_view word : words)
+            m_byLast[static_cast<unsigned char>(word.back())].push_back({word, label, ending});
+    }
+
+    std::array<std::vector<LabelWord>, 256> m_byLast;
+};
+
+// The first of the labels (Total, HeadCount, Date, Title) the key is.
 Label labelOf(const LabelKey& label)
 {
+    static const LabelWords words;
     const std::string_view key = label.key;
     if (key.empty())
         return label.count ? Label::HeadCount : Label::None;
@@ -345,14 +378,23 @@ Label labelOf(const LabelKey& label)
     std::string_view word = key;
     while (!word.empty() && word.back() >= '0' && word.back() <= '9')
         word.remove_suffix(1);
-    if (isOneOf(key, kTotalWords) || isOneOf(word, kTotalWords) ||
-        endsWithOneOf(key, kTotalEndings) || endsWithOneOf(key, kGroupEndings))
+    std::array<bool, 5> is{}; // by Label
+    for (const LabelWord& candidate : words.endingIn(key.back())) {
+        if (candidate.ending ? key.ends_with(candidate.text) : key == candidate.text)
+            is[std::size_t(candidate.label)] = true;
+    }
+    if (!word.empty() && word.size() != key.size()) {
+        for (const LabelWord& candidate : words.endingIn(word.back()))
+            is[std::size_t(Label::Total)] |=
+                !candidate.ending && candidate.label == Label::Total && word == candidate.text;
+    }
+    if (is[std::size_t(Label::Total)])
         return Label::Total;
-    if (isOneOf(key, kHeadCountWords))
+    if (is[std::size_t(Label::HeadCount)])
         return Label::HeadCount;
-    if (isOneOf(key, kDateWords) || endsWithOneOf(key, kDateEndings))
+    if (is[std::size_t(Label::Date)])
         return Label::Date;
-    if (isOneOf(key, kTitleWords) || endsWithOneOf(key, kTitleEndings) ||
+    if (is[std::size_t(Label::Title)] ||
         std::any_of(kTitleParts.begin(), kTitleParts.end(), [&](std::string_view part) {
             return key.find(part) != std::string_view::npos;
         }))
@@ -765,8 +807,6 @@ public:
             return;
         }
 
-        row.names.clear();
-        row.others.clear();
         const LabelCell label =
             m_options.ownList ? LabelCell{} : labelAmong(fields, shape.amountColumn);
         // A name that is only a head count ("12名") may be a total's: the sum
@@ -819,14 +859,26 @@ public:
                 return;
             }
         }
+        // The strings of the row before are reused: no allocation per row.
         bool nameless = true;
-        for (int column : shape.nameColumns) {
+        if (row.names.size() != shape.nameColumns.size())
+            row.names.resize(shape.nameColumns.size());
+        for (std::size_t i = 0; i < shape.nameColumns.size(); ++i) {
+            const int column = shape.nameColumns[i];
             const std::string_view name = row.cell(column);
-            row.names.emplace_back(name);
-            nameless &= trimmed(name).empty() || (countAsName && column == label.column);
+            row.names[i].assign(name);
+            // A name that starts with no space of either width is not empty.
+            const bool spaced = name.empty() || isSpace(name.front()) ||
+                                static_cast<unsigned char>(name.front()) == 0xE3;
+            nameless &=
+                (spaced && trimmed(name).empty()) || (countAsName && column == label.column);
         }
-        for (int column : m_layout.otherColumns)
-            row.others.emplace_back(column > 0 ? row.cell(column) : std::string_view());
+        if (row.others.size() != m_layout.otherColumns.size())
+            row.others.resize(m_layout.otherColumns.size());
+        for (std::size_t i = 0; i < m_layout.otherColumns.size(); ++i) {
+            const int column = m_layout.otherColumns[i];
+            row.others[i].assign(column > 0 ? row.cell(column) : std::string_view());
+        }
         row.amountText = amountCell;
         const std::optional<Amount> amount = readAmount(row, record, false);
         if (!amount)
@@ -918,10 +970,15 @@ private:
     // unless the caller has more to judge first.
     std::optional<Amount> readAmount(PayrollRow& row, const Record& record, bool emitAtOnce = true)
     {
+        const int column = m_layout.shape.amountColumn;
+        if (column >= 1 && std::size_t(column) <= record.cellProblems.size() &&
+            !record.cellProblems[std::size_t(column - 1)].empty()) {
+            bad(record, std::string(record.cellProblems[std::size_t(column - 1)]), column);
+            return std::nullopt;
+        }
         std::optional<Amount> amount = readPlainAmount(row.amountText);
         if (!amount) {
             const AmountReading reading = readAmountText(row.amountText, Commas::Grouping);
-            const int column = m_layout.shape.amountColumn;
             switch (reading.status) {
             case AmountReading::Status::Amount:
                 amount = reading.amount;
@@ -980,7 +1037,8 @@ ReadResult read(RecordSource& source, const ReadOptions& options, const ReadEven
 {
     ReadResult result;
     const std::uint64_t size = source.passSize();
-    const std::uint64_t total = size * (rows ? 2 : 1);
+    const std::uint64_t surveyed = source.surveySize();
+    const std::uint64_t total = surveyed + (rows ? size : 0);
     auto passProgress = [&](std::uint64_t before) -> PassProgress {
         if (!events.progress)
             return {};
@@ -1010,7 +1068,7 @@ ReadResult read(RecordSource& source, const ReadOptions& options, const ReadEven
     if (!rows)
         return result;
     RowRules rules(layout, options, events, source);
-    result.status = source.records(rules, passProgress(size), result.error);
+    result.status = source.records(rules, passProgress(surveyed), result.error);
     return result;
 }
 

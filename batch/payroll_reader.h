@@ -21,17 +21,22 @@
 // records) and the rules lay out the table from the first records. The
 // second pass reads the rows by that layout. Nothing is guessed per line: a
 // line that does not fit the layout is a bad line, named where it is and
-// why, never read some other way.
+// why, never read some other way. A source that holds its bytes whole (a
+// mapped file, a paste) makes the first pass one cheap scan and the second
+// no read at all (text_records.h).
 //
 // A new source (a workbook's cells) plugs in by implementing RecordSource:
 //  - survey(): one pass over everything, filling SourceSurvey: the number of
 //    cells most records have, how many records there are, and the first
-//    kLeadingRecords records whole (their cells decoded, as kept copies);
+//    kLeadingRecords records whole (their cells decoded, as kept copies). A
+//    source that knows the counts without reading all of it says so in
+//    surveySize(), which progress counts the survey by;
 //  - describe(): what it knows for InputShape (its encoding, its size);
 //  - records(): a second pass handing every record that is not blank to the
 //    sink in order, each with its number (`line`: a text file's line, a
 //    sheet's row), its cells (views valid during the call), a text to show
-//    in messages, and a problem when the source could not read it;
+//    in messages, a problem when the source could not read it, and the
+//    cells that cannot be amounts whatever they read as, with why;
 //  - placeOf(line, column): where a record, or one of its cells, is, as it
 //    follows the input's name in a message (":12" for a text file's line 12;
 //    " [1月] D14" for a workbook's cell). The rules name the cell a problem is
@@ -214,6 +219,11 @@ struct Record {
     // Not empty: the source could not read this record as it reads the rest
     // (a line in another encoding); why, for the bad line it is.
     std::string_view problem;
+    // Empty, or a reason per cell where a cell cannot be an amount whatever
+    // its text (a workbook's date, or a formula whose result the file does
+    // not hold); an empty reason where it may be one. Its row is a bad line
+    // when that cell is the amount.
+    std::span<const std::string_view> cellProblems;
 };
 
 // A record kept past its call: the first ones, which the rules lay the table
@@ -251,6 +261,10 @@ public:
 
     // How much work one pass is, in the unit progress counts.
     virtual std::uint64_t passSize() = 0;
+    // How much of it the survey is: all of it for a source that looks at all
+    // of its input first; less for one that can tell the survey from its
+    // first records (a workbook states its used range).
+    virtual std::uint64_t surveySize() { return passSize(); }
     // The first pass, over all of the input. Not Done: `error` says why
     // (Unreadable), or the progress cancelled.
     virtual ReadStatus survey(SourceSurvey& out, const PassProgress& progress,

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tallivo::batch {
 namespace {
@@ -455,26 +460,398 @@ Encoding decideEncoding(const Survey& survey, Encoding asked)
     return survey.nonAsciiCp932 > survey.nonAsciiUtf8 ? Encoding::Cp932 : Encoding::Utf8;
 }
 
-} // namespace
+// All of the input at once (a paste, a mapped file) is cut into records in
+// place, with no copy but for a record that holds a quote, and each plain
+// record's facts are gathered in the same look at its bytes.
 
-TextRecords::TextRecords(ByteSource& bytes, Encoding asked) : m_bytes(bytes), m_asked(asked) {}
+// What one look at a run of bytes saw, from its start to the first quote or
+// line break: how many commas and tabs, whether all of it is blank (spaces,
+// tabs and commas) and whether a byte is not ASCII.
+struct RunFacts {
+    std::size_t end = 0; // the quote or line break, or the end of the input
+    int commas = 0;
+    int tabs = 0;
+    bool blank = true;
+    bool nonAscii = false;
+};
 
-std::uint64_t TextRecords::passSize()
-{
-    if (!m_sized) {
-        m_size = m_bytes.size();
-        m_sized = true;
+// Sixty-four bytes as bits: those that end a run (a quote or a line break),
+// the separators, the blanks and the bytes that are not ASCII. Records are
+// short, so one look at a block serves a few of them.
+struct ByteBlock {
+    std::size_t at = 0;
+    std::uint64_t present = 0; // the bytes the input has (fewer at its end)
+    std::uint64_t stops = 0;
+    std::uint64_t commas = 0;
+    std::uint64_t tabs = 0;
+    std::uint64_t blanks = 0;
+    std::uint64_t high = 0;
+
+    void load(std::string_view bytes, std::size_t from)
+    {
+        at = from;
+        const std::size_t available = std::min<std::size_t>(64, bytes.size() - from);
+        const char* p = bytes.data() + from;
+        alignas(16) char padded[64];
+        if (available < 64) {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, p, available);
+            p = padded;
+        }
+        present = available == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << available) - 1;
+        stops = commas = tabs = blanks = high = 0;
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i comma = _mm_set1_epi8(',');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i space = _mm_set1_epi8(' ');
+        for (int part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            const __m128i isComma = _mm_cmpeq_epi8(v, comma);
+            const __m128i isTab = _mm_cmpeq_epi8(v, tab);
+            const auto bits = [part](__m128i m) {
+                return std::uint64_t(std::uint16_t(_mm_movemask_epi8(m))) << (16 * part);
+            };
+            stops |=
+                bits(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, cr)),
+                                  _mm_cmpeq_epi8(v, lf)));
+            commas |= bits(isComma);
+            tabs |= bits(isTab);
+            blanks |= bits(_mm_or_si128(_mm_or_si128(isComma, isTab), _mm_cmpeq_epi8(v, space)));
+            high |= bits(v);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const char c = p[i];
+            const std::uint64_t bit = std::uint64_t(1) << i;
+            stops |= c == '"' || c == '\r' || c == '\n' ? bit : 0;
+            commas |= c == ',' ? bit : 0;
+            tabs |= c == '\t' ? bit : 0;
+            blanks |= c == ',' || c == '\t' || c == ' ' ? bit : 0;
+            high |= static_cast<unsigned char>(c) >= 0x80 ? bit : 0;
+        }
+#endif
+        stops &= present;
     }
-    return m_size;
+};
+
+// Few of a record's bytes are separators: counted one by one, as the
+// processor need not have a population count.
+int countBits(std::uint64_t bits)
+{
+    int count = 0;
+    for (; bits != 0; bits &= bits - 1)
+        ++count;
+    return count;
 }
 
-ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, std::string& error)
+// Cuts all of an input into records exactly as RecordSplitter cuts it in
+// chunks: a record without a quote is a view of its line; one with a quote
+// is put together as the splitter puts it (its quoted line breaks as \n).
+class WholeRecords {
+public:
+    struct Cut {
+        long line = 0;
+        std::string_view bytes;
+        RecordForm form = RecordForm::Plain;
+        RunFacts facts;  // its end aside
+        ByteRange place; // in the input, without the line break
+    };
+
+    // `separators`: the bytes after which a field starts (a quote there opens
+    // a quoted field); the first is the one that cuts fields.
+    WholeRecords(std::string_view bytes, std::string_view separators) : m_bytes(bytes)
+    {
+        for (char c : separators)
+            m_separator[static_cast<unsigned char>(c)] = true;
+        m_cutter = separators.front();
+    }
+
+    std::size_t at() const { return m_at; }
+
+    // False at the end of the input.
+    bool next(Cut& cut)
+    {
+        const std::size_t n = m_bytes.size();
+        if (m_at >= n)
+            return false;
+        cut.line = m_line;
+        const RunFacts facts = runFrom(m_at);
+        if (facts.end < n && m_bytes[facts.end] == '"')
+            return quoted(cut);
+        cut.bytes = m_bytes.substr(m_at, facts.end - m_at);
+        cut.place = {m_at, facts.end};
+        cut.facts = facts;
+        const int cuts = m_cutter == '\t' ? facts.tabs : facts.commas;
+        cut.form = cuts > 0 ? RecordForm::Plain : RecordForm::OneField;
+        m_at = facts.end;
+        if (m_at == n)
+            return !cut.bytes.empty(); // the last line, without a line break
+        endLine();
+        return true;
+    }
+
+private:
+    // The run from `at` to the next quote or line break, or the end.
+    RunFacts runFrom(std::size_t at)
+    {
+        RunFacts facts;
+        const std::size_t n = m_bytes.size();
+        for (;;) {
+            if (at < m_block.at || at >= m_block.at + 64 || !m_loaded) {
+                m_block.load(m_bytes, at);
+                m_loaded = true;
+            }
+            const unsigned offset = unsigned(at - m_block.at);
+            const std::uint64_t from = ~std::uint64_t(0) << offset;
+            const std::uint64_t stops = m_block.stops & from;
+            const std::uint64_t range =
+                from & m_block.present & (stops ? (stops & (0 - stops)) - 1 : ~std::uint64_t(0));
+            facts.commas += countBits(m_block.commas & range);
+            facts.tabs += countBits(m_block.tabs & range);
+            facts.blank &= (range & ~m_block.blanks) == 0;
+            facts.nonAscii |= (m_block.high & range) != 0;
+            if (stops) {
+                facts.end = m_block.at + std::size_t(std::countr_zero(stops));
+                return facts;
+            }
+            if (m_block.present != ~std::uint64_t(0)) {
+                facts.end = n;
+                return facts;
+            }
+            at = m_block.at + 64;
+            if (at >= n) {
+                facts.end = n;
+                return facts;
+            }
+        }
+    }
+
+    // Past a line break outside quotes, a CRLF as one.
+    void endLine()
+    {
+        const char lineBreak = m_bytes[m_at++];
+        if (lineBreak == '\r' && m_at < m_bytes.size() && m_bytes[m_at] == '\n')
+            ++m_at;
+        ++m_line;
+    }
+
+    // A record that holds a quote, by the splitter's rules from its start:
+    // still a view of its bytes unless a quoted field holds a line break,
+    // which the record holds as \n.
+    bool quoted(Cut& cut)
+    {
+        const std::size_t n = m_bytes.size();
+        const std::size_t start = m_at;
+        // The facts factsOf() finds, gathered on the way: separators count
+        // outside quotes (where factsOf() and the cut agree that a quote
+        // opens and closes), and quotes are blank.
+        RunFacts facts;
+        bool copying = false;
+        bool empty = true;
+        char last = 0; // the record's last byte so far
+        bool inQuotes = false;
+        bool afterQuote = false;
+        bool ended = false;
+        while (m_at < n) {
+            const char c = m_bytes[m_at];
+            if (c != '"' && c != '\r' && c != '\n') {
+                const RunFacts run = runFrom(m_at);
+                const std::size_t end = run.end;
+                if (!inQuotes) {
+                    facts.commas += run.commas;
+                    facts.tabs += run.tabs;
+                }
+                facts.blank &= run.blank;
+                facts.nonAscii |= run.nonAscii;
+                if (copying)
+                    m_record.append(m_bytes.substr(m_at, end - m_at));
+                last = m_bytes[end - 1];
+                empty = false;
+                afterQuote = false;
+                m_at = end;
+                continue;
+            }
+            if (c == '"') {
+                ++m_at;
+                if (inQuotes) {
+                    inQuotes = false;
+                    afterQuote = true; // a second quote at once is a doubled one
+                } else if (afterQuote || empty || m_separator[static_cast<unsigned char>(last)]) {
+                    inQuotes = true;
+                    afterQuote = false;
+                } // else a quote inside an unquoted field, which is text
+                if (copying)
+                    m_record.push_back(c);
+                last = c;
+                empty = false;
+                continue;
+            }
+            if (inQuotes) {
+                // A line break inside a quoted field is part of it.
+                if (!copying) {
+                    m_record.assign(m_bytes.substr(start, m_at - start));
+                    copying = true;
+                }
+                ++m_at;
+                if (c == '\r' && m_at < n && m_bytes[m_at] == '\n')
+                    ++m_at;
+                ++m_line;
+                m_record.push_back('\n');
+                facts.blank = false;
+                last = '\n';
+                empty = false;
+                continue;
+            }
+            cut.bytes = copying ? std::string_view(m_record) : m_bytes.substr(start, m_at - start);
+            cut.place = {start, m_at};
+            endLine();
+            ended = true;
+            break;
+        }
+        if (!ended) {
+            cut.bytes = copying ? std::string_view(m_record) : m_bytes.substr(start, m_at - start);
+            cut.place = {start, m_at};
+        }
+        cut.form = RecordForm::Quoted;
+        cut.facts = facts;
+        return ended || !cut.bytes.empty();
+    }
+
+    std::string_view m_bytes;
+    std::array<bool, 256> m_separator{};
+    char m_cutter = ',';
+    std::size_t m_at = 0;
+    long m_line = 1;
+    std::string m_record;
+    ByteBlock m_block;
+    bool m_loaded = false;
+};
+
+// A whole record's CP932 as UTF-8, as Cp932Decoder reads it (a lead byte cut
+// by the record's end, or any byte that is no character, as U+FFFD), written
+// in place rather than a character at a time.
+std::string_view decodeCp932Record(std::string_view bytes, std::string& out)
 {
-    passSize();
-    if (!m_bytes.rewind(error))
-        return ReadStatus::Unreadable;
-    Survey survey;
-    InputBytes bytes(m_bytes);
+    out.resize(bytes.size() * 3); // U+FFFD for every byte at most
+    char* o = out.data();
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80 && c != 0x5C) {
+            *o++ = char(c);
+            ++i;
+            continue;
+        }
+        const DecodedCharacter d = decodeCp932(bytes.substr(i));
+        if (d.length == 0) {
+            std::memcpy(o, kReplacementCharacter.data(), 3);
+            o += 3;
+            ++i;
+            continue;
+        }
+        const std::uint32_t cp = d.codePoint;
+        if (cp < 0x800) {
+            *o++ = char(0xC0 | (cp >> 6));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else {
+            *o++ = char(0xE0 | (cp >> 12));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        }
+        i += d.length;
+    }
+    out.resize(std::size_t(o - out.data()));
+    return out;
+}
+
+// Whether bytes are UTF-8, as isValidUtf8() says (shortest forms only, no
+// surrogates, nothing past U+10FFFF), a character at a time rather than
+// through its code point: names are checked on every record of a survey.
+bool isUtf8(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    // A byte that follows a lead byte is 0x80-0xBF: 0x00-0x3F once its top
+    // bit is flipped.
+    auto follow = [](unsigned char c) { return unsigned(c ^ 0x80); };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            // Runs of ASCII (the amount after a name) a word at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (word & 0x8080808080808080u)
+                    break;
+                p += 8;
+            }
+        } else if ((c & 0xF0) == 0xE0) {
+            if (end - p < 3 || (follow(p[1]) | follow(p[2])) >= 0x40 ||
+                (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
+                return false;
+            p += 3;
+        } else if ((c & 0xE0) == 0xC0) {
+            if (c < 0xC2 || end - p < 2 || follow(p[1]) >= 0x40)
+                return false;
+            p += 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (end - p < 4 || (follow(p[1]) | follow(p[2]) | follow(p[3])) >= 0x40 ||
+                (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How often a pass over whole bytes tells its progress and lets go of the
+// bytes behind it.
+constexpr std::size_t kProgressStep = std::size_t(1) << 20;
+
+// A pass over whole bytes, a mebibyte at a time: it tells its progress and
+// lets go of the bytes behind it.
+class WholePass {
+public:
+    WholePass(ByteSource& source, bool byteOrderMark, const PassProgress& progress)
+        : m_source(source), m_skipped(byteOrderMark ? kUtf8Bom.size() : 0), m_progress(progress)
+    {
+    }
+
+    // False when the progress cancels; `at` is where the pass is.
+    bool step(std::size_t at)
+    {
+        if (at - m_told < kProgressStep)
+            return true;
+        m_told = at;
+        m_source.release(at + m_skipped);
+        return !m_progress || m_progress(at + m_skipped);
+    }
+
+private:
+    ByteSource& m_source;
+    std::size_t m_skipped;
+    const PassProgress& m_progress;
+    std::size_t m_told = 0;
+};
+
+bool isUtf16Asked(Encoding encoding)
+{
+    return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+}
+
+// The survey of a source read in pieces: every record's validity counted in
+// both encodings.
+ReadStatus surveyInPieces(ByteSource& source, Survey& survey, const PassProgress& progress,
+                          std::string& error)
+{
+    InputBytes bytes(source);
     RecordSplitter splitter(",\t");
     std::string decoded;
     auto take = [&](long line, std::string_view record, RecordForm, ByteRange) {
@@ -512,9 +889,130 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
         status != ReadStatus::Done)
         return status;
     survey.bomEncoding = bytes.bomEncoding();
+    return ReadStatus::Done;
+}
 
+// The survey in one look at whole bytes. The encoding is checked record by
+// record only as far as it must be: UTF-8 while every record is UTF-8, and
+// once one is not, CP932 (the records before it were UTF-8, so they are
+// checked for CP932 at the end, in one run over their bytes: records are cut
+// at line breaks, which are no part of a character of either, so the bytes of
+// all of them are valid exactly when each one is). When neither holds
+// throughout, nothing is decided here: the caller counts every record's
+// validity in both, as the survey in pieces does.
+std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, Encoding fixed,
+                                      bool byteOrderMark, std::uint64_t passSize, Survey& survey,
+                                      const PassProgress& progress)
+{
+    bool utf8 = fixed != Encoding::Cp932;
+    bool checkingCp932 = fixed == Encoding::Cp932;
+    std::size_t utf8Up = all.size(); // the records before it are UTF-8
+    WholeRecords records(all, ",\t");
+    WholeRecords::Cut cut;
+    std::string decoded;
+    WholePass pass(source, byteOrderMark, progress);
+    for (std::size_t start = 0; records.next(cut); start = records.at()) {
+        const RecordFacts separators{cut.facts.blank, cut.facts.nonAscii, cut.facts.commas,
+                                     cut.facts.tabs};
+        if (!pass.step(records.at()))
+            return ReadStatus::Cancelled;
+        if (separators.blank)
+            continue;
+        const std::string_view record = cut.bytes;
+        if (survey.leading.size() < kLeadingRecords)
+            survey.leading.push_back({cut.line, std::string(record)});
+        ++survey.records;
+        survey.tabRecords += separators.tabs > 0;
+        survey.byTabs.count(separators.tabs + 1);
+        const bool nonAscii = separators.nonAscii;
+        if (nonAscii) {
+            if (utf8 && !isUtf8(record)) {
+                if (fixed == Encoding::Utf8)
+                    return std::nullopt;
+                utf8 = false;
+                checkingCp932 = true;
+                utf8Up = start;
+            }
+            if (checkingCp932 && !isValidCp932(record))
+                return std::nullopt; // neither throughout
+        }
+        const int byCommas = separators.commas + 1;
+        if (byCommas > 1 && mayStartAnAmount(record)) {
+            // One amount per line ("12,345" unquoted) has one field.
+            const bool validUtf8 = !nonAscii || isUtf8(record);
+            const bool validCp932 = !nonAscii || isValidCp932(record);
+            const bool wholeUtf8 = validUtf8 && readsAsWholeAmount(record);
+            const bool wholeCp932 =
+                validCp932 &&
+                (nonAscii ? readsAsWholeAmount(decodeCp932Record(record, decoded)) : wholeUtf8);
+            survey.byCommasUtf8.count(wholeUtf8 ? 1 : byCommas);
+            survey.byCommasCp932.count(wholeCp932 ? 1 : byCommas);
+        } else {
+            survey.byCommasUtf8.count(byCommas);
+            survey.byCommasCp932.count(byCommas);
+        }
+    }
+    if (!utf8 && fixed == Encoding::Auto) {
+        // In slices that end at a line break (never inside a character),
+        // each let go once it is looked at.
+        for (std::size_t at = 0; at < utf8Up;) {
+            std::size_t end = std::min(utf8Up, at + kProgressStep);
+            if (end < utf8Up) {
+                const std::size_t lineBreak = all.substr(at, end - at).find_last_of("\r\n");
+                end = lineBreak == std::string_view::npos ? utf8Up : at + lineBreak + 1;
+            }
+            if (!isValidCp932(all.substr(at, end - at)))
+                return std::nullopt;
+            at = end;
+            source.release(at + (byteOrderMark ? kUtf8Bom.size() : 0));
+        }
+    }
+    // Only whether any record is invalid matters once one encoding holds.
+    survey.utf8Invalid = utf8 ? 0 : 1;
+    survey.cp932Invalid = !utf8 || fixed == Encoding::Cp932 ? 0 : 1;
+    survey.bomEncoding = byteOrderMark ? Encoding::Utf8 : Encoding::Auto;
+    if (progress && !progress(passSize))
+        return ReadStatus::Cancelled;
+    return ReadStatus::Done;
+}
+
+} // namespace
+
+TextRecords::TextRecords(ByteSource& bytes, Encoding asked) : m_bytes(bytes), m_asked(asked) {}
+
+std::uint64_t TextRecords::passSize()
+{
+    if (!m_sized) {
+        m_size = m_bytes.size();
+        m_sized = true;
+    }
+    return m_size;
+}
+
+ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, std::string& error)
+{
+    passSize();
+    if (!m_bytes.rewind(error))
+        return ReadStatus::Unreadable;
+    Survey survey;
+    bool surveyed = false;
+    if (const std::optional<std::string_view> all = wholeText()) {
+        const std::optional<ReadStatus> status =
+            surveyWhole(m_bytes, *all, m_byteOrderMark ? Encoding::Utf8 : m_asked, m_byteOrderMark,
+                        passSize(), survey, progress);
+        if (status && *status != ReadStatus::Done)
+            return *status;
+        surveyed = status.has_value();
+        if (!surveyed)
+            survey = {}; // the look could not decide: every record counted, as in pieces
+    }
+    if (!surveyed) {
+        if (const ReadStatus status = surveyInPieces(m_bytes, survey, progress, error);
+            status != ReadStatus::Done)
+            return status;
+        m_byteOrderMark = survey.bomEncoding != Encoding::Auto;
+    }
     m_encoding = decideEncoding(survey, m_asked);
-    m_byteOrderMark = bytes.hasBom();
     m_validThroughout = (m_encoding == Encoding::Utf8 && survey.utf8Invalid == 0) ||
                         (m_encoding == Encoding::Cp932 && survey.cp932Invalid == 0);
     const bool tabs = survey.tabRecords > 0 && survey.tabRecords * 2 >= survey.records;
@@ -526,6 +1024,7 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
     out.records = survey.records;
     out.cellsMaySplitAmounts = true;
     out.leading.clear();
+    std::string decoded;
     std::string buffer;
     std::vector<std::string_view> cells;
     for (const LeadingBytes& record : survey.leading) {
@@ -534,6 +1033,61 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
         out.leading.push_back(
             {record.line, std::vector<std::string>(cells.begin(), cells.end()), std::string(text)});
     }
+    return ReadStatus::Done;
+}
+
+std::optional<std::string_view> TextRecords::wholeText()
+{
+    std::optional<std::string_view> all = m_bytes.whole();
+    if (!all || isUtf16Asked(m_asked) || all->starts_with(kUtf16LeBom) ||
+        all->starts_with(kUtf16BeBom))
+        return std::nullopt; // UTF-16 is decoded as it is read
+    m_byteOrderMark = all->starts_with(kUtf8Bom);
+    if (m_byteOrderMark)
+        all->remove_prefix(kUtf8Bom.size());
+    return all;
+}
+
+ReadStatus TextRecords::recordsWhole(std::string_view all, RecordSink& sink,
+                                     const PassProgress& progress)
+{
+    const char separators[2] = {m_separator, '\0'};
+    WholeRecords records(all, std::string_view(separators, 1));
+    const std::string problem = std::string("文字コードが ") + encodingName(m_encoding) +
+                                " として読めない行 (ファイルのほかの行は " +
+                                encodingName(m_encoding) + ")";
+    const bool cp932 = m_encoding == Encoding::Cp932;
+    WholeRecords::Cut cut;
+    std::string decoded;
+    std::string buffer;
+    std::vector<std::string_view> cells;
+    Record record;
+    WholePass pass(m_bytes, m_byteOrderMark, progress);
+    while (records.next(cut)) {
+        if (!pass.step(records.at()))
+            return ReadStatus::Cancelled;
+        const bool quoted = cut.form == RecordForm::Quoted;
+        if (cut.facts.blank)
+            continue;
+        record.line = cut.line;
+        record.bytes = cut.place;
+        record.text = cp932 ? decodeCp932Record(cut.bytes, decoded) : cut.bytes;
+        record.problem = !m_validThroughout && !validIn(cut.bytes, m_encoding)
+                             ? std::string_view(problem)
+                             : std::string_view();
+        if (cut.form == RecordForm::OneField && !cp932) {
+            record.cells = {&record.text, 1}; // the one cell is the record
+        } else {
+            if (quoted)
+                splitFieldViews(record.text, m_separator, buffer, cells);
+            else
+                splitPlain(record.text, m_separator, cells);
+            record.cells = cells;
+        }
+        sink.take(record);
+    }
+    if (progress && !progress(passSize()))
+        return ReadStatus::Cancelled;
     return ReadStatus::Done;
 }
 
@@ -549,6 +1103,8 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
 {
     if (!m_bytes.rewind(error))
         return ReadStatus::Unreadable;
+    if (const std::optional<std::string_view> all = wholeText())
+        return recordsWhole(*all, sink, progress);
     InputBytes input(m_bytes);
     const char separators[2] = {m_separator, '\0'};
     RecordSplitter splitter(std::string_view(separators, 1));

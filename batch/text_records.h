@@ -11,11 +11,17 @@
 // may span lines where a quoted field holds line breaks; lines end in CRLF,
 // LF or CR and are numbered from 1. Blank records (nothing but spaces,
 // separators and quotes) are left out.
+//
+// Bytes the source holds whole (ByteSource::whole()) are cut in place, and
+// the first pass checks only the encodings still possible; the records are
+// the same as the pieces of a file read a mebibyte at a time give.
 
 #include "batch/byte_source.h"
 #include "batch/payroll_reader.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tallivo::batch {
@@ -35,6 +41,11 @@ public:
     std::string placeOf(long line, int column) const override;
 
 private:
+    // All of the bytes, past a UTF-8 byte order mark, when the source holds
+    // them at once and they are not UTF-16 (which is decoded as it is read).
+    std::optional<std::string_view> wholeText();
+    ReadStatus recordsWhole(std::string_view all, RecordSink& sink, const PassProgress& progress);
+
     ByteSource& m_bytes;
     Encoding m_asked;
     std::uint64_t m_size = 0;

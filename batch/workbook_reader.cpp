@@ -910,8 +910,11 @@ private:
     void readDimension(std::string_view ref)
     {
         const std::size_t colon = ref.find(':');
+        const std::optional<CellPosition> first = readCellReference(ref.substr(0, colon));
         const std::optional<CellPosition> last =
             readCellReference(colon == std::string_view::npos ? ref : ref.substr(colon + 1));
+        if (first && last && first->row > 0 && last->row > 0)
+            m_reading.dimension = CellRange{*first, *last};
         // A used range wider than any table is taken for what it is: a
         // writer's guess, not the table's width.
         constexpr int kWidestPadding = 1024;
@@ -1214,6 +1217,20 @@ std::optional<std::size_t> Workbook::findSheet(std::string_view choice, Workbook
         return std::nullopt;
     }
     return found;
+}
+
+std::uint64_t Workbook::sheetBytes(std::size_t index) const
+{
+    if (index >= m_parts->sheetParts.size() || !m_parts->archive)
+        return 0;
+    const zip_int64_t entry =
+        zip_name_locate(m_parts->archive, m_parts->sheetParts[index].c_str(), ZIP_FL_NOCASE);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (entry < 0 || zip_stat_index(m_parts->archive, zip_uint64_t(entry), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return 0;
+    return stat.size;
 }
 
 WorksheetReading Workbook::readSheet(std::size_t index, const WorksheetEvents& events)

@@ -105,6 +105,10 @@ struct WorksheetReading {
     bool cancelled = false;
     long records = 0;
     int width = 0; // the widest record
+    // The used range as the file states it (<dimension>), when it gives one;
+    // told before the first record. A writer's claim, not checked against
+    // the cells.
+    std::optional<CellRange> dimension;
     // Merged cells, as the file lists them after the cells. A merged title's
     // text is in its first cell only, as a CSV export has it.
     std::vector<CellRange> merged;
@@ -145,6 +149,10 @@ public:
     // Hands out the sheet's records in order. Can be called again, for a
     // second pass; the shared strings are read once, on the first call.
     WorksheetReading readSheet(std::size_t index, const WorksheetEvents& events);
+
+    // What a sheet's XML unpacks to, as the container's directory says: the
+    // total that readSheet's progress counts towards. 0 when unknown.
+    std::uint64_t sheetBytes(std::size_t index) const;
 
 private:
     struct Parts;

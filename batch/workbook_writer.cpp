@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -71,6 +72,37 @@ std::optional<double> wholeNumber(std::string_view text)
     if (value > kExact)
         return std::nullopt;
     return double(negative ? -value : value);
+}
+
+// A number as a spreadsheet reads it from a CSV cell and shows it back the
+// same: digits with an optional sign and decimals, no zero in front of the
+// integer digits (a code such as 00123 stays text), within the 15
+// significant digits it keeps.
+std::optional<double> plainNumber(std::string_view text)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '-')
+        digits.remove_prefix(1);
+    const std::size_t point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    auto allDigits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
+        (point != std::string_view::npos && fraction.empty()) ||
+        (whole.size() > 1 && whole.front() == '0'))
+        return std::nullopt;
+    std::size_t significant = whole == "0" ? 0 : whole.size();
+    significant += fraction.size();
+    if (significant > 15)
+        return std::nullopt;
+    double value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 // How wide a figure shows with its thousands separators.
@@ -154,7 +186,7 @@ struct WorkbookWriter::State {
     std::optional<TemporaryName> scratch;
     lxw_workbook* workbook = nullptr;
     lxw_worksheet* sheet = nullptr;
-    lxw_format* formats[6] = {};
+    lxw_format* formats[7] = {};
     lxw_format* figureText = nullptr;
     lxw_format* totalFigureText = nullptr;
     std::uint32_t row = 0;
@@ -206,7 +238,7 @@ WorkbookWriter::WorkbookWriter(const Properties& properties) : m_state(std::make
     doc.author = author.data();
     s.check(s.lib->workbook_set_properties(s.workbook, &doc));
 
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         s.formats[i] = s.lib->workbook_add_format(s.workbook);
     s.lib->format_set_num_format(s.format(Style::Figure), "#,##0");
     s.lib->format_set_bold(s.format(Style::Header));
@@ -290,11 +322,20 @@ void WorkbookWriter::addRow(const std::vector<Cell>& cells)
         const bool figure = cell.style == Style::Figure || cell.style == Style::TotalFigure;
         lxw_format* format = s.format(cell.style);
         if (cell.text.empty()) {
-            s.check(s.lib->worksheet_write_blank(s.sheet, s.row, column, format));
+            if (cell.style != Style::Value)
+                s.check(s.lib->worksheet_write_blank(s.sheet, s.row, column, format));
             continue;
         }
         int width = 0;
-        if (const std::optional<double> number = figure ? wholeNumber(cell.text) : std::nullopt) {
+        if (cell.style == Style::Value) {
+            if (const std::optional<double> number = plainNumber(cell.text))
+                s.check(s.lib->worksheet_write_number(s.sheet, s.row, column, *number, format));
+            else
+                s.check(s.lib->worksheet_write_string(s.sheet, s.row, column,
+                                                      cellText(cell.text).c_str(), format));
+            width = displayWidth(cell.text);
+        } else if (const std::optional<double> number =
+                       figure ? wholeNumber(cell.text) : std::nullopt) {
             s.check(s.lib->worksheet_write_number(s.sheet, s.row, column, *number, format));
             width = figureWidth(cell.text);
         } else {

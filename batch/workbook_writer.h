@@ -26,6 +26,10 @@ public:
         HeaderFigure, // a header over figures: bold, to the right, a rule below
         TotalText,    // bold, with a rule above
         TotalFigure,  // bold #,##0, with a rule above
+        // A cell as its text says, as a spreadsheet reading a CSV file takes
+        // it: a plain decimal number ("1001", "-3", "1234.5") as a number,
+        // anything else (a 社員番号 "00123", a date, a name) as that text.
+        Value,
     };
 
     struct Properties {

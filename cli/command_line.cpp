@@ -610,7 +610,8 @@ form counts a drawer instead (see tallivo-cli count --help).
 
 With no FILE, or when FILE is -, reads standard input. An input holds one
 amount per line, or a CSV/TSV table with name columns and an amount column
-and an optional header row, as payroll packages and spreadsheets export it.
+and an optional header row, as payroll packages and spreadsheets export it,
+or such a table in an Excel workbook (.xlsx, see --worksheet).
 Amounts may be written with grouping commas (only between groups of three),
 full-width digits, a leading ¥ or ￥ and a trailing 円. A line that does not
 fit the table, a total line, a head count or a date is named on standard
@@ -648,7 +649,8 @@ constexpr const char* kUsageHeadJa =
 
 FILE がないか - のときは標準入力を読みます。入力は一行に一つの金額か、
 給与ソフトや表計算ソフトが書き出す、名前の列と金額の列と見出し行 (なくても
-よい) のある CSV/TSV の表です。金額には桁区切りのカンマ (三桁ごとだけ)、
+よい) のある CSV/TSV の表か、その表のある Excel ブック (.xlsx、--worksheet
+を参照) です。金額には桁区切りのカンマ (三桁ごとだけ)、
 全角数字、先頭の ¥ や ￥、末尾の 円 を書けます。表に合わない行は標準エラー
 に書き、何も出力しません。合計の行、人数の行、日付の行も同じです。
 金額は封筒に入れるお金です: 現金支給の列 (現金支給額)、なければ差引支給額で、

@@ -9,13 +9,14 @@
 #include "batch/payroll_reader.h"
 #include "batch/text_encoding.h"
 #include "batch/text_records.h"
+#include "batch/workbook_reader.h"
+#include "batch/workbook_records.h"
 #include "cli/command_line.h"
 #include "cli/count_command.h"
 #include "cli/pdf_output.h"
 #include "cli/report.h"
 #include "cli/row_spool.h"
 #include "cli/standard_streams.h"
-#include "cli/workbook_input.h"
 #include "core/cash_rule.h"
 #include "core/cash_solver.h"
 #include "core/cash_stock.h"
@@ -23,12 +24,17 @@
 #include "core/stock_plan.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 using namespace tallivo;
 using namespace tallivo::cli;
@@ -87,23 +93,32 @@ public:
 
     bool write(std::string_view text, const ReportRow* row) override
     {
-        std::string_view bytes = text;
         if (m_encoding == batch::Encoding::Cp932) {
-            m_encoded.clear();
-            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_encoded)) {
+            const std::size_t before = m_pending.size();
+            if (const std::optional<std::size_t> at = batch::encodeCp932(text, m_pending)) {
+                m_pending.resize(before);
                 m_error = row ? m_inputs[row->input] + ":" + std::to_string(row->line) + ": "
                               : std::string();
                 m_error += "CP932 で書けない文字" + batch::describeCharacter(text.substr(*at)) +
                            "があります: " + shown(std::string(text));
                 return false;
             }
-            bytes = m_encoded;
+        } else {
+            m_pending.append(text);
         }
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) {
+        // Lines are gathered and written a quarter of a mebibyte at a time.
+        return m_pending.size() < kGathered || flush();
+    }
+
+    // What is gathered, to the file; false (with the error) when it fails.
+    bool flush()
+    {
+        const bool written =
+            std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) == m_pending.size();
+        m_pending.clear();
+        if (!written && m_error.empty())
             m_error = std::strerror(errno);
-            return false;
-        }
-        return true;
+        return written;
     }
 
     const std::string& error() const { return m_error; }
@@ -112,7 +127,8 @@ private:
     std::FILE* m_file;
     batch::Encoding m_encoding;
     const std::vector<std::string>& m_inputs;
-    std::string m_encoded;
+    static constexpr std::size_t kGathered = std::size_t(1) << 18;
+    std::string m_pending;
     std::string m_error;
 };
 
@@ -122,6 +138,7 @@ struct Run {
     const CommandLine& commandLine;
     batch::Batch batch;
     std::optional<RowSpool> rows;
+    ReportRow spooled;                   // the row being spooled, its strings reused
     std::vector<std::string> inputNames; // as messages name them
     std::vector<std::string> nameTitles;
     std::int64_t badLines = 0;
@@ -285,6 +302,36 @@ Result<Input> openInput(const std::string& name, const std::string& shownName)
     return seekable(stream, std::move(*file), shownName);
 }
 
+// When the seekable input is a workbook (by its first bytes, not its name),
+// opens it and the sheet `worksheet` names (the first visible one when
+// empty); else leaves `sheet` empty. An exit status other than kOk, with
+// `error`, when it is a workbook that cannot be read, or the sheet is not in it.
+int openWorkbook(std::FILE* input, const std::string& worksheet,
+                 std::unique_ptr<batch::Workbook>& book,
+                 std::optional<batch::WorkbookRecords>& sheet, std::string& error)
+{
+    char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, input);
+    std::rewind(input);
+    if (batch::fileSignature(std::string_view(head, got)) == batch::FileSignature::Other) {
+        if (worksheet.empty())
+            return kOk;
+        error = "--worksheet は Excel のブック (.xlsx) に使います";
+        return kUsage;
+    }
+    batch::WorkbookError failure;
+    book = batch::Workbook::open(input, failure);
+    std::optional<std::size_t> index;
+    if (book)
+        index = book->findSheet(worksheet, failure);
+    if (!index) {
+        error = failure.message;
+        return failure.failure == batch::WorkbookFailure::NoSuchSheet ? kUsage : kUnreadableInput;
+    }
+    sheet.emplace(*book, *index);
+    return kOk;
+}
+
 // Reads one input into the run; an exit status other than kOk when it fails.
 int readOne(Run& run, std::size_t index, const std::string& name)
 {
@@ -294,21 +341,29 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         tell(input.error());
         return kUnreadableInput;
     }
-    // A workbook is read as its sheet's rows, named "給与.xlsx [1月]".
-    if (WorkbookInput workbook = workbookInput(input->stream, run.commandLine.worksheet);
-        workbook.csv || workbook.status != kOk) {
-        if (!workbook.csv) {
-            std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
-                         workbook.error.c_str());
-            return workbook.status;
-        }
-        input->stream = workbook.csv.get();
-        input->owned = std::move(workbook.csv); // and the workbook itself is closed
-        run.inputNames[index] += " [" + workbook.sheetName + "]";
+    // A workbook is read as one of its sheets, by its cells; anything else
+    // as CSV or TSV text.
+    std::unique_ptr<batch::Workbook> book;
+    std::optional<batch::WorkbookRecords> sheet;
+    std::optional<batch::TextRecords> text;
+    std::string error;
+    if (const int status =
+            openWorkbook(input->stream, run.commandLine.worksheet, book, sheet, error);
+        status != kOk) {
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), error.c_str());
+        return status;
     }
-
-    batch::FileBytes bytes(input->stream);
-    batch::TextRecords source(bytes, run.commandLine.reading.encoding);
+    // A text file is read in place: both passes over its bytes cost no read
+    // and no copy.
+    std::optional<batch::FileBytes> bytes;
+    if (!sheet) {
+        bytes.emplace(input->stream, batch::FileBytes::Access::Map);
+        text.emplace(*bytes, run.commandLine.reading.encoding);
+    }
+    batch::RecordSource& source = sheet ? static_cast<batch::RecordSource&>(*sheet)
+                                        : static_cast<batch::RecordSource&>(*text);
+    // Messages about the whole input name the sheet too: "給与.xlsx [1月]".
+    const std::string where = sheet ? shownName + " [" + sheet->sheetName() + "]" : shownName;
     auto placed = [&](long line) { return shownName + source.placeOf(line, 0); };
 
     // Without a stock or a rule per row, and with a rule that leaves every
@@ -324,13 +379,17 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     const PdfOptions& pdf = run.commandLine.pdf;
     int titledId = 0;
     int titledGroup = 0;
-    auto idOf = [&](const batch::PayrollRow& row) {
-        return run.idCell != SIZE_MAX ? otherCell(row, run.idCell)
-                                      : std::string(row.cell(titledId));
+    auto idOf = [&](const batch::PayrollRow& row, std::string& id) {
+        if (run.idCell != SIZE_MAX)
+            id = otherCell(row, run.idCell);
+        else
+            id.assign(row.cell(titledId));
     };
-    auto groupOf = [&](const batch::PayrollRow& row) {
-        return run.groupCell != SIZE_MAX ? otherCell(row, run.groupCell)
-                                         : std::string(row.cell(titledGroup));
+    auto groupOf = [&](const batch::PayrollRow& row, std::string& group) {
+        if (run.groupCell != SIZE_MAX)
+            group = otherCell(row, run.groupCell);
+        else
+            group.assign(row.cell(titledGroup));
     };
 
     // Who is paid in cash and how much: a step over the rows the reader gives.
@@ -366,14 +425,27 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                  std::string(row.amountText));
             return;
         }
-        if (run.rows &&
-            !run.rows->append(ReportRow{index, row.line, row.names, amount, pieces, fromBank,
-                                        idOf(row), groupOf(row), bank, transfer}))
-            run.overflowed = true; // told below, from the spool's status
+        if (run.rows) {
+            // One row's strings serve every row: nothing allocated per row.
+            ReportRow& spooled = run.spooled;
+            spooled.input = index;
+            spooled.line = row.line;
+            spooled.names = row.names;
+            spooled.amount = amount;
+            spooled.pieces = pieces;
+            spooled.fromBank = fromBank;
+            idOf(row, spooled.id);
+            groupOf(row, spooled.group);
+            spooled.bank = bank;
+            spooled.transfer = transfer;
+            spooled.envelope = true;
+            if (!run.rows->append(spooled))
+                run.overflowed = true; // told below, from the spool's status
+        }
     };
     batch::ReadEvents events;
     events.shaped = [&](const batch::InputShape& shape) {
-        std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", shownName.c_str(),
+        std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", where.c_str(),
                      batch::describeAmountColumn(shape).c_str());
         if (pdf.wanted) {
             titledId = pdf.idColumn == 0 ? shape.idColumn : 0;
@@ -453,10 +525,10 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         break;
     case batch::ReadStatus::Cancelled:
     case batch::ReadStatus::Unreadable:
-        std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), result.error.c_str());
+        std::fprintf(stderr, "tallivo-cli: %s: %s\n", where.c_str(), result.error.c_str());
         return kUnreadableInput;
     case batch::ReadStatus::Refused:
-        std::fprintf(stderr, "tallivo-cli: %s: %s%s\n", shownName.c_str(), result.error.c_str(),
+        std::fprintf(stderr, "tallivo-cli: %s: %s%s\n", where.c_str(), result.error.c_str(),
                      result.shape.amountBasis == batch::AmountBasis::Unclear
                          ? "。--amount-column=N で列を指定してください"
                          : "");
@@ -584,6 +656,8 @@ int writeOut(Run& run)
     const CommandLine& c = run.commandLine;
     ReportData data;
     data.rows = run.rows ? &*run.rows : nullptr;
+    if (run.rows && c.report.format == Format::Text)
+        data.maxima = &run.rows->maxima();
     data.totals = &run.batch;
     data.nameTitles = run.nameTitles;
     if (c.skipBad)
@@ -618,7 +692,8 @@ int writeOut(Run& run)
         file.emplace(std::move(*opened));
     }
     Sink sink(file ? file->stream() : stdout, c.report.encoding, run.inputNames);
-    const bool written = writeReport(sink, data, c.report);
+    bool written = writeReport(sink, data, c.report);
+    written = sink.flush() && written;
     std::string failure = sink.error();
     if (run.rows && failure.empty()) {
         if (const Result<void> spooled = run.rows->status(); !spooled)
@@ -642,6 +717,21 @@ int writeOut(Run& run)
     return kOk;
 }
 
+#ifndef _WIN32
+// Inputs are mapped: a file cut shorter by another program while it is read
+// takes the bytes from under the reader, which the system tells with a bus
+// error. Nothing has been written by then (the report comes after all of the
+// input), so the command says so and stops.
+extern "C" void inputShrank(int)
+{
+    constexpr char kMessage[] =
+        "tallivo-cli: an input file became shorter while it was read; nothing was written\n";
+    const ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    (void)ignored;
+    _exit(kUnreadableInput);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -649,6 +739,9 @@ int main(int argc, char* argv[])
     prepareStandardStreams();
     // Ctrl+C, or a kill, while -o is written leaves no temporary file behind.
     batch::removeTemporaryFilesOnInterrupt();
+#ifndef _WIN32
+    std::signal(SIGBUS, inputShrank);
+#endif
     const std::vector<std::string> arguments = commandLineArguments(argc, argv);
     if (!arguments.empty() && arguments.front() == "count")
         return runCountCommand(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
@@ -665,7 +758,7 @@ int main(int argc, char* argv[])
     if (const int status = prepare(run); status != kOk)
         return status;
     if (!commandLine.report.totalsOnly) {
-        Result<RowSpool> spool = RowSpool::open();
+        Result<RowSpool> spool = RowSpool::open(commandLine.report.format == Format::Text);
         if (!spool) {
             tell(spool.error());
             return kOutputFailed;

@@ -7,6 +7,7 @@
 #include "batch/text_encoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace tallivo::cli {
@@ -91,6 +92,32 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
     return true;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name as terminalText writes it, appended; the columns it takes.
+int appendTerminalText(std::string& out, std::string_view text)
+{
+    // Most names hold nothing terminalText changes: no control character
+    // (C0, DEL, or C1, which starts with 0xC2), no mark that reorders text
+    // (U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 start with 0xE2,
+    // U+061C with 0xD8) and nothing that is not UTF-8.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xD8 && b != 0xE2;
+    });
+    if (const std::optional<int> width = plain ? batch::displayWidthOfUtf8(text) : std::nullopt) {
+        out.append(text);
+        return *width;
+    }
+    const std::string shown = terminalText(text);
+    out += shown;
+    return batch::displayWidth(shown);
+}
+
 bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& options)
 {
     const std::size_t names = std::max<std::size_t>(1, data.nameTitles.size());
@@ -99,20 +126,48 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
     auto leftAligned = [&](std::size_t c) {
         return c < names || (data.withStock && c == bankColumn);
     };
-    // Two passes: the column widths first, then the lines.
+    auto widthOf = [&](std::size_t c, const std::string& cell) {
+        return c < names       ? terminalWidth(cell)
+               : isAscii(cell) ? int(cell.size())
+                               : batch::displayWidth(cell);
+    };
+    // The column widths first: of the rows as the spool noted them while the
+    // input was read, and of the few other lines (the header, the totals, the
+    // footer) by measuring them; else of all of them, in a pass of its own.
     std::vector<int> widths;
+    auto widen = [&](std::size_t c, int width) {
+        widths.resize(std::max(widths.size(), c + 1), 0);
+        widths[c] = std::max(widths[c], width);
+    };
+    const bool noted = data.maxima && data.rows && !options.totalsOnly;
+    ReportOptions measuring = options;
+    measuring.totalsOnly = options.totalsOnly || noted;
     const bool measured =
-        forEachRow(data, options, KinshuTable::grouped, true,
+        forEachRow(data, measuring, KinshuTable::grouped, true,
                    [&](const std::vector<std::string>& cells, RowKind, const ReportRow*) {
-                       widths.resize(std::max(widths.size(), cells.size()), 0);
-                       for (std::size_t c = 0; c < cells.size(); ++c) {
-                           const std::string shown = c < names ? terminalText(cells[c]) : cells[c];
-                           widths[c] = std::max(widths[c], batch::displayWidth(shown));
-                       }
+                       for (std::size_t c = 0; c < cells.size(); ++c)
+                           widen(c, widthOf(c, cells[c]));
                        return true;
                    });
     if (!measured)
         return false;
+    if (noted && data.maxima->rows > 0) {
+        const ColumnMaxima& maxima = *data.maxima;
+        auto figure = [](std::int64_t value) { return int(KinshuTable::grouped(value).size()); };
+        for (std::size_t c = 0; c < names; ++c)
+            widen(c, c < maxima.nameWidths.size() ? maxima.nameWidths[c] : 0);
+        widen(names, figure(maxima.amount));
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            widen(names + 1 + std::size_t(slot), kDenominations[slot].optional && !data.nisenColumn
+                                                     ? 1
+                                                     : figure(maxima.counts.count(slot)));
+        widen(names + 1 + kSlotCount, figure(maxima.pieces));
+        for (std::size_t reason = 0; data.withStock && reason < maxima.bankReasons.size();
+             ++reason) {
+            if (maxima.bankReasons[reason])
+                widen(bankColumn, batch::displayWidth(describeBankReason(BankReason(reason))));
+        }
+    }
     int ruleWidth = -2;
     for (int w : widths)
         ruleWidth += w + 2;
@@ -128,12 +183,22 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
                 return false;
             previous = kind;
             line.clear();
+            // The spaces between cells and their padding go in at once,
+            // before the next cell (none at the end of the line).
+            std::size_t spaces = 0;
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                const std::string cell = c < names ? terminalText(cells[c]) : cells[c];
-                const std::string pad(std::size_t(widths[c] - batch::displayWidth(cell)), ' ');
                 if (c > 0)
-                    line += "  ";
-                line += leftAligned(c) ? cell + pad : pad + cell;
+                    spaces += 2;
+                if (leftAligned(c)) {
+                    line.append(spaces, ' ');
+                    const int width = c < names ? appendTerminalText(line, cells[c])
+                                                : (line += cells[c], widthOf(c, cells[c]));
+                    spaces = std::size_t(widths[c] - width);
+                } else {
+                    line.append(spaces + std::size_t(widths[c] - widthOf(c, cells[c])), ' ');
+                    line += cells[c];
+                    spaces = 0;
+                }
             }
             while (!line.empty() && line.back() == ' ')
                 line.pop_back();
@@ -158,9 +223,12 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
                        for (std::size_t c = 0; c < cells.size(); ++c) {
                            if (c > 0)
                                line += ',';
-                           line += kind == RowKind::Amount && c < names
-                                       ? batch::csvTextCell(cells[c])
-                                       : batch::quoteCsvCell(cells[c]);
+                           if (kind == RowKind::Amount && c < names)
+                               batch::appendCsvTextCell(line, cells[c]);
+                           else if (kind == RowKind::Amount && c < names + kSlotCount + 2)
+                               line += cells[c]; // a figure, or "-": nothing to quote
+                           else
+                               batch::appendQuotedCell(line, cells[c], ',');
                        }
                        line += "\r\n";
                        return out.write(line, row);
@@ -217,9 +285,9 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
     return out.write(*bytes, nullptr);
 }
 
-std::string jsonString(std::string_view text)
+void appendJsonString(std::string& out, std::string_view text)
 {
-    std::string out = "\"";
+    out += '"';
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
@@ -233,7 +301,25 @@ std::string jsonString(std::string_view text)
             out += c;
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string jsonString(std::string_view text)
+{
+    std::string out;
+    appendJsonString(out, text);
+    return out;
+}
+
+void appendCounts(std::string& out, const AmountBreakdown& counts)
+{
+    out += '[';
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (slot > 0)
+            out += ',';
+        KinshuTable::appendPlain(out, counts.count(slot));
+    }
+    out += ']';
 }
 
 template <typename Value> std::string jsonArray(Value value)
@@ -244,14 +330,6 @@ template <typename Value> std::string jsonArray(Value value)
             out += ",";
         out += value(slot);
     }
-    return out + "]";
-}
-
-std::string jsonNames(const std::vector<std::string>& names)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < names.size(); ++i)
-        out += (i > 0 ? ", " : "") + jsonString(names[i]);
     return out + "]";
 }
 
@@ -276,22 +354,34 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
             if (!data.rows->rewind())
                 return false;
             ReportRow row;
+            std::string text; // reused from row to row
             while (data.rows->next(row)) {
                 if (!row.envelope)
                     continue; // listed under noEnvelope
-                const AmountBreakdown& b = row.pieces;
-                const std::string name = row.names.empty() ? std::string() : row.names[0];
-                std::string text =
-                    std::string(firstRow ? "\n" : ",\n") + "    {\"name\": " + jsonString(name);
-                if (severalNames)
-                    text += ", \"names\": " + jsonNames(row.names);
-                text += ", \"amount\": " + plain(row.amount) + ", \"counts\": " +
-                        jsonArray([&](int slot) { return plain(b.count(slot)); });
-                if (row.transfer > 0)
-                    text += ", \"transfer\": " + plain(row.transfer);
-                if (row.fromBank != AmountBreakdown{})
-                    text += ", \"fromBank\": " +
-                            jsonArray([&](int slot) { return plain(row.fromBank.count(slot)); });
+                text.assign(firstRow ? "\n" : ",\n");
+                text += "    {\"name\": ";
+                appendJsonString(text, row.names.empty() ? std::string_view() : row.names[0]);
+                if (severalNames) {
+                    text += ", \"names\": [";
+                    for (std::size_t i = 0; i < row.names.size(); ++i) {
+                        if (i > 0)
+                            text += ", ";
+                        appendJsonString(text, row.names[i]);
+                    }
+                    text += ']';
+                }
+                text += ", \"amount\": ";
+                KinshuTable::appendPlain(text, row.amount);
+                text += ", \"counts\": ";
+                appendCounts(text, row.pieces);
+                if (row.transfer > 0) {
+                    text += ", \"transfer\": ";
+                    KinshuTable::appendPlain(text, row.transfer);
+                }
+                if (row.fromBank != AmountBreakdown{}) {
+                    text += ", \"fromBank\": ";
+                    appendCounts(text, row.fromBank);
+                }
                 if (row.bank != BankReason::None)
                     text +=
                         std::string(", \"bankReason\": ") +
@@ -416,6 +506,33 @@ std::string terminalText(std::string_view text, bool keepTabs)
         i += c.length;
     }
     return out;
+}
+
+int terminalWidth(std::string_view text)
+{
+    std::string shown;
+    return appendTerminalText(shown, text);
+}
+
+void ColumnMaxima::see(const ReportRow& row)
+{
+    if (!row.envelope)
+        return; // not in the table: listed in the footer's figures only
+    ++rows;
+    if (nameWidths.size() < row.names.size())
+        nameWidths.resize(row.names.size(), 0);
+    for (std::size_t i = 0; i < row.names.size(); ++i)
+        nameWidths[i] = std::max(nameWidths[i], terminalWidth(row.names[i]));
+    amount = std::max(amount, row.amount);
+    std::int64_t all = 0;
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        counts.counts[std::size_t(slot)] =
+            std::max(counts.counts[std::size_t(slot)], row.pieces.count(slot));
+        all += row.pieces.count(slot);
+    }
+    pieces = std::max(pieces, all);
+    if (std::size_t(row.bank) < bankReasons.size())
+        bankReasons[std::size_t(row.bank)] = true;
 }
 
 bool writeReport(OutputSink& out, const ReportData& data, const ReportOptions& options)

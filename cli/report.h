@@ -9,6 +9,7 @@
 #include "core/bank_order.h"
 #include "core/stock_plan.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,21 @@ struct ReportRow {
     bool envelope = true;
 };
 
+// The widest cells of a report's rows, noted as they are spooled, so that
+// the text table is laid out without a pass to measure them: the names'
+// widths on a terminal, and the largest figures (a figure written wider is a
+// larger one).
+struct ColumnMaxima {
+    long rows = 0;
+    std::vector<int> nameWidths;
+    Amount amount = 0;
+    AmountBreakdown counts; // each denomination's largest count
+    std::int64_t pieces = 0;
+    std::array<bool, 3> bankReasons{}; // seen, by BankReason
+
+    void see(const ReportRow& row);
+};
+
 // The rows of a report, read from the start once per pass.
 class RowSource {
 public:
@@ -54,6 +70,9 @@ public:
 
 struct ReportData {
     RowSource* rows = nullptr; // nothing for the totals only
+    // The widest cells of the rows, when the source noted them; else the
+    // text table measures the rows in a pass of their own first.
+    const ColumnMaxima* maxima = nullptr;
     const batch::Batch* totals = nullptr;
     // Whether the 2,000 yen column is in use (else it shows "-").
     bool nisenColumn = true;
@@ -95,5 +114,7 @@ bool writeReport(OutputSink& out, const ReportData& data, const ReportOptions& o
 // text) shown as escapes, so a name cannot move the cursor or hide itself.
 // Tabs are kept when `keepTabs` (a line of a TSV file in a message).
 std::string terminalText(std::string_view text, bool keepTabs = false);
+// The columns terminalText(text) takes on a terminal.
+int terminalWidth(std::string_view text);
 
 } // namespace tallivo::cli

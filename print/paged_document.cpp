@@ -61,6 +61,7 @@ int drawDocument(PagedDocument& document, QPagedPaintDevice& device, QPainter& p
         if (i > 0)
             device.newPage();
         document.drawPage(canvas, i);
+        canvas.endPage();
         if (progress && !progress(i + 1, pages))
             return i + 1;
     }

@@ -1,9 +1,12 @@
 #include "print/print_preview.h"
 
+#include "batch/kinshu_workbook.h"
 #include "print/paged_document.h"
 #include "print/print_pdf.h"
+#include "print/report_workbook.h"
 #include "ui/number_entry.h"
 #include "ui/toolkit.h"
+#include "ui/whole_file.h"
 #include "ui/window_place.h"
 
 #include <QAction>
@@ -118,6 +121,12 @@ QString SystemPrintDesk::pdfPath(QWidget* parent, const QString& suggestedPath)
 {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF に保存"), suggestedPath,
                                         QStringLiteral("PDF (*.pdf)"));
+}
+
+QString SystemPrintDesk::workbookPath(QWidget* parent, const QString& suggestedPath)
+{
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Excel に保存"), suggestedPath,
+                                        QStringLiteral("Excel ブック (*.xlsx)"));
 }
 
 bool SystemPrintDesk::choosePrinter(QWidget* parent, QPrinter& printer)
@@ -420,13 +429,18 @@ QWidget* PreviewDialog::buildCommands()
     m_save = new QPushButton(QStringLiteral("PDF に保存…"), bar);
     m_save->setObjectName(QStringLiteral("savePdf"));
     connect(m_save, &QPushButton::clicked, this, &PreviewDialog::savePdf);
+    // The 金種表's figures for a spreadsheet, whatever the layout shown.
+    m_saveWorkbook = new QPushButton(QStringLiteral("Excel に保存…"), bar);
+    m_saveWorkbook->setObjectName(QStringLiteral("saveWorkbook"));
+    m_saveWorkbook->setToolTip(QStringLiteral("金種表を Excel ブック (.xlsx) に保存します"));
+    connect(m_saveWorkbook, &QPushButton::clicked, this, &PreviewDialog::saveWorkbook);
     m_print = new QPushButton(QStringLiteral("印刷…"), bar);
     m_print->setObjectName(QStringLiteral("print"));
     connect(m_print, &QPushButton::clicked, this, &PreviewDialog::printPages);
     auto* close = new QPushButton(QStringLiteral("閉じる"), bar);
     close->setObjectName(QStringLiteral("close"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    for (QPushButton* button : {m_save, m_print, close}) {
+    for (QPushButton* button : {m_save, m_saveWorkbook, m_print, close}) {
         // Enter in the date or the page field must not save or print.
         button->setAutoDefault(false);
         row->addWidget(button);
@@ -493,25 +507,26 @@ void PreviewDialog::setSuggestedPlace(const QString& folder, const QString& stem
     m_suggestedStem = stem;
 }
 
-QString PreviewDialog::suggestedFileName() const
+QString PreviewDialog::suggestedFileName(const QString& suffix) const
 {
-    const QString title = toQString(std::string(layoutTitle(layout())));
+    // The workbook is the 金種表 whatever layout the pages show.
+    const Layout named = suffix == QStringLiteral(".xlsx") ? Layout::Table : layout();
+    const QString title = toQString(std::string(layoutTitle(named)));
     if (!m_suggestedFolder.isEmpty())
         return QDir(m_suggestedFolder)
-            .filePath(QStringLiteral("%1_%2.pdf").arg(m_suggestedStem, title));
+            .filePath(QStringLiteral("%1_%2%3").arg(m_suggestedStem, title, suffix));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    const QString name = QStringLiteral("%1_%2.pdf")
-                             .arg(toQString(std::string(layoutTitle(layout()))),
-                                  toQDate(m_report.payDate).toString(Qt::ISODate));
+    const QString name = QStringLiteral("%1_%2%3").arg(
+        title, toQDate(m_report.payDate).toString(Qt::ISODate), suffix);
     return QDir(folder).filePath(name);
 }
 
 void PreviewDialog::savePdf()
 {
     applyHeader();
-    QString path = m_desk.pdfPath(this, suggestedFileName());
+    QString path = m_desk.pdfPath(this, suggestedFileName(QStringLiteral(".pdf")));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -528,6 +543,27 @@ void PreviewDialog::savePdf()
         return;
     m_status->setText(QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
     emit pdfSaved(path);
+}
+
+void PreviewDialog::saveWorkbook()
+{
+    applyHeader();
+    QString path = m_desk.workbookPath(this, suggestedFileName(QStringLiteral(".xlsx")));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xlsx");
+    const Result<std::string> book = reportWorkbook(m_report, batch::accountName());
+    const Result<void> written =
+        book ? writeWhole(path, QByteArray(book->data(), qsizetype(book->size())))
+             : Result<void>(book.error());
+    if (!written) {
+        m_desk.showError(this, QStringLiteral("Excel ブックを保存できませんでした。\n%1")
+                                   .arg(toQString(written.error().reason)));
+        return;
+    }
+    m_status->setText(QStringLiteral("保存しました: %1").arg(QDir::toNativeSeparators(path)));
+    emit workbookSaved(path);
 }
 
 void PreviewDialog::printPages()

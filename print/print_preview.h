@@ -3,7 +3,7 @@
 // The print preview: the pages as they will come out, zoom and paging, the
 // paper, the layout and the pay date, what every page says (the company, the
 // title and period, the stamp boxes) and how the rows are arranged, then
-// 「PDF に保存…」 or 印刷….
+// 「PDF に保存…」, 「Excel に保存…」 (the 金種表 as a workbook) or 印刷….
 
 #include "print/print_report.h"
 
@@ -31,6 +31,9 @@ public:
     virtual ~PrintDesk() = default;
     // The file to save as, or empty when the user cancels.
     virtual QString pdfPath(QWidget* parent, const QString& suggestedPath) = 0;
+    // The workbook (.xlsx) to save the 金種表 as; empty: cancelled (a desk
+    // that offers none cancels).
+    virtual QString workbookPath(QWidget*, const QString&) { return {}; }
     // The printer and its options as the user sets them; false on cancel.
     virtual bool choosePrinter(QWidget* parent, QPrinter& printer) = 0;
     virtual void showError(QWidget* parent, const QString& message) = 0;
@@ -42,6 +45,7 @@ public:
 class SystemPrintDesk final : public PrintDesk {
 public:
     QString pdfPath(QWidget* parent, const QString& suggestedPath) override;
+    QString workbookPath(QWidget* parent, const QString& suggestedPath) override;
     bool choosePrinter(QWidget* parent, QPrinter& printer) override;
     void showError(QWidget* parent, const QString& message) override;
     QSettings* settings() override;
@@ -75,6 +79,7 @@ public:
 
 signals:
     void pdfSaved(const QString& path);
+    void workbookSaved(const QString& path);
     void printed();
 
 private:
@@ -92,8 +97,10 @@ private:
     void showPageNumber();
     void goToPage(int page);
     void savePdf();
+    void saveWorkbook();
     void printPages();
-    QString suggestedFileName() const;
+    // "金種表_2027-01-25" and `suffix`, in the documents folder.
+    QString suggestedFileName(const QString& suffix) const;
 
     Report m_report;
     PrintDesk& m_desk;
@@ -116,6 +123,7 @@ private:
     QSpinBox* m_page = nullptr;
     QLabel* m_pageCount = nullptr;
     QPushButton* m_save = nullptr;
+    QPushButton* m_saveWorkbook = nullptr;
     QPushButton* m_print = nullptr;
     QLabel* m_status = nullptr;
 };

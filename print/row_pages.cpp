@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tallivo::print {
 
@@ -36,6 +37,16 @@ QString documentTitle(Layout layout, const Report& report)
 
 QString figureText(std::int64_t value)
 {
+    // Counts of notes and coins are small and come again on every row.
+    constexpr int kKept = 100;
+    static const std::vector<QString> small = [] {
+        std::vector<QString> texts;
+        for (int i = 0; i < kKept; ++i)
+            texts.push_back(toQString(groupedNumber(i)));
+        return texts;
+    }();
+    if (value >= 0 && value < kKept)
+        return small[std::size_t(value)];
     return toQString(groupedNumber(value));
 }
 

@@ -111,7 +111,7 @@ bridges=$build/wine-host-tools
 mkdir -p "$bridges"
 x86_64-w64-mingw32-g++-posix -O2 -municode -static -o "$bridges/wine_host_tool.exe" \
     "$root/tests/support/wine_host_tool.cpp"
-for tool in pdftotext pdfinfo pdffonts; do
+for tool in pdftotext pdfinfo pdffonts pdftoppm; do
     real=$(command -v "$tool") || continue
     cp "$bridges/wine_host_tool.exe" "$bridges/$tool.exe"
     cat >"$bridges/$tool.host" <<EOF

@@ -24,9 +24,10 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
-// A file this long (some 300,000 rows) takes a while to read on any machine:
-// its progress shows at once, with the window, before the first bytes are
-// read. A shorter one shows it only if its read outlasts the delay.
+// An input this long (some 300,000 rows of CSV; a workbook counts its
+// sheet's XML, some 70,000 rows) takes a while to read on any machine: its
+// progress shows at once, with the window, before the first bytes are read.
+// A shorter one shows it only if its read outlasts the delay.
 constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
 
 // Windows' C library reads a file name in the ANSI code page, which holds few
@@ -62,9 +63,19 @@ std::shared_ptr<const std::string> readWhole(const QString& path, std::string& e
     return bytes;
 }
 
+// Where a bad line is, for the list of them: a text file's line ("12"), a
+// workbook's cell ("[1月] D14").
+QString placeText(std::string_view place)
+{
+    while (!place.empty() && (place.front() == ':' || place.front() == ' '))
+        place.remove_prefix(1);
+    return toQString(std::string(place));
+}
+
 BadLine badLineOf(const batch::ReadProblem& problem)
 {
-    return {problem.line, toQString(problem.text), toQString(problem.reason), problem.totalLine};
+    return {problem.line, toQString(problem.text), toQString(problem.reason),
+            placeText(problem.place), problem.totalLine};
 }
 
 // What one read on the worker thread gives back.
@@ -90,7 +101,7 @@ Reading readOnWorker(QWidget* parent, OpenInput& input, batch::ReadOptions optio
 
     std::unique_ptr<QThread> worker(QThread::create([&] {
         batch::ReadResult& result = reading.read.result;
-        if (!input.bytes) {
+        if (!input.records && !input.bytes) {
             std::string error;
             input.bytes = readWhole(input.path, error);
             if (!input.bytes) {
@@ -99,16 +110,21 @@ Reading readOnWorker(QWidget* parent, OpenInput& input, batch::ReadOptions optio
                 return;
             }
         }
+        const batch::ListOptions list{request.defaultRule, request.cashPart, progress};
         if (inspectOnly) {
             batch::SheetColumnsReader columns;
             columns.prepare(options);
-            batch::MemoryBytes bytes(*input.bytes);
             batch::ReadEvents events;
             events.progress = progress;
-            result = batch::inspectPayroll(bytes, options, events);
+            if (input.records) {
+                result = batch::inspectTable(*input.records, options, events);
+            } else {
+                batch::MemoryBytes bytes(*input.bytes);
+                result = batch::inspectPayroll(bytes, options, events);
+            }
         } else {
-            reading.read = batch::readPayrollList(
-                input.bytes, options, {request.defaultRule, request.cashPart, progress});
+            reading.read = input.records ? batch::readPayrollList(*input.records, options, list)
+                                         : batch::readPayrollList(input.bytes, options, list);
         }
     }));
 
@@ -120,8 +136,9 @@ Reading readOnWorker(QWidget* parent, OpenInput& input, batch::ReadOptions optio
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setValue(0);
-    const std::uint64_t size =
-        input.bytes ? input.bytes->size() : std::uint64_t(QFileInfo(input.path).size());
+    const std::uint64_t size = input.records ? input.records->passSize()
+                               : input.bytes ? input.bytes->size()
+                                             : std::uint64_t(QFileInfo(input.path).size());
     if (size >= kLongInput)
         dialog.show();
 

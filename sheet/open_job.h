@@ -22,10 +22,13 @@ class QWidget;
 namespace tallivo {
 
 // What is read: a paste's text, or a file, read whole on the worker (the
-// list keeps its bytes as its source).
+// list keeps its bytes as its source); or a workbook's sheet, whose cells the
+// list keeps.
 struct OpenInput {
     std::shared_ptr<const std::string> bytes; // read these when set
     QString path;                             // else read this file
+    // Else read this (the caller keeps it), `path` being its workbook.
+    batch::RecordSource* records = nullptr;
 };
 
 struct OpenRequest {
@@ -64,7 +67,8 @@ struct OpenOutcome {
     QString paymentNote;
 };
 
-// `input` is read on a worker thread; a file's bytes are kept in it.
+// `input` is read on a worker thread, as often as the columns are asked
+// for; a file's bytes are kept in it.
 OpenOutcome readPayrollInput(QWidget* parent, OpenInput& input, const OpenRequest& request,
                              SheetPrompts& prompts);
 

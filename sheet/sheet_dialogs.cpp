@@ -10,9 +10,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <algorithm>
 
@@ -39,7 +41,10 @@ QString columnCaption(int column, const ColumnQuestion& question)
 class BadLineModel : public QAbstractTableModel {
 public:
     explicit BadLineModel(const std::vector<BadLine>& lines, QObject* parent)
-        : QAbstractTableModel(parent), m_lines(lines)
+        : QAbstractTableModel(parent), m_lines(lines),
+          m_cells(std::any_of(lines.begin(), lines.end(), [](const BadLine& line) {
+              return !line.place.isEmpty() && line.place != QString::number(line.line);
+          }))
     {
     }
     int rowCount(const QModelIndex& parent) const override
@@ -56,7 +61,7 @@ public:
             return {};
         switch (index.column()) {
         case 0:
-            return QString::number(line.line);
+            return line.place.isEmpty() ? QString::number(line.line) : line.place;
         case 1:
             return QString(line.text).replace(QLatin1Char('\n'), QStringLiteral("↵"));
         default:
@@ -69,7 +74,7 @@ public:
             return {};
         switch (section) {
         case 0:
-            return QStringLiteral("行");
+            return m_cells ? QStringLiteral("場所") : QStringLiteral("行");
         case 1:
             return QStringLiteral("内容");
         default:
@@ -79,6 +84,7 @@ public:
 
 private:
     const std::vector<BadLine> m_lines;
+    const bool m_cells; // a workbook's: its places are cells, not lines
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "batch/kinshu_workbook.h"
 #include "batch/payroll_file.h"
 #include "batch/text_encoding.h"
+#include "batch/workbook_reader.h"
+#include "batch/workbook_records.h"
 #include "sheet/autosave.h"
 #include "sheet/open_job.h"
 #include "sheet/sheet_view.h"
@@ -15,7 +17,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QUndoStack>
+#include <QUrl>
 
 namespace tallivo {
 namespace {
@@ -25,6 +29,29 @@ constexpr int kRecentFileCount = 8;
 QByteArray bytesOf(const std::string& text)
 {
     return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// A workbook by its first bytes, whatever its name; the stream is left at its start.
+bool startsAsWorkbook(std::FILE* input)
+{
+    char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, input);
+    std::rewind(input);
+    return batch::fileSignature(std::string_view(head, got)) != batch::FileSignature::Other;
+}
+
+// A name the payroll list is written to as a workbook.
+bool isWorkbookName(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a), second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    return first.absoluteFilePath() == second.absoluteFilePath();
 }
 
 } // namespace
@@ -55,6 +82,17 @@ QString withSuffix(QString path, const QString& suffix)
     return path;
 }
 
+QString droppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
 SheetFiles::SheetFiles(QWidget& window, SheetModel& model, SheetView& table, QUndoStack& undo,
                        Autosave& autosave, SheetPrompts& prompts)
     : m_window(window), m_model(model), m_table(table), m_undo(undo), m_autosave(autosave),
@@ -70,6 +108,8 @@ QString SheetFiles::documentName() const
 void SheetFiles::setFile(const QString& path)
 {
     m_path = path;
+    m_wroteWhole.reset();
+    setWorksheets({}, {});
     m_autosave.setOriginalPath(path);
     emit pathChanged(path);
     if (!path.isEmpty())
@@ -94,10 +134,20 @@ void SheetFiles::chooseAndOpen(bool askColumns)
         open(path, askColumns);
 }
 
-bool SheetFiles::open(const QString& path, bool askColumns)
+void SheetFiles::setWorksheets(QStringList names, const QString& current)
+{
+    if (names == m_worksheets && current == m_worksheet)
+        return;
+    m_worksheets = std::move(names);
+    m_worksheet = current;
+    emit worksheetsChanged(m_worksheets, m_worksheet);
+}
+
+bool SheetFiles::open(const QString& path, bool askColumns, const QString& worksheet)
 {
     const QString name = QFileInfo(path).fileName();
-    if (const Result<batch::File> input = batch::openForReading(toStdString(path)); !input) {
+    const Result<batch::File> input = batch::openForReading(toStdString(path));
+    if (!input) {
         m_prompts.tellError(
             &m_window,
             QStringLiteral("「%1」を開けません：%2").arg(name, toQString(input.error().reason)));
@@ -118,9 +168,36 @@ bool SheetFiles::open(const QString& path, bool askColumns)
             choice.nameColumns.push_back(last[i].toInt());
         request.lastChoice = choice;
     }
+    // A workbook is read as one of its worksheets; the others are offered
+    // beside the table.
+    std::unique_ptr<batch::Workbook> book;
+    std::optional<batch::WorkbookRecords> sheet;
+    QStringList worksheets;
+    QString current;
+    if (startsAsWorkbook(input->get())) {
+        batch::WorkbookError error;
+        book = batch::Workbook::open(input->get(), error);
+        std::optional<std::size_t> index;
+        if (book)
+            index = book->findSheet(worksheet.toStdString(), error);
+        if (!index) {
+            m_prompts.tellError(
+                &m_window,
+                QStringLiteral("「%1」を開けません：%2").arg(name, toQString(error.message)));
+            return false;
+        }
+        sheet.emplace(*book, *index);
+        const std::vector<batch::WorkbookSheet>& sheets = book->sheets();
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            if (sheets[i].worksheet && (!sheets[i].hidden || i == *index))
+                worksheets << toQString(sheets[i].name);
+        }
+        current = toQString(sheet->sheetName());
+        request.name = QStringLiteral("%1 [%2]").arg(name, current);
+    }
     m_busy = true;
-    OpenInput input{nullptr, path};
-    OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
+    OpenInput toRead{nullptr, path, sheet ? &*sheet : nullptr};
+    OpenOutcome outcome = readPayrollInput(&m_window, toRead, request, m_prompts);
     m_busy = false;
 
     if (outcome.chosen) {
@@ -144,8 +221,14 @@ bool SheetFiles::open(const QString& path, bool askColumns)
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
-    writeSetting(settings::kSheetFolder, QFileInfo(path).absolutePath());
     QString message = QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(rows);
+    if (!current.isEmpty()) {
+        setWorksheets(worksheets, current);
+        message = QStringLiteral("「%1」のシート「%2」を開きました（%3 人）。")
+                      .arg(name, current)
+                      .arg(rows);
+    }
+    writeSetting(settings::kSheetFolder, QFileInfo(path).absolutePath());
     if (outcome.skippedLines > 0)
         message +=
             QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
@@ -210,6 +293,8 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
                  original);
     m_undo.clear();
     m_path = sheet.originalPath;
+    m_wroteWhole.reset();
+    setWorksheets({}, {});
     emit pathChanged(m_path);
     // Not saved yet: the title says so, and the copy stays until it is.
     m_undo.resetClean();
@@ -236,27 +321,19 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-namespace {
-
-bool isWorkbookPath(const QString& path)
-{
-    return QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 bool SheetFiles::savePayroll(const QString& path, batch::SaveEncoding encoding, bool overFile)
 {
     const batch::PayrollList& list = m_model.list();
-    std::optional<std::string> bytes;
-    if (isWorkbookPath(path)) {
-        std::string error;
-        bytes = batch::payrollWorkbook(list, error);
-        if (!bytes) {
-            m_prompts.tellError(
-                &m_window, QStringLiteral("ブックを作れませんでした：%1").arg(toQString(error)));
+    std::string bytes;
+    if (isWorkbookName(path)) {
+        Result<std::string> book = batch::payrollListWorkbook(list, batch::accountName());
+        if (!book) {
+            m_prompts.tellError(&m_window, QStringLiteral("ブックを作れませんでした：%1。"
+                                                          "何も保存していません。")
+                                               .arg(toQString(book.error().reason)));
             return false;
         }
+        bytes = std::move(book).value();
     } else {
         batch::EncodedFile file = batch::sourcePayrollFile(list, encoding);
         if (!file.ok()) {
@@ -295,11 +372,13 @@ bool SheetFiles::savePayroll(const QString& path, batch::SaveEncoding encoding, 
         }
         bytes = std::move(file.bytes);
     }
-    if (!writeTo(path, bytesOf(*bytes)))
+    if (!writeTo(path, bytesOf(bytes)))
         return false;
     m_undo.setClean();
     m_autosave.discard();
     setFile(path);
+    if (list.source() && !list.source()->faithful())
+        m_wroteWhole = encoding;
     QString message = QStringLiteral("「%1」に保存しました。").arg(documentName());
     // The file's own total lines are its package's figures: kept as they
     // were, and the user told when the rows no longer add up to them.
@@ -326,6 +405,9 @@ bool SheetFiles::save()
     if (m_path.isEmpty())
         return saveAs();
     const batch::SourceFile* source = m_model.list().source().get();
+    // A file the sheet wrote whole under a name of its own is written so again.
+    if (m_wroteWhole)
+        return savePayroll(m_path, *m_wroteWhole, true);
     if (source && !source->faithful()) {
         // Its bytes are not the file's: writing over it would change it whole.
         const QString what = source->origin() == batch::SourceFile::Origin::Workbook
@@ -352,6 +434,16 @@ bool SheetFiles::saveAs(batch::SaveEncoding encoding)
     const QString path = askSavePath(suggested, FileKind::Payroll);
     if (path.isEmpty())
         return false;
+    // Never over the workbook the list came from, whose formatting, formulas
+    // and other sheets a rewrite of its list would lose.
+    if (workbook && sameFile(path, m_path)) {
+        m_prompts.tellError(
+            &m_window, QStringLiteral("「%1」は開いたブックそのものです。書式や数式、"
+                                      "ほかのシートが失われるため、このブックには保存しません。"
+                                      "別の名前を付けてください。")
+                           .arg(QFileInfo(path).fileName()));
+        return false;
+    }
     if (source && !source->faithful())
         encoding = batch::SaveEncoding::Utf8Bom;
     return savePayroll(path, encoding, false);
@@ -374,9 +466,8 @@ bool SheetFiles::exportKinshuTable()
         return false;
     m_model.finishServing();
     const Result<std::string> bytes =
-        QFileInfo(path).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
-            ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
-            : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
+        isWorkbookName(path) ? batch::kinshuTableWorkbook(m_model.list(), batch::accountName())
+                             : Result<std::string>(batch::kinshuTableCsv(m_model.list()));
     if (!bytes) {
         m_prompts.tellError(&m_window, QStringLiteral("金種表のブックを作れませんでした：%1")
                                            .arg(toQString(bytes.error().reason)));

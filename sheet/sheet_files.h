@@ -11,10 +11,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 class QMenu;
+class QMimeData;
 class QUndoStack;
 
 namespace tallivo {
@@ -28,6 +31,11 @@ SheetSettings newSheetSettings();
 
 // A name the user typed without a suffix gets `suffix` (".csv").
 QString withSuffix(QString path, const QString& suffix);
+
+// The file a drag brings that the sheet opens: the first local file (a
+// payroll list, a workbook; what it is is told by reading it); empty when
+// the drag holds none.
+QString droppedFile(const QMimeData* data);
 
 class SheetFiles : public QObject {
     Q_OBJECT
@@ -54,8 +62,13 @@ public:
     // Asks for a file in the last folder and opens it.
     void chooseAndOpen(bool askColumns);
     // Opens the file into the sheet, replacing its rows; false, and the sheet
-    // as it was, when it cannot be read or the user cancels.
-    bool open(const QString& path, bool askColumns);
+    // as it was, when it cannot be read or the user cancels. A workbook opens
+    // at its sheet `worksheet` names, or its first visible one.
+    bool open(const QString& path, bool askColumns, const QString& worksheet = {});
+    // The open workbook's worksheets the user may choose among, and the one
+    // shown; none for a text file.
+    const QStringList& worksheets() const { return m_worksheets; }
+    const QString& worksheet() const { return m_worksheet; }
     bool restore(const RecoveredSheet& sheet);
     // Over the sheet's file, as it was: its columns, encoding and lines
     // (batch::sourcePayrollFile); a sheet of its own in UTF-8.
@@ -71,15 +84,18 @@ public:
 
 signals:
     void pathChanged(const QString& path);
+    void worksheetsChanged(const QStringList& names, const QString& current);
     void recentFileChosen(const QString& path);
     // For the status bar.
     void told(const QString& message);
 
 private:
     bool writeTo(const QString& path, const QByteArray& bytes);
+    // As CSV in `encoding`, or as a workbook when the name ends in .xlsx.
     // `overFile`: the sheet's own file, which a write that would lose what
     // the user typed leaves for a save under another name.
     bool savePayroll(const QString& path, batch::SaveEncoding encoding, bool overFile);
+    void setWorksheets(QStringList names, const QString& current);
     void addRecentFile(const QString& path);
     // The file the user chose to save to, with `.csv` when typed without a
     // suffix; empty: cancelled.
@@ -92,6 +108,13 @@ private:
     Autosave& m_autosave;
     SheetPrompts& m_prompts;
     QString m_path;
+    // The file at m_path is one the sheet wrote whole from a source it does
+    // not hold the bytes of (a workbook's sheet saved under another name):
+    // 上書き保存 writes it so again, in the same encoding, never over the
+    // source itself.
+    std::optional<batch::SaveEncoding> m_wroteWhole;
+    QStringList m_worksheets;
+    QString m_worksheet;
     bool m_busy = false;
     std::chrono::milliseconds m_progressDelay{400};
 };

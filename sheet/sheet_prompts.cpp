@@ -37,7 +37,8 @@ QString SystemPrompts::fileToOpen(QWidget* parent, const QString& folder)
 {
     return QFileDialog::getOpenFileName(
         parent, QStringLiteral("給与一覧を開く"), folder,
-        QStringLiteral("給与一覧 (*.csv *.tsv *.txt);;すべてのファイル (*)"));
+        QStringLiteral("給与一覧 (*.csv *.tsv *.txt *.xlsx);;Excel ブック (*.xlsx);;"
+                       "CSV・TSV ファイル (*.csv *.tsv *.txt);;すべてのファイル (*)"));
 }
 
 QString SystemPrompts::feeProfileToOpen(QWidget* parent, const QString& current)
@@ -66,11 +67,19 @@ QString SystemPrompts::fileToSave(QWidget* parent, const QString& suggested, Fil
         title = QStringLiteral("金種表を書き出す");
         break;
     }
-    return QFileDialog::getSaveFileName(
+    const QString csv = QStringLiteral("CSV ファイル (*.csv)");
+    const QString workbook = QStringLiteral("Excel ブック (*.xlsx)");
+    QString chosen =
+        QFileInfo(suggested).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0
+            ? workbook
+            : csv;
+    QString path = QFileDialog::getSaveFileName(
         parent, title, suggested,
-        kind == FileKind::KinshuTable || kind == FileKind::Payroll
-            ? QStringLiteral("CSV ファイル (*.csv);;Excel ブック (*.xlsx)")
-            : QStringLiteral("CSV ファイル (*.csv)"));
+        kind == FileKind::PayrollShiftJis ? csv : csv + QStringLiteral(";;") + workbook, &chosen);
+    // A name typed without a suffix is of the kind chosen.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && chosen == workbook)
+        path += QStringLiteral(".xlsx");
+    return path;
 }
 
 std::optional<ColumnChoice> SystemPrompts::chooseColumns(QWidget* parent,

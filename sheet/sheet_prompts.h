@@ -44,6 +44,9 @@ struct BadLine {
     long line = 0;
     QString text;
     QString reason;
+    // Where it is as the file counts: "12" for a text file's line, "[1月] D14"
+    // for a workbook's cell; empty: the line.
+    QString place = {};
     bool totalLine = false; // a total line: no person, left out when the rest opens
 };
 

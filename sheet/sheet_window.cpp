@@ -16,6 +16,7 @@
 #include "sheet/sheet_sort.h"
 #include "sheet/sheet_view.h"
 #include "sheet/stock_panel.h"
+#include "sheet/worksheet_tabs.h"
 #include "ui/settings.h"
 #include "ui/status_notice.h"
 #include "ui/toolkit.h"
@@ -26,16 +27,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,15 +93,17 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_pane->setFeeSource(m_feeSource);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
-    // The find bar under the table, shown by Ctrl+F.
-    auto* tableAndFind = new QWidget;
-    auto* tableLayout = new QVBoxLayout(tableAndFind);
+    // The table with the find bar (Ctrl+F) and the workbook's sheets under it.
+    auto* tablePart = new QWidget;
+    auto* tableLayout = new QVBoxLayout(tablePart);
     tableLayout->setContentsMargins(0, 0, 0, 0);
     tableLayout->setSpacing(0);
     tableLayout->addWidget(tableBox, 1);
-    m_findBar = new FindBar(m_model, *m_table, tableAndFind);
+    m_findBar = new FindBar(m_model, *m_table, tablePart);
     tableLayout->addWidget(m_findBar);
-    m_splitter->addWidget(tableAndFind);
+    m_worksheetTabs = new WorksheetTabs(tablePart);
+    tableLayout->addWidget(m_worksheetTabs);
+    m_splitter->addWidget(tablePart);
     m_departments = new DepartmentPanel(m_model, names, figures);
     m_departments->hide();
     m_splitter->addWidget(m_departments);
@@ -127,6 +133,12 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     connect(m_files.get(), &SheetFiles::recentFileChosen, this,
             [this](const QString& path) { openFile(path); });
     connect(m_files.get(), &SheetFiles::told, this, &SheetWindow::tell);
+    connect(m_files.get(), &SheetFiles::worksheetsChanged, m_worksheetTabs,
+            &WorksheetTabs::showSheets);
+    // After the click is done with: opening asks questions of its own.
+    connect(m_worksheetTabs, &WorksheetTabs::sheetChosen, this, &SheetWindow::openWorksheet,
+            Qt::QueuedConnection);
+    setAcceptDrops(true);
     connect(m_clipboard.get(), &SheetClipboard::refused, this, &SheetWindow::refuse);
     connect(m_clipboard.get(), &SheetClipboard::told, this, &SheetWindow::tell);
     m_sorter = std::make_unique<SheetSorter>(*this, m_model, *m_table, m_undo);
@@ -542,6 +554,36 @@ bool SheetWindow::openFile(const QString& path, bool askColumns)
     if (isBusy() || !maybeSave())
         return false;
     return m_files->open(path, askColumns);
+}
+
+void SheetWindow::openWorksheet(const QString& name)
+{
+    const QString path = m_files->path();
+    if (path.isEmpty() || isBusy() || !maybeSave())
+        return;
+    m_files->open(path, false, name);
+}
+
+void SheetWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void SheetWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void SheetWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Once the drag is over: the source program waits until the drop returns.
+    QTimer::singleShot(0, this, [this, path] { openFile(path); });
 }
 
 bool SheetWindow::restore(const RecoveredSheet& sheet)

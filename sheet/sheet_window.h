@@ -34,6 +34,7 @@ class SheetClipboard;
 class SheetFiles;
 class SheetSorter;
 class SheetView;
+class WorksheetTabs;
 
 // What New and Quit do beyond one window: the program's sheets open another
 // window, and close them all. A window without one empties itself for New
@@ -96,8 +97,15 @@ public:
     // Asks about unsaved changes; false when the user cancels.
     bool maybeSave();
 
+    // The open workbook's worksheets under the table; hidden for a text file.
+    WorksheetTabs* worksheetTabs() const { return m_worksheetTabs; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A payroll file or workbook dropped on the window opens in it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     static QAction* makeAction(SheetWindow* window, const QString& text, const char* name,
@@ -115,6 +123,7 @@ private:
     bool isBusy() const;
 
     void chooseAndOpen(bool askColumns);
+    void openWorksheet(const QString& name);
 
     void insertRows();
     void appendRow();
@@ -154,6 +163,7 @@ private:
     Autosave m_autosave;
 
     SheetView* m_table = nullptr;
+    WorksheetTabs* m_worksheetTabs = nullptr;
     PayPane* m_pane = nullptr;
     DepartmentPanel* m_departments = nullptr;
     QLabel* m_sourceLabel = nullptr;

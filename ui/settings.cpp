@@ -4,13 +4,18 @@ namespace tallivo {
 
 QSettings settingsFile(SettingsFile file)
 {
+    // The default format is the platform's own (the registry on Windows)
+    // unless a test has chosen files in a folder of its own.
+    const QSettings::Format format = QSettings::defaultFormat();
     switch (file) {
     case SettingsFile::Sheet:
         break;
     case SettingsFile::Program:
-        return QSettings(QStringLiteral("Tallivo"), QStringLiteral("Tallivo"));
+        return QSettings(format, QSettings::UserScope, QStringLiteral("Tallivo"),
+                         QStringLiteral("Tallivo"));
     }
-    return QSettings(QStringLiteral("tallivo"), QStringLiteral("sheet"));
+    return QSettings(format, QSettings::UserScope, QStringLiteral("tallivo"),
+                     QStringLiteral("sheet"));
 }
 
 QVariant readSetting(const Setting& setting)

@@ -3,10 +3,13 @@
 # in the same run: the workbook made by LibreOffice from the CSV (shared
 # strings, as Excel writes them), the reader's bench on both, and
 # tallivo-cli -t on both with its peak memory.
-# Usage: bench/batch/workbook.sh [BUILD_DIR] [ROWS]
+# With BASELINE_BUILD, that build's tallivo-cli -t is timed on both too (an
+# earlier version of the reader, in the same run).
+# Usage: bench/batch/workbook.sh [BUILD_DIR] [ROWS] [BASELINE_BUILD]
 set -euo pipefail
 build=${1:-build}
 rows=${2:-100000}
+baseline=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -35,6 +38,15 @@ best() { # command... -> best of five: seconds and peak KiB
 }
 csv=$(best "$build/cli/tallivo-cli" -t "$work/payroll.csv")
 xlsx=$(best "$build/cli/tallivo-cli" -t "$work/payroll.xlsx")
+if [ -n "$baseline" ]; then
+    base_csv=$(best "$baseline/cli/tallivo-cli" -t "$work/payroll.csv")
+    base_xlsx=$(best "$baseline/cli/tallivo-cli" -t "$work/payroll.xlsx")
+    awk -v c="$base_csv" -v x="$base_xlsx" 'BEGIN {
+        split(c, a, " "); split(x, b, " ")
+        printf "baseline tallivo-cli -t, CSV:      %.2f s, %.1f MiB\n", a[1], a[2] / 1024
+        printf "baseline tallivo-cli -t, workbook: %.2f s, %.1f MiB\n", b[1], b[2] / 1024
+    }'
+fi
 awk -v c="$csv" -v x="$xlsx" 'BEGIN {
     split(c, a, " "); split(x, b, " ")
     printf "tallivo-cli -t, CSV:      %.2f s, %.1f MiB\n", a[1], a[2] / 1024

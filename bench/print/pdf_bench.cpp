@@ -10,6 +10,7 @@
 #include "ui/toolkit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -67,6 +68,7 @@ void BM_Pdf(benchmark::State& state, print::Layout layout)
             state.SkipWithError(written.error().reason.c_str());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["file_bytes"] = double(QFileInfo(path).size());
 }
 
 // The same rows with a 社員番号 and one of eight departments each, grouped:
@@ -99,6 +101,7 @@ void BM_PdfGrouped(benchmark::State& state)
             state.SkipWithError(written.error().reason.c_str());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["file_bytes"] = double(QFileInfo(path).size());
 }
 
 // The command's rows, from memory, and its output to a file.

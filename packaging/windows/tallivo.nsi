@@ -1,6 +1,6 @@
 ; The Tallivo installer: a per-user install (no administrator rights) into
 ; %LOCALAPPDATA%\Programs\Tallivo, a Start-menu shortcut, an uninstaller, an
-; entry in Apps & features, and Tallivo among the programs that open .csv and
+; entry in Apps & features, and Tallivo among the programs that open .csv, .xlsx and
 ; .tsv files ("Open with"; the files' default program stays as it was). Made
 ; by scripts/windows-build.sh:
 ;   makensis -DVERSION=2.24 -DHOMEPAGE=<address> -DFILES=<install list>
@@ -109,6 +109,7 @@ Section "Tallivo"
 
     !insertmacro TALLIVO_OPENS csv "CSV ファイル"
     !insertmacro TALLIVO_OPENS tsv "TSV ファイル"
+    !insertmacro TALLIVO_OPENS xlsx "Excel ブック"
     ; Named in "Open with" by its own name, for the types it reads.
     WriteRegStr HKCU "${CLASSES}\Applications\tallivo.exe" "FriendlyAppName" "Tallivo"
     WriteRegStr HKCU "${CLASSES}\Applications\tallivo.exe\shell\open\command" "" \
@@ -131,6 +132,7 @@ Section "Uninstall"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
     !insertmacro TALLIVO_NO_LONGER_OPENS csv
     !insertmacro TALLIVO_NO_LONGER_OPENS tsv
+    !insertmacro TALLIVO_NO_LONGER_OPENS xlsx
     DeleteRegKey HKCU "${CLASSES}\Applications\tallivo.exe"
     DeleteRegValue HKCU "Software\RegisteredApplications" "Tallivo"
     DeleteRegKey HKCU "${PROGRAM_KEY}\Capabilities"

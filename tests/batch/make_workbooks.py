@@ -113,6 +113,43 @@ def payroll():
     return data
 
 
+def kinds():
+    """An amount in every form a cell holds one, and in the forms that are
+    none: a date, TRUE, an error value, a formula stored without its result."""
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "給与"
+    sheet.append(["氏名", "支給額"])
+    sheet.append(["山田", 250000])
+    sheet.append(["佐藤", "250,000"])
+    sheet.append(["鈴木", datetime.date(2024, 1, 25)])
+    sheet["B4"].number_format = "yyyy/m/d"
+    sheet.append(["高橋", True])
+    sheet.append(["田中", "#N/A"])
+    sheet.append(["伊藤", "=B2*2"])
+    sheet.append(["渡辺", 12345.0])
+    return saved(book)
+
+
+def long_sheet(dimension):
+    """Seventy people, the last with a note in a third column no row above
+    has: with its used range stated as openpyxl states it, with none, or
+    with one too narrow (`dimension` None, "", or the range)."""
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "名簿"
+    sheet.append(["氏名", "支給額"])
+    for i in range(1, 70):
+        sheet.append([f"社員{i}", 1000 * i])
+    sheet.append(["社員70", 70000, "備考"])
+    data = saved(book)
+    if dimension is None:
+        return data
+    part = "xl/worksheets/sheet1.xml"
+    replacement = f'<dimension ref="{dimension}"/>' if dimension else ""
+    return patched(data, {part: [(r'<dimension ref="[^"]*"\s*/>', replacement)]})
+
+
 def mac_dates():
     book = openpyxl.Workbook()
     book.epoch = CALENDAR_MAC_1904
@@ -238,6 +275,10 @@ def main():
     book = payroll()
     write("payroll.xlsx", book)
     write("mac1904.xlsx", mac_dates())
+    write("kinds.xlsx", kinds())
+    write("long.xlsx", long_sheet(None))
+    write("undimensioned.xlsx", long_sheet(""))
+    write("narrow-range.xlsx", long_sheet("A1:B71"))
     write("truncated.xlsx", book[: len(book) // 2])
     write("bomb.xlsx", with_part(book, "xl/worksheets/sheet2.xml", spaces(256)))
     lying = with_part(book, "xl/worksheets/sheet2.xml", spaces(32))

@@ -1,3 +1,4 @@
+#include "batch/byte_source.h"
 #include "batch/payroll_reader.h"
 #include "core/calculation.h"
 #include "tests/support/temp_stream.h"
@@ -22,7 +23,7 @@ struct Outcome {
     std::vector<std::pair<long, SkipReason>> skipped;
 };
 
-Outcome readStream(std::FILE* in, const ReadOptions& options)
+Outcome readBytes(ByteSource& in, const ReadOptions& options)
 {
     Outcome outcome;
     ReadEvents events;
@@ -36,6 +37,33 @@ Outcome readStream(std::FILE* in, const ReadOptions& options)
         outcome.skipped.emplace_back(line.line, why);
     };
     outcome.result = readPayroll(in, options, events);
+    return outcome;
+}
+
+// Every file is read twice: a mebibyte at a time, and mapped whole (cut in
+// place, the survey in one look). Both must read it alike.
+Outcome readStream(std::FILE* in, const ReadOptions& options)
+{
+    FileBytes inPieces(in);
+    Outcome outcome = readBytes(inPieces, options);
+    FileBytes mapped(in, FileBytes::Access::Map);
+    const Outcome whole = readBytes(mapped, options);
+    EXPECT_EQ(whole.rows, outcome.rows);
+    EXPECT_EQ(whole.bad, outcome.bad);
+    EXPECT_EQ(whole.skipped, outcome.skipped);
+    EXPECT_EQ(whole.result.status, outcome.result.status);
+    EXPECT_EQ(whole.result.error, outcome.result.error);
+    const InputShape& a = whole.result.shape;
+    const InputShape& b = outcome.result.shape;
+    EXPECT_EQ(a.encoding, b.encoding);
+    EXPECT_EQ(a.byteOrderMark, b.byteOrderMark);
+    EXPECT_EQ(a.tabSeparated, b.tabSeparated);
+    EXPECT_EQ(a.byteCount, b.byteCount);
+    EXPECT_EQ(a.fieldCount, b.fieldCount);
+    EXPECT_EQ(a.recordCount, b.recordCount);
+    EXPECT_EQ(a.headerLine, b.headerLine);
+    EXPECT_EQ(a.amountColumn, b.amountColumn);
+    EXPECT_EQ(a.preview, b.preview);
     return outcome;
 }
 
@@ -519,12 +547,17 @@ TEST(Reader, TheEncodingIsDecidedFromAllOfTheInput)
     std::FILE* in = std::fopen(
         (std::string(TALLIVO_FIXTURES) + "/reading/cp932-after-a-mebibyte.csv").c_str(), "rb");
     ASSERT_NE(in, nullptr);
-    const ReadResult result = readPayroll(in, {}, events);
+    for (const FileBytes::Access access : {FileBytes::Access::Read, FileBytes::Access::Map}) {
+        rows = 0;
+        last.clear();
+        FileBytes bytes(in, access);
+        const ReadResult result = readPayroll(bytes, {}, events);
+        EXPECT_EQ(result.shape.encoding, Encoding::Cp932);
+        EXPECT_EQ(rows, 140002);
+        EXPECT_EQ(last, (std::vector<Expected>{{140001, {"ソ表能"}, 1000},
+                                               {140002, {"山田 太郎"}, 2000}}));
+    }
     std::fclose(in);
-    EXPECT_EQ(result.shape.encoding, Encoding::Cp932);
-    EXPECT_EQ(rows, 140002);
-    EXPECT_EQ(last,
-              (std::vector<Expected>{{140001, {"ソ表能"}, 1000}, {140002, {"山田 太郎"}, 2000}}));
 }
 
 TEST(Reader, ANameColumnThatIsTheAmountColumnIsRefused)
@@ -587,15 +620,26 @@ TEST(Reader, ProgressCoversBothPassesAndCancels)
         total = of;
         return true;
     };
-    EXPECT_EQ(readPayroll(in, {}, events).status, ReadStatus::Done);
-    EXPECT_EQ(rows, 200000);
-    EXPECT_EQ(total, 2 * input.size());
-    EXPECT_EQ(last, total);
+    for (const FileBytes::Access access : {FileBytes::Access::Read, FileBytes::Access::Map}) {
+        FileBytes bytes(in, access);
+        last = 0;
+        rows = 0;
+        events.progress = [&](std::uint64_t done, std::uint64_t of) {
+            EXPECT_GE(done, last);
+            last = done;
+            total = of;
+            return true;
+        };
+        EXPECT_EQ(readPayroll(bytes, {}, events).status, ReadStatus::Done);
+        EXPECT_EQ(rows, 200000);
+        EXPECT_EQ(total, 2 * input.size());
+        EXPECT_EQ(last, total);
 
-    events.progress = [](std::uint64_t done, std::uint64_t of) { return done < of / 2; };
-    rows = 0;
-    EXPECT_EQ(readPayroll(in, {}, events).status, ReadStatus::Cancelled);
-    EXPECT_LT(rows, 200000);
+        events.progress = [](std::uint64_t done, std::uint64_t of) { return done < of / 2; };
+        rows = 0;
+        EXPECT_EQ(readPayroll(bytes, {}, events).status, ReadStatus::Cancelled);
+        EXPECT_LT(rows, 200000);
+    }
     std::fclose(in);
 }
 

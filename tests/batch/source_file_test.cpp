@@ -368,9 +368,8 @@ TEST(SourceFile, ASourceWithoutItsBytesKeepsItsCellsButIsNotWrittenOver)
                                                       "社員番号,氏名,所属,差引支給額,備考\r\n"
                                                       "0001,山田 太郎,総務部,214907,\"a,b\"\r\n"
                                                       "0002,佐藤 花子,営業部,191628,\r\n");
-    std::string error;
-    const std::optional<std::string> book = payrollWorkbook(list, error);
-    ASSERT_TRUE(book) << error;
+    const Result<std::string> book = payrollListWorkbook(list, "経理");
+    ASSERT_TRUE(book) << book.error().reason;
     EXPECT_TRUE(book->starts_with("PK"));
 
     const ListReading utf16 = read(fixture("reading/unicode-text-utf16le.txt"));

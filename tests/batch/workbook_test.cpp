@@ -1,6 +1,9 @@
 #include "batch/kinshu_workbook.h"
+#include "batch/payroll_file.h"
+#include "batch/payroll_workbook.h"
 #include "batch/workbook_cells.h"
 #include "batch/workbook_reader.h"
+#include "batch/workbook_records.h"
 #include "tests/support/temp_stream.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +322,125 @@ TEST(WorkbookReader, ACsvIsNoWorkbook)
     std::fclose(csv);
 }
 
+// --- a sheet through the payroll reader's rules -------------------------------------
+
+// What the rules made of a sheet: its rows, its bad lines and what was passed
+// over, each as the place the source names and the reason.
+struct Table {
+    ReadResult result;
+    std::vector<std::pair<std::string, Amount>> rows; // the names joined, the amount
+    std::vector<std::string> bad;                     // "PLACE: REASON"
+    std::vector<std::string> skipped;                 // "PLACE"
+    std::uint64_t progressTotal = 0;
+};
+
+Table readTableOf(const char* file, const char* sheet = "", ReadOptions options = {})
+{
+    Table table;
+    OpenFile in(file);
+    EXPECT_TRUE(in.file) << file;
+    if (!in.file)
+        return table;
+    WorkbookError error;
+    std::unique_ptr<Workbook> book = Workbook::open(in.file, error);
+    const std::optional<std::size_t> index = book ? book->findSheet(sheet, error) : std::nullopt;
+    EXPECT_TRUE(index) << file << ": " << error.message;
+    if (!index)
+        return table;
+    WorkbookRecords records(*book, *index);
+    ReadEvents events;
+    events.row = [&](const PayrollRow& row) {
+        std::string names;
+        for (const std::string& name : row.names)
+            names += name;
+        table.rows.emplace_back(names, row.amount);
+    };
+    events.badLine = [&](const ReadProblem& problem) {
+        table.bad.push_back(problem.place + ": " + problem.reason);
+    };
+    events.skipped = [&](SkipReason, const ReadProblem& problem) {
+        table.skipped.push_back(problem.place);
+    };
+    events.progress = [&](std::uint64_t, std::uint64_t total) {
+        table.progressTotal = total;
+        return true;
+    };
+    table.result = readTable(records, options, events);
+    return table;
+}
+
+using Rows = std::vector<std::pair<std::string, Amount>>;
+using Texts = std::vector<std::string>;
+
+TEST(WorkbookRecords, ASheetReadByTheRulesOfACsvFileItsBadCellsNamed)
+{
+    const Table table = readTableOf("payroll.xlsx");
+    ASSERT_EQ(table.result.status, ReadStatus::Done) << table.result.error;
+    const InputShape& shape = table.result.shape;
+    EXPECT_EQ(shape.headerLine, 2);
+    EXPECT_EQ(shape.amountColumn, 4);
+    EXPECT_EQ(shape.idColumn, 1);
+    EXPECT_EQ(shape.departmentColumn, 3);
+    EXPECT_EQ(shape.fieldCount, 7);
+    // An amount stored as a number, as the text "250,000", and as a formula's result.
+    EXPECT_EQ(table.rows,
+              (Rows{{"山田 太郎", 250000}, {"佐藤 花子", 250000}, {"鈴木 一郎", 251000}}));
+    EXPECT_EQ(table.bad, (Texts{" [1月] D7: 金額のセルが計算結果の保存されていない数式です "
+                                "(表計算ソフトで開いて保存し直すと結果が入ります)",
+                                " [1月] D8: 金額として読めない行"}));
+    // The merged title above the header, and the header.
+    EXPECT_EQ(table.skipped, (Texts{" [1月] 1 行目", " [1月] 2 行目"}));
+}
+
+TEST(WorkbookRecords, CellsThatAreNoAmountWhateverTheyReadAs)
+{
+    const Table table = readTableOf("kinds.xlsx");
+    ASSERT_EQ(table.result.status, ReadStatus::Done) << table.result.error;
+    EXPECT_EQ(table.rows, (Rows{{"山田", 250000}, {"佐藤", 250000}, {"渡辺", 12345}}));
+    EXPECT_EQ(table.bad,
+              (Texts{" [給与] B4: 金額のセルが日付・時刻 (2024-01-25) で、金額ではありません",
+                     " [給与] B5: 金額のセルが TRUE で、金額ではありません",
+                     " [給与] B6: 金額のセルがエラー値 (#N/A) で、金額ではありません",
+                     " [給与] B7: 金額のセルが計算結果の保存されていない数式です "
+                     "(表計算ソフトで開いて保存し直すと結果が入ります)"}));
+}
+
+TEST(WorkbookRecords, TheSurveyComesFromTheStatedRangeElseFromAllOfTheSheet)
+{
+    // Seventy rows, the last one a column wider than the rest.
+    Rows everyone;
+    for (int i = 1; i <= 70; ++i)
+        everyone.emplace_back("社員" + std::to_string(i), 1000 * i);
+    struct Case {
+        const char* file;
+        bool onePass; // the survey read only the sheet's start
+        Texts bad;
+    };
+    const Case cases[] = {
+        {"long.xlsx", true, {}},
+        // No range stated: the survey reads all of the sheet for its width.
+        {"undimensioned.xlsx", false, {}},
+        // A range its last row contradicts: that row is named, never misread.
+        {"narrow-range.xlsx",
+         true,
+         {" [名簿] 71 行目: シートの使用範囲 (A1:B71) の外にセル (C71) がある行"}},
+    };
+    for (const Case& c : cases) {
+        const Table table = readTableOf(c.file);
+        ASSERT_EQ(table.result.status, ReadStatus::Done) << c.file << ": " << table.result.error;
+        EXPECT_EQ(table.bad, c.bad) << c.file;
+        Rows rows = everyone;
+        if (!c.bad.empty())
+            rows.pop_back();
+        EXPECT_EQ(table.rows, rows) << c.file;
+        // Progress counts one pass over the sheet's XML, or two.
+        OpenFile in(c.file);
+        WorkbookError error;
+        const std::uint64_t sheetBytes = Workbook::open(in.file, error)->sheetBytes(0);
+        EXPECT_EQ(table.progressTotal, c.onePass ? sheetBytes : 2 * sheetBytes) << c.file;
+    }
+}
+
 // --- writing --------------------------------------------------------------------
 
 // Reads the bytes of a written workbook back through the reader.
@@ -379,6 +501,114 @@ TEST(KinshuWorkbook, FiguresAsNumbersNamesAsTheyAre)
     EXPECT_EQ(summary[4].cells, (std::vector<std::string>{"千円札", "3", "3000", "0", "3"}));
     EXPECT_EQ(summary[11].cells[0], "合計");
     EXPECT_EQ(summary[11].cells[2], "23000");
+}
+
+TEST(PayrollWorkbook, EveryColumnKeptAmountsAsNumbersTextAsTyped)
+{
+    PayrollWorkbookColumns columns;
+    columns.titles = {"社員番号", "氏名", "所属", "支給日", "基本給", "差引支給額", "備考"};
+    columns.amountColumns = {6};
+    columns.textColumns = {1, 2};
+    PayrollWorkbook book(columns);
+    book.row({"00123", "山田 太郎", "総務部", "2024-01-25", "250000", "225000", "1234.5"});
+    // A 社員番号 of digits and a name that looks like a formula stay text; a
+    // cell past the header's columns is kept as a value too.
+    book.row({"1001", "=1+1", "", "", "-3", "9007199254740993", "0.000123", "00124"});
+    const Result<std::string> bytes = book.finish();
+    ASSERT_TRUE(bytes) << bytes.error().reason;
+
+    const std::vector<Sheet> sheets = readBack(*bytes);
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::vector<WorksheetRecord>& rows = sheets[0].records;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells[5], "差引支給額");
+    EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"00123", "山田 太郎", "総務部", "2024-01-25",
+                                                       "250000", "225000", "1234.5", ""}));
+    EXPECT_EQ(rows[1].kinds, (std::vector<CellKind>{K::Text, K::Text, K::Text, K::Text, K::Number,
+                                                    K::Number, K::Number, K::Empty}));
+    EXPECT_EQ(rows[2].cells, (std::vector<std::string>{"1001", "=1+1", "", "", "-3",
+                                                       "9007199254740993", "0.000123", "00124"}));
+    EXPECT_EQ(rows[2].kinds, (std::vector<CellKind>{K::Text, K::Text, K::Empty, K::Empty, K::Number,
+                                                    K::Text, K::Number, K::Text}));
+}
+
+TEST(PayrollWorkbook, TheSheetsListReadsBackAsItWas)
+{
+    PayrollList list;
+    const RuleReading rule = readRuleText("exclude=10000");
+    ASSERT_TRUE(rule.ok());
+    list.assign({{"山田 太郎", 250000}, {"=SUM(A1)", 1234, rule.rule}, {"00123", 0}});
+    const Result<std::string> bytes = payrollListWorkbook(list, "経理");
+    ASSERT_TRUE(bytes) << bytes.error().reason;
+
+    std::FILE* in = test::streamOf(*bytes);
+    WorkbookError failure;
+    std::unique_ptr<Workbook> book = Workbook::open(in, failure);
+    ASSERT_TRUE(book) << failure.message;
+    WorkbookRecords records(*book, 0);
+    ReadOptions options;
+    SheetColumnsReader columns;
+    columns.prepare(options);
+    std::vector<PayrollEntry> read;
+    ReadEvents events;
+    events.row = [&](const PayrollRow& row) {
+        std::string problem;
+        std::optional<PayrollEntry> entry = columns.take(row, problem);
+        ASSERT_TRUE(entry) << problem;
+        entry->name = row.names.at(0);
+        read.push_back(*entry);
+    };
+    events.badLine = [](const ReadProblem& problem) { ADD_FAILURE() << problem.reason; };
+    const ReadResult result = readTable(records, options, events);
+    std::fclose(in);
+    ASSERT_EQ(result.status, ReadStatus::Done) << result.error;
+    EXPECT_EQ(read, list.entries(0, list.size()));
+}
+
+TEST(PayrollWorkbook, ASplitPayKeepsItsTransferAsAFigure)
+{
+    PayrollList list;
+    PayrollEntry split{"山田 太郎", 50000};
+    split.transfer = 200000;
+    list.assign({split, {"佐藤 花子", 180000}});
+    const Result<std::string> bytes = payrollListWorkbook(list, "経理");
+    ASSERT_TRUE(bytes) << bytes.error().reason;
+    const std::vector<Sheet> sheets = readBack(*bytes);
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::vector<WorksheetRecord>& rows = sheets[0].records;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells,
+              (std::vector<std::string>{"氏名", "現金支給額", "振込額", "支払区分"}));
+    EXPECT_EQ(rows[1].cells, (std::vector<std::string>{"山田 太郎", "50000", "200000", "併用"}));
+    EXPECT_EQ(rows[1].kinds, (std::vector<CellKind>{K::Text, K::Number, K::Number, K::Text}));
+    EXPECT_EQ(rows[2].cells[3], "現金");
+}
+
+// A list kept with its file: every column of the file, its grouped amount as
+// a number, its 社員番号 as typed, the sheet's edit in its cell.
+TEST(PayrollWorkbook, AListKeptWithItsFileKeepsEveryColumn)
+{
+    auto file = std::make_shared<const std::string>("社員番号,氏名,所属,差引支給額,備考\r\n"
+                                                    "0001,山田 太郎,総務部,\"214,907\",\"a,b\"\r\n"
+                                                    "0002,佐藤 花子,営業部,191628,\r\n");
+    ListReading reading = readPayrollList(file, ReadOptions{}, ListOptions{});
+    ASSERT_EQ(reading.result.status, ReadStatus::Done) << reading.result.error;
+    PayrollList& list = reading.list;
+    list.setAmount(1, 200000);
+    const Result<std::string> bytes = payrollListWorkbook(list, "経理");
+    ASSERT_TRUE(bytes) << bytes.error().reason;
+    const std::vector<Sheet> sheets = readBack(*bytes);
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::vector<WorksheetRecord>& rows = sheets[0].records;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells,
+              (std::vector<std::string>{"社員番号", "氏名", "所属", "差引支給額", "備考"}));
+    EXPECT_EQ(rows[1].cells,
+              (std::vector<std::string>{"0001", "山田 太郎", "総務部", "214907", "a,b"}));
+    EXPECT_EQ(rows[1].kinds,
+              (std::vector<CellKind>{K::Text, K::Text, K::Text, K::Number, K::Text}));
+    EXPECT_EQ(rows[2].cells[3], "200000");
+    EXPECT_EQ(rows[2].kinds[3], K::Number);
 }
 
 } // namespace

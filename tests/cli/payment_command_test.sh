@@ -91,8 +91,9 @@ if [ "$pdf" = pdf ]; then
         fail "the PDF does not give the transfers"
     check "the slips show the transfer beside the cash" 0 "$cli" -f pdf --layout=slips \
         --cash-part=below:1000 --date=2027-01-25 -o "$work/slips.pdf" "$export300"
-    pdftotext -f 1 -l 1 "$work/slips.pdf" "$work/slips.txt"
-    grep -qE '振込額 .515,000.差引支給額 .515,710' "$work/slips.txt" ||
+    # As laid out: the order of the text in the file differs by platform.
+    pdftotext -layout -f 1 -l 1 "$work/slips.pdf" "$work/slips.txt"
+    grep -qE '振込額 .515,000 +差引支給額 .515,710' "$work/slips.txt" ||
         fail "the first slip does not show its transfer"
 fi
 

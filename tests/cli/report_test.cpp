@@ -1,6 +1,7 @@
 #include "batch/batch.h"
 #include "batch/payroll_reader.h"
 #include "cli/report.h"
+#include "cli/row_spool.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,66 @@ TEST(Report, LeftOutLinesAreCountedInEveryFormat)
         Text out;
         ASSERT_TRUE(writeReport(out, data, {format}));
         EXPECT_NE(out.written.find(told), std::string::npos) << out.written;
+    }
+}
+
+// The spool notes the widest cell of each column as rows go in; the table
+// laid out from those notes is the one measured row by row: with names that
+// are escaped, wide or missing, a second name column, figures of every width,
+// the 2,000 yen column off, the bank column of a stock, and people paid by
+// transfer (in part, and wholly: the widest name, which is in no row of the
+// table). The JSON from the spool is the one from the rows, transfers and all.
+TEST(Report, TheTextTableFromNotedWidthsIsTheMeasuredOne)
+{
+    const std::vector<std::vector<std::string>> names = {
+        {"山田 太郎", "やまだ"},
+        {"\x1b[31m\x1b[1m\x1b[4mRed\x1b[0m\x1b[0m", ""},
+        {"Ｗｉｄｅ　名前ですよ"},
+        {"\u202Eabc", "b\tc"},
+        {"", "x"},
+        {std::string("a\0b", 3), "c"},
+        {"振込だけで払われるとても長い名前の人と、その名前の続き"}};
+    const std::vector<Amount> amounts = {99'999'999, 0, 2'000, 1, 123'456, 88'888'888, 0};
+    const std::vector<Amount> transfers = {0, 0, 0, 0, 191'000, 0, 99'999'999};
+    for (const bool withStock : {false, true}) {
+        for (const bool nisen : {true, false}) {
+            batch::Batch batch;
+            Rows rows;
+            Result<RowSpool> opened = RowSpool::open(true);
+            ASSERT_TRUE(opened);
+            RowSpool& spool = *opened;
+            for (std::size_t i = 0; i < amounts.size(); ++i) {
+                const AmountBreakdown pieces = breakDownAmount(amounts[i], nisen);
+                ASSERT_TRUE(batch.add(amounts[i], pieces));
+                const BankReason bank = !withStock ? BankReason::None : BankReason(i % 3);
+                ReportRow row{0,      long(i + 1), names[i], amounts[i], pieces,
+                              pieces, "",          "",       bank,       transfers[i]};
+                row.envelope = amounts[i] > 0 || transfers[i] == 0;
+                rows.rows.push_back(row);
+                ASSERT_TRUE(spool.append(row).ok());
+            }
+            ReportData data;
+            data.totals = &batch;
+            data.nisenColumn = nisen;
+            data.withStock = withStock;
+            data.nameTitles = {"氏名", "ふりがな"};
+            const batch::PaymentTally payments{7, 6, 0, 2, 100'190'999, 1, 1, 0, 2, 0};
+            data.payments = &payments;
+            for (const ReportOptions& options :
+                 {ReportOptions{Format::Text, false, true}, ReportOptions{Format::Json}}) {
+                Text measured;
+                data.rows = &rows;
+                data.maxima = nullptr;
+                ASSERT_TRUE(writeReport(measured, data, options));
+                Text noted;
+                data.rows = &spool;
+                data.maxima = &spool.maxima();
+                ASSERT_TRUE(writeReport(noted, data, options));
+                EXPECT_EQ(noted.written, measured.written);
+                EXPECT_EQ(measured.written.find("振込だけ") == std::string::npos,
+                          options.format == Format::Text);
+            }
+        }
     }
 }
 

@@ -6,7 +6,7 @@
 #     module;
 #   - the installer, run silently as a user without administrator rights:
 #     the files, the Start-menu shortcut, the Apps entry (with its size) and
-#     Tallivo in "Open with" for .csv and .tsv (the default program left as
+#     Tallivo in "Open with" for .csv, .tsv and .xlsx (the default program left as
 #     it was) are there and the installed programs start; the uninstaller
 #     then removes all of them;
 #   - the .msi, installed and removed for the machine with msiexec /qn, the
@@ -61,6 +61,36 @@ check_cli() { # where, folder
         fail "$1: the PDF is not the whole table (${pages:-no} pages)"
     pdfinfo "$pdf" 2>/dev/null | grep -qF "2027年1月25日支給" || fail "$1: the PDF's title lacks the date"
     pdffonts "$pdf" 2>/dev/null | grep -q '^[A-Z+]*IPA' || fail "$1: no IPA face embedded in the PDF"
+    # Workbooks both ways: the list as openpyxl writes it (its amounts as
+    # numbers) read to the CSV's totals, and the 金種表 written as one that
+    # openpyxl opens with them.
+    local book="$work/$1-給与.xlsx" table="$work/$1-金種表.xlsx"
+    /usr/bin/python3 - "$root/tests/fixtures/payroll-300.csv" "$book" <<'EOF' ||
+import csv, sys, openpyxl
+book = openpyxl.Workbook()
+sheet = book.active
+sheet.title = "1月"
+with open(sys.argv[1], encoding="utf-8-sig", newline="") as f:
+    for i, row in enumerate(csv.reader(f)):
+        sheet.append(row if i == 0 else [row[0], int(row[1])])
+book.save(sys.argv[2])
+EOF
+        fail "$1: no workbook made for the command"
+    wine_bare "$2/tallivo-cli.exe" -t -f csv "$root/tests/fixtures/payroll-300.csv" 2>/dev/null |
+        tr -d '\r' >"$work/from-csv"
+    wine_bare "$2/tallivo-cli.exe" -t -f csv "$book" 2>"$work/xlsx.log" | tr -d '\r' >"$work/from-xlsx"
+    { grep -q '^合計金額,[1-9]' "$work/from-csv" && cmp -s "$work/from-csv" "$work/from-xlsx"; } ||
+        fail "$1: the workbook's totals differ from the CSV's: $(head -3 "$work/xlsx.log")"
+    wine_bare "$2/tallivo-cli.exe" -f xlsx --date=2027-01-25 -o "$table" "$book" \
+        >"$work/xlsx-out.log" 2>&1 || fail "$1: tallivo-cli -f xlsx failed: $(head -3 "$work/xlsx-out.log")"
+    local written
+    written=$(/usr/bin/python3 -c '
+import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+rows = [r for r in book["金種表"].iter_rows(values_only=True) if r[0] == "合計金額"]
+print(",".join(book.sheetnames), rows[0][1] if rows else "")' "$table" 2>&1)
+    [ "$written" = "金種表,金種別集計 $(awk -F, '$1 == "合計金額" { print $2 }' "$work/from-csv")" ] ||
+        fail "$1: the 金種表 workbook reads back as '$written'"
 }
 
 # The window program: it is still running after a few seconds (a missing DLL
@@ -89,11 +119,11 @@ reg_value() { # key, value name (empty for the key's default)
 }
 reg_exists() { wine_bare reg query "$1" >/dev/null 2>&1; }
 
-# Tallivo among the programs that open .csv and .tsv, under ROOT (HKCU or
+# Tallivo among the programs that open .csv, .tsv and .xlsx, under ROOT (HKCU or
 # HKLM), each starting FOLDER\tallivo.exe with the file.
 check_open_with() { # where, root, folder (Windows path)
     local ext command
-    for ext in csv tsv; do
+    for ext in csv tsv xlsx; do
         reg_exists "$2\Software\Classes\.$ext\OpenWithProgids" &&
             wine_bare reg query "$2\Software\Classes\.$ext\OpenWithProgids" 2>/dev/null |
             grep -q "Tallivo\.$ext" || fail "$1: Tallivo.$ext is not in .$ext's OpenWithProgids"
@@ -106,7 +136,7 @@ check_open_with() { # where, root, folder (Windows path)
 }
 check_no_open_with() { # where, root
     local ext
-    for ext in csv tsv; do
+    for ext in csv tsv xlsx; do
         reg_exists "$2\Software\Classes\Tallivo.$ext" && fail "$1: Tallivo.$ext is left behind"
         wine_bare reg query "$2\Software\Classes\.$ext\OpenWithProgids" 2>/dev/null |
             grep -q Tallivo && fail "$1: .$ext's OpenWithProgids still names Tallivo"
@@ -133,8 +163,9 @@ check_cli "zip" "$portable/Tallivo"
 check_window "zip" "$portable/Tallivo"
 
 echo "== The installer"
-# Excel's hold on .csv, which the installer must leave as it is.
+# Excel's hold on .csv and .xlsx, which the installer must leave as it is.
 wine_bare reg add 'HKCU\Software\Classes\.csv' /ve /d Excel.CSV /f >/dev/null 2>&1
+wine_bare reg add 'HKCU\Software\Classes\.xlsx' /ve /d Excel.Sheet.12 /f >/dev/null 2>&1
 wine_bare "$installer" /S || fail "the installer exited with $?"
 user_dir=$(ls -d "$prefix"/drive_c/users/*/AppData | grep -v /Public/ | head -1)
 installed="$user_dir/Local/Programs/Tallivo"
@@ -166,6 +197,7 @@ installed_kib=$(du -sk "$installed" 2>/dev/null | cut -f1)
 [ -n "$(reg_value "$key" URLInfoAbout)" ] || fail "the Apps entry has no URLInfoAbout"
 check_open_with "installed" HKCU 'C:\users\'"$(basename "$(dirname "$user_dir")")"'\AppData\Local\Programs\Tallivo'
 [ "$(reg_value 'HKCU\Software\Classes\.csv' "")" = Excel.CSV ] || fail "the installer took .csv from Excel"
+[ "$(reg_value 'HKCU\Software\Classes\.xlsx' "")" = Excel.Sheet.12 ] || fail "the installer took .xlsx from Excel"
 
 echo "== The uninstaller"
 # The uninstaller hands over to a copy of itself in the temporary folder and
@@ -180,6 +212,7 @@ WINEPREFIX=$prefix wineserver -w
 wine_bare reg query "$key" >/dev/null 2>&1 && fail "the Apps entry is left behind"
 check_no_open_with "uninstalled" HKCU
 [ "$(reg_value 'HKCU\Software\Classes\.csv' "")" = Excel.CSV ] || fail "the uninstaller took .csv from Excel"
+[ "$(reg_value 'HKCU\Software\Classes\.xlsx' "")" = Excel.Sheet.12 ] || fail "the uninstaller took .xlsx from Excel"
 
 if [ -n "$msi" ]; then
     echo "== The .msi"

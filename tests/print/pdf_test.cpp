@@ -5,10 +5,10 @@
 #include "tests/print/payroll_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/gui_test_main.h"
+#include "tests/support/host_tool.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -19,28 +19,18 @@ using namespace tallivo::print;
 
 namespace {
 
-QString tool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
-        qWarning() << program << arguments << process.readAllStandardError();
-        return QString();
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString layoutText(const QString& pdf)
 {
-    return tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return test::hostTool(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 // The text in the order it was drawn, without spaces or line breaks: a
 // wrapped name comes out whole.
 QString flatText(const QString& pdf)
 {
-    QString text =
-        tool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    QString text = test::hostTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
     return text.remove(
         QRegularExpression(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption));
 }
@@ -53,7 +43,7 @@ QString withoutSpaces(QString text)
 
 QString info(const QString& pdf, const QString& field)
 {
-    const QString text = tool(QStringLiteral("pdfinfo"), {pdf});
+    const QString text = test::hostTool(QStringLiteral("pdfinfo"), {pdf});
     const QRegularExpression line(QStringLiteral("^%1:\\s*(.*)$").arg(field),
                                   QRegularExpression::MultilineOption);
     return line.match(text).captured(1).trimmed();
@@ -343,7 +333,8 @@ private slots:
         QFETCH(Layout, layout);
         const PageSetup setup{layout == Layout::Envelope ? Paper::Kaku8 : Paper::A4,
                               Orientation::Portrait};
-        const QString fonts = tool(QStringLiteral("pdffonts"), {write(m_report, layout, setup)});
+        const QString fonts =
+            test::hostTool(QStringLiteral("pdffonts"), {write(m_report, layout, setup)});
         const QStringList lines = fonts.split(QLatin1Char('\n')).mid(2);
         QVERIFY2(!lines.join(QString()).trimmed().isEmpty(), qPrintable(fonts));
         bool gothic = false;

@@ -2,6 +2,8 @@
 // The desk answers for the file and print dialogs; a guard closes any other
 // modal dialog and fails the test, so nothing can hang it.
 
+#include "batch/file_io.h"
+#include "batch/workbook_reader.h"
 #include "print/print_preview.h"
 #include "tests/print/payroll_fixture.h"
 #include "tests/support/gui_test_main.h"
@@ -39,6 +41,11 @@ public:
         suggested = suggestedPath;
         return answer;
     }
+    QString workbookPath(QWidget*, const QString& suggestedPath) override
+    {
+        suggested = suggestedPath;
+        return workbookAnswer;
+    }
     bool choosePrinter(QWidget*, QPrinter& printer) override
     {
         ++printerAsked;
@@ -53,6 +60,7 @@ public:
 
     std::shared_ptr<QSettings> kept; // none: nothing is remembered
     QString answer;                  // the file chosen, empty for cancel
+    QString workbookAnswer;          // the same for the workbook
     QString printTo;                 // the printer's output, empty for cancel
     QString suggested;
     int printerAsked = 0;
@@ -189,6 +197,46 @@ private slots:
                  qPrintable(pdfInfo(path, QStringLiteral("Page size"))));
         QVERIFY(in<QLabel>("status")->text().contains(QStringLiteral("saved.pdf")));
         QVERIFY(m_desk.errors.isEmpty());
+    }
+
+    // Beside the PDF, the 金種表 as a workbook, whatever layout the pages show.
+    void theTableSavedAsAWorkbook()
+    {
+        const Report report = fixtureReport();
+        QVERIFY(openPreview(report, Layout::Receipt));
+        m_desk.workbookAnswer = m_dir.filePath(QStringLiteral("金種表")); // ".xlsx" is added
+        QSignalSpy saved(m_preview.data(), &PreviewDialog::workbookSaved);
+        QTest::mouseClick(in<QPushButton>("saveWorkbook"), Qt::LeftButton);
+        QCOMPARE(saved.size(), 1);
+        const QString path = saved[0][0].toString();
+        QCOMPARE(path, m_desk.workbookAnswer + QStringLiteral(".xlsx"));
+        QVERIFY2(m_desk.suggested.endsWith(QStringLiteral("金種表_2026-12-25.xlsx")),
+                 qPrintable(m_desk.suggested));
+        QVERIFY(in<QLabel>("status")->text().contains(QStringLiteral("金種表.xlsx")));
+
+        const Result<batch::File> file = batch::openForReading(toStdString(path));
+        QVERIFY(file);
+        batch::WorkbookError error;
+        std::unique_ptr<batch::Workbook> book = batch::Workbook::open(file->get(), error);
+        QVERIFY2(book, error.message.c_str());
+        long people = 0;
+        std::string total;
+        batch::WorksheetEvents events;
+        events.record = [&](const batch::WorksheetRecord& record) {
+            people += record.kinds[0] == batch::CellKind::Number;
+            if (record.cells[0] == "合計金額")
+                total = record.cells[2];
+            return true;
+        };
+        QVERIFY(!book->readSheet(0, events).error);
+        QCOMPARE(people, long(report.rows().size()));
+        QCOMPARE(total, std::to_string(report.totals().totalAmount()));
+        QVERIFY(m_desk.errors.isEmpty());
+
+        // Cancelled, nothing is written.
+        m_desk.workbookAnswer.clear();
+        QTest::mouseClick(in<QPushButton>("saveWorkbook"), Qt::LeftButton);
+        QCOMPARE(saved.size(), 1);
     }
 
     void pagingAndZoom()

@@ -1,4 +1,7 @@
+#include "batch/workbook_reader.h"
 #include "print/print_report.h"
+#include "print/report_workbook.h"
+#include "tests/support/temp_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,61 @@ TEST(PrintReport, EmptyEntriesGiveAnEmptyReport)
     EXPECT_TRUE(report.rows().empty());
     EXPECT_EQ(report.totals().totalAmount(), 0);
     EXPECT_EQ(groupedNumber(0), "0");
+}
+
+// The preview's workbook: the rows in the order they print, each with its
+// No, 社員番号 and 所属, the totals under them, the 金種別集計 beside.
+TEST(ReportWorkbook, TheRowsAsTheyPrintWithTheirIdsAndDepartments)
+{
+    Report report;
+    report.title = "給与";
+    report.payDate = 2027y / January / 25d;
+    report.byDepartment = true;
+    report.nisenColumn = false;
+    auto add = [&](long number, const char* id, const char* name, const char* group,
+                   Amount amount) {
+        ReportRow row;
+        row.number = number;
+        row.names = {name};
+        row.id = id;
+        row.group = group;
+        row.amount = amount;
+        row.breakdown = breakDownAmount(amount, false);
+        ASSERT_TRUE(report.addRow(std::move(row)));
+    };
+    add(1, "00101", "山田 太郎", "総務部", 215400);
+    add(2, "00102", "佐藤 花子", "営業部", 10000);
+    add(3, "00103", "鈴木 一郎", "総務部", 3);
+    const Result<std::string> bytes = reportWorkbook(report, "経理");
+    ASSERT_TRUE(bytes) << bytes.error().reason;
+
+    std::FILE* in = test::streamOf(*bytes);
+    batch::WorkbookError error;
+    std::unique_ptr<batch::Workbook> book = batch::Workbook::open(in, error);
+    ASSERT_TRUE(book) << error.message;
+    ASSERT_EQ(book->sheets().size(), 2u);
+    EXPECT_EQ(book->sheets()[1].name, "金種別集計");
+    std::vector<std::vector<std::string>> rows;
+    batch::WorksheetEvents events;
+    events.record = [&](const batch::WorksheetRecord& record) {
+        rows.push_back(record.cells);
+        return true;
+    };
+    EXPECT_FALSE(book->readSheet(0, events).error);
+    std::fclose(in);
+    using Cells = std::vector<std::string>;
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0],
+              (Cells{"No", "社員番号", "所属", "氏名", "金額", "一万円", "五千円", "二千円", "千円",
+                     "五百円", "百円", "五十円", "十円", "五円", "一円", "枚数"}));
+    // By department, as the pages put them.
+    EXPECT_EQ(rows[1], (Cells{"1", "00101", "総務部", "山田 太郎", "215400", "21", "1", "-", "0",
+                              "0", "4", "0", "0", "0", "0", "26"}));
+    EXPECT_EQ(rows[2][0], "3");
+    EXPECT_EQ(rows[3][3], "佐藤 花子");
+    EXPECT_EQ(rows[4][0], "合計枚数");
+    EXPECT_EQ(rows[5], (Cells{"合計金額", "", "", "", "225403", "220000", "5000", "-", "0", "0",
+                              "400", "0", "0", "0", "3", ""}));
 }
 
 } // namespace

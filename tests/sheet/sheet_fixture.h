@@ -247,6 +247,9 @@ public:
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
         texts << groupedFigure(tally.totalCount());
+        // The file's other columns, after the sheet's, have no total.
+        while (texts.size() < table()->totalsView()->model()->columnCount())
+            texts << QString();
         return texts;
     }
 

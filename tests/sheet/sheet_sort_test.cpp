@@ -7,6 +7,7 @@
 #include "tests/support/gui_test_main.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,26 @@ QStringList namesOf(const batch::PayrollList& list)
         names << QString::fromStdString(list.name(index)) + QLatin1Char(':') +
                      QString::number(list.amount(index));
     return names;
+}
+
+// Names are ordered by the system's collation for Japanese. What the cases
+// below expect of it holds for the collation Linux gives; Wine's sort keys
+// have no numeric ordering and put a kanji beyond the basic plane first, so
+// there they are skipped, saying why.
+QString whatTheCollationLacks()
+{
+    QCollator collator(QLocale(QLocale::Japanese, QLocale::Japan));
+    collator.setNumericMode(true);
+    // By sort keys, as the sheet sorts: under Wine they order otherwise than
+    // a direct comparison does.
+    auto before = [&](const QString& a, const QString& b) {
+        return collator.sortKey(a).compare(collator.sortKey(b)) < 0;
+    };
+    if (!before(QStringLiteral("名前9999"), QStringLiteral("名前20000")))
+        return QStringLiteral("the system's collation has no numeric ordering");
+    if (!before(QStringLiteral("山田"), QStringLiteral("\U00020BB7田")))
+        return QStringLiteral("the system's collation puts a kanji beyond JIS before JIS kanji");
+    return {};
 }
 
 } // namespace
@@ -70,6 +91,8 @@ private slots:
     // their order either way, and the empty row stays last either way.
     void aHeaderClickSortsNamesAsAClerkExpects()
     {
+        if (const QString lack = whatTheCollationLacks(); !lack.isEmpty())
+            QSKIP(qPrintable(lack));
         sheet().typeRows({{"山田 太郎", 1},
                           {"やまだ はなこ", 2},
                           {"𠮷田", 3},
@@ -166,6 +189,8 @@ private slots:
     // A sort the user stops gives no order: the rows stay as they were.
     void aStoppedSortGivesNoOrder()
     {
+        if (const QString lack = whatTheCollationLacks(); !lack.isEmpty())
+            QSKIP(qPrintable(lack));
         QByteArray file("氏名,支給額\n");
         for (int i = 0; i < 20000; ++i)
             file += "名前" + QByteArray::number(20000 - i) + "," + QByteArray::number(i) + "\n";

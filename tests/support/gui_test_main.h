@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,14 @@ inline void prepareGuiTestEnvironment()
     static QTemporaryDir settings(QDir::tempPath() + QStringLiteral("/tallivo-test-XXXXXX"));
     if (!qEnvironmentVariableIsSet("XDG_CONFIG_HOME") && settings.isValid())
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
+#ifdef Q_OS_WIN
+    // Windows keeps them in the registry, which every test program shares:
+    // one test's window place would open the next one's window.
+    if (settings.isValid()) {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    }
+#endif
 }
 
 } // namespace tallivo::test
