@@ -405,7 +405,7 @@ bool PaymentSplitter::shape(const InputShape& shape, std::string& refusal)
     } else if (!rule.any()) {
         m_transferColumn = titled([](const std::string& cell) { return isTransferTitle(cell); });
         m_transferByTitle = m_transferColumn > 0;
-        if (m_cashColumn && m_transferColumn == 0)
+        if (m_cashColumn)
             m_netColumn = titled([](const std::string& cell) { return isNetTitle(cell); });
     }
     m_active = m_paymentColumn > 0 || rule.any() || m_transferColumn > 0 || m_netColumn > 0;

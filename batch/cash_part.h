@@ -138,8 +138,8 @@ public:
     bool active() const { return m_active; }
     int paymentColumn() const { return m_paymentColumn; }
     int transferColumn() const { return m_transferColumn; }
-    // With the export's own cash column: the net pay, for the transfer when
-    // there is no transfer column.
+    // With the export's own cash column: the net pay, which gives the
+    // transfer when there is no transfer column.
     int netColumn() const { return m_netColumn; }
     bool cashColumn() const { return m_cashColumn; }
     const CashPartRule& rule() const { return m_options.cashPart; }

@@ -19,11 +19,13 @@
 // spreadsheet has rearranged still reads; tallivo-cli --rule-column=3 pays
 // the rows by the same rules.
 
+#include "batch/cash_part.h"
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
 #include "core/result.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,23 +40,54 @@ enum class FileEncoding {
 
 struct EncodedFile {
     std::string bytes;
-    // A name the encoding cannot hold: its row (from 0) and the character.
+    // A character the encoding cannot hold, and the row (from 0) it is in;
+    // -1 for a line of the source file that is no row.
     int unencodableRow = -1;
     std::string unencodableCharacter;
+    // Why the file cannot be written as asked, when it is not a character.
+    std::string refusal;
 
-    bool ok() const { return unencodableRow < 0; }
+    bool ok() const { return unencodableCharacter.empty() && refusal.empty(); }
 };
 
-// The header 氏名,支給額 (and the sheet's columns it needs) and one line per
-// row, amounts as plain digits, lines ending in CRLF. When a name cannot be
-// written, no bytes are given.
-EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding);
+// The header 氏名,支給額 (and the 社員番号, 所属 and sheet's columns it needs)
+// and one line per row, amounts as plain digits, lines ending in CRLF. When a
+// name cannot be written, no bytes are given. `records` adds the column
+// 原本の行: each row's record in the list's source file (the autosave's).
+// A row that is no person (PayrollList::isPerson) is not written, unless it
+// has a rule of its own or `emptyRows` keeps the sheet as it is (the
+// autosave's).
+EncodedFile payrollFile(const PayrollList& list, FileEncoding encoding, bool records = false,
+                        bool emptyRows = false);
+
+inline constexpr std::string_view kIdTitle = "社員番号";
+inline constexpr std::string_view kDepartmentTitle = "所属";
+inline constexpr std::string_view kRecordTitle = "原本の行";
+
+enum class SaveEncoding {
+    AsSource, // the file's own: CP932 stays CP932, a BOM only where it had one
+    Utf8Bom,
+    Cp932,
+};
+
+// The list written as the file it was read from (PayrollList::source()): the
+// same columns in the same order, separator, line ends and lines above and
+// below the table. A row nobody changed is its record's bytes and a line
+// that is no row (a title, a total, a footer) stays where it was: after the
+// row it followed in the file. A changed row has only its changed cells
+// written anew (an amount as its column writes them, grouped or not); a new
+// row has its other cells empty; a deleted row is gone. The sheet's own
+// columns (金種指定, 既定の金種指定, 在庫), and 社員番号 and 所属 where the file
+// has none, are added after the file's when they are used. Written in the
+// file's encoding (AsSource) or another, with every cell kept.
+EncodedFile sourcePayrollFile(const PayrollList& list, SaveEncoding encoding);
 
 inline constexpr std::string_view kRuleTitle = "金種指定";
 inline constexpr std::string_view kDefaultRuleTitle = "既定の金種指定";
 inline constexpr std::string_view kStockTitle = "在庫";
 // A list that says how the pay goes out: the cash part is its 現金支給額, and
-// these two columns follow it.
+// the transfer and the 支払区分 follow it.
+inline constexpr std::string_view kCashTitle = "現金支給額";
 inline constexpr std::string_view kTransferTitle = "振込額";
 inline constexpr std::string_view kPaymentTitle = "支払区分";
 
@@ -81,6 +114,38 @@ private:
     long m_stockLine = 0;
 };
 
+// A payroll file read into the sheet's list, kept whole as its source.
+struct ListReading {
+    ReadResult result;
+    PayrollList list;
+    std::vector<ReadProblem> badLines;
+    long skipped = 0; // titles and totals passed over (not the header)
+    // The sheet's own columns, when the file has them.
+    std::optional<CashRule> defaultRule;
+    std::optional<CashStock> stock;
+    // Who was taken as paid in cash and why (PaymentSplitter::describe).
+    std::string paymentNote;
+};
+
+struct ListOptions {
+    // Pays the rows unless the file has a rule of its own.
+    CashRule defaultRule;
+    // The cash part of a payment by transfer, for a file that gives only the
+    // net pay.
+    CashPartRule cashPart;
+    // As ReadEvents::progress.
+    std::function<bool(std::uint64_t, std::uint64_t)> progress;
+};
+
+// Reads the whole of a file's bytes (`file`) by the shared reader into a list
+// whose source keeps them (a UTF-16 file, decoded, as a CSV of its cells).
+ListReading readPayrollList(std::shared_ptr<const std::string> file, ReadOptions options,
+                            const ListOptions& list);
+// The same from another record source (a workbook's sheet), whose cells are
+// kept as a CSV made of them: shown and saved under another name with every
+// column, never written over the workbook (SourceFile::faithful()).
+ListReading readPayrollList(RecordSource& records, ReadOptions options, const ListOptions& list);
+
 // The 金種表 as cells (the shared table of the command's reports, with the
 // sheet's row numbers in front), handed to `visit` a row at a time, so a long
 // list needs no more memory than a row: the header, a row per list row, the
@@ -98,9 +163,11 @@ std::string kinshuTableCsv(const PayrollList& list);
 // 金種別集計, or why it cannot be made.
 Result<std::string> kinshuTableWorkbook(const PayrollList& list, const std::string& author);
 
-// The list with the same columns as payrollFile() as a workbook
-// (payroll_workbook.h): amounts as numbers, names and the sheet's columns as
-// text; or why it cannot be made.
+// The list as a workbook (payroll_workbook.h), or why it cannot be made: a
+// list kept with its source with every column and line a save under another
+// name writes (sourcePayrollFile), its first line the header; any other with
+// the columns of payrollFile(). Amounts as numbers, names, 社員番号, 所属 and
+// the sheet's columns as text, any other cell as a value.
 Result<std::string> payrollListWorkbook(const PayrollList& list, const std::string& author);
 
 // Cells as CSV lines, each quoted as needed and ended with CRLF.

@@ -36,10 +36,88 @@ PayrollList::PayrollList(const CashRule& defaultRule)
 {
 }
 
+AmountBreakdown PayrollList::breakdownOf(const Stored& row) const
+{
+    switch (row.pieces) {
+    case Pieces::None:
+        break;
+    case Pieces::Greedy:
+        return breakDownAmount(row.amount, false);
+    case Pieces::GreedyNisen:
+        return breakDownAmount(row.amount, true);
+    case Pieces::Kept:
+        return row.paid->breakdown;
+    }
+    return {};
+}
+
+void PayrollList::keepPieces(Stored& row)
+{
+    if (row.pieces != Pieces::Greedy && row.pieces != Pieces::GreedyNisen)
+        return;
+    row.paid = std::make_unique<Paid>(Paid{breakdownOf(row), nullptr});
+    row.pieces = Pieces::Kept;
+}
+
+PayrollListRow PayrollList::row(int index) const
+{
+    const Stored& r = m_rows[std::size_t(index)];
+    PayrollListRow out;
+    out.amount = r.amount;
+    out.rule = r.rule;
+    out.record = r.record;
+    out.breakdown = breakdownOf(r);
+    out.status = r.status;
+    out.overLegalTender = r.overLegalTender;
+    out.way = r.way;
+    out.fileSplit = r.fileSplit;
+    out.transfer = r.transfer;
+    if (r.paid)
+        out.problem = r.paid->problem;
+    return out;
+}
+
+std::string PayrollList::name(int index) const
+{
+    return nameOf(m_rows[std::size_t(index)]);
+}
+
+std::string PayrollList::nameOf(const Stored& r) const
+{
+    if (r.cells && (r.cells->own & kOwnName))
+        return r.cells->name;
+    return r.record && m_source ? m_source->name(r.record) : std::string();
+}
+
+std::string PayrollList::id(int index) const
+{
+    const Stored& r = m_rows[std::size_t(index)];
+    if (r.cells && (r.cells->own & kOwnId))
+        return r.cells->id;
+    return r.record && m_source ? m_source->id(r.record) : std::string();
+}
+
+std::string PayrollList::department(int index) const
+{
+    const Stored& r = m_rows[std::size_t(index)];
+    if (r.cells && (r.cells->own & kOwnDepartment))
+        return r.cells->department;
+    return r.record && m_source ? m_source->department(r.record) : std::string();
+}
+
+std::uint8_t PayrollList::ownCells(int index) const
+{
+    const Stored& r = m_rows[std::size_t(index)];
+    return r.cells ? r.cells->own : std::uint8_t(0);
+}
+
 PayrollEntry PayrollList::entry(int index) const
 {
-    const PayrollListRow& r = row(index);
-    PayrollEntry e{r.name, r.amount, m_rules[r.rule]};
+    const Stored& r = m_rows[std::size_t(index)];
+    PayrollEntry e{name(index), r.amount, m_rules[r.rule]};
+    e.record = r.record;
+    e.id = id(index);
+    e.department = department(index);
     e.transfer = r.transfer;
     e.way = r.way;
     e.fileSplit = r.fileSplit;
@@ -49,19 +127,19 @@ PayrollEntry PayrollList::entry(int index) const
 PaymentTally PayrollList::payments() const
 {
     PaymentTally tally;
-    for (const PayrollListRow& r : m_rows) {
-        // An empty row someone inserted is no person.
-        if (r.name.empty() && r.amount == 0 && !r.saysPayment())
-            continue;
-        tally.add(PaySplit{r.amount, r.transfer, r.way});
+    for (int index = 0; index < size(); ++index) {
+        const Stored& r = m_rows[std::size_t(index)];
+        if (isPerson(index))
+            tally.add(PaySplit{r.amount, r.transfer, r.way});
     }
     return tally;
 }
 
 bool PayrollList::hasPayments() const
 {
-    return std::any_of(m_rows.begin(), m_rows.end(),
-                       [](const PayrollListRow& r) { return r.saysPayment(); });
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Stored& r) {
+        return r.way != PaymentWay::Unsaid || r.transfer > 0;
+    });
 }
 
 std::vector<PayrollEntry> PayrollList::entries(int first, int count) const
@@ -75,12 +153,10 @@ std::vector<PayrollEntry> PayrollList::entries(int first, int count) const
 
 const CashRule& PayrollList::ruleOf(int index) const
 {
-    const std::uint32_t rule = row(index).rule;
+    const std::uint32_t rule = m_rows[std::size_t(index)].rule;
     return rule == 0 ? m_defaultRule : m_rules[rule];
 }
 
-// Rows share their rules: most rows have none, and those that have one mostly
-// have one of a few.
 std::uint32_t PayrollList::ruleId(const CashRule& rule)
 {
     if (rule == CashRule())
@@ -97,101 +173,153 @@ void PayrollList::countRule(std::uint32_t rule, int by)
         m_ownRulesWithNisen += by;
 }
 
-void PayrollList::unsettle(const PayrollListRow& row)
+void PayrollList::unsettle(const Stored& row)
 {
-    m_tally.add(negated(row.breakdown));
+    m_tally.add(negated(breakdownOf(row)));
     count(row, -1);
 }
 
-void PayrollList::count(const PayrollListRow& row, int by)
+void PayrollList::count(const Stored& row, int by)
 {
     m_shortRows += by * (row.status == RowStatus::ShortOfStock);
     m_coinLimitRows += by * (row.status == RowStatus::ShortOfStock &&
-                             row.problem->reason == BankReason::CoinLimit);
+                             row.paid->problem->reason == BankReason::CoinLimit);
     m_unpayableRows += by * (row.status == RowStatus::Unpayable);
     m_overLegalTenderRows += by * (row.overLegalTender != 0);
 }
 
-void PayrollList::settle(PayrollListRow& row, const PaidRow& paid)
+void PayrollList::settle(Stored& row, const AmountBreakdown& before, const PaidRow& paid)
 {
-    const AmountBreakdown before = row.breakdown;
     const Payment& payment = paid.payment;
     count(row, -1);
-    row.breakdown = payment.pieces;
     row.overLegalTender = payment.paid() ? legalTenderMask(payment.pieces) : 0;
+    std::shared_ptr<const RowProblem> problem;
     if (!payment.paid()) {
         row.status = RowStatus::Unpayable;
-        row.problem = std::make_shared<RowProblem>(RowProblem{payment, {}, BankReason::None});
+        problem = std::make_shared<RowProblem>(RowProblem{payment, {}, BankReason::None});
     } else if (paid.fromBank()) {
         row.status = RowStatus::ShortOfStock;
-        row.problem =
+        problem =
             std::make_shared<RowProblem>(RowProblem{paid.shortfall, payment.fromBank, paid.bank});
     } else {
         row.status = RowStatus::Paid;
-        row.problem.reset();
+    }
+    // Paid as the greedy breakdown (from a stock that has the pieces, mostly):
+    // nothing to keep.
+    if (!problem && payment.pieces == breakDownAmount(row.amount, true)) {
+        row.pieces = Pieces::GreedyNisen;
+        row.paid.reset();
+    } else if (!problem && payment.pieces == breakDownAmount(row.amount, false)) {
+        row.pieces = Pieces::Greedy;
+        row.paid.reset();
+    } else {
+        row.pieces = Pieces::Kept;
+        row.paid = std::make_unique<Paid>(Paid{payment.pieces, std::move(problem)});
     }
     count(row, 1);
-    if (!(before == row.breakdown))
-        m_tally.add(difference(before, row.breakdown));
+    if (!(before == payment.pieces))
+        m_tally.add(difference(before, payment.pieces));
 }
 
-void PayrollList::pay(PayrollListRow& row, Serving* serving)
+void PayrollList::pay(Stored& row, Serving* serving, const AmountBreakdown& before)
 {
     const CashRule& rule = row.rule == 0 ? m_defaultRule : m_rules[row.rule];
     bool includeNisen = true;
-    if (!serving && rule.isGreedy(includeNisen) && row.status == RowStatus::Paid) {
+    if (!serving && rule.isGreedy(includeNisen)) {
         // The greedy breakdown: paid, and within legal tender (at most four of
-        // a coin), with no Payment to build. Most rows of most lists.
-        const AmountBreakdown pieces = breakDownAmount(row.amount, includeNisen);
-        m_overLegalTenderRows -= row.overLegalTender != 0;
+        // a coin), with no Payment to build and nothing to keep. Most rows of
+        // most lists.
+        count(row, -1);
+        row.status = RowStatus::Paid;
         row.overLegalTender = 0;
-        m_tally.add(difference(row.breakdown, pieces));
-        row.breakdown = pieces;
+        row.paid.reset();
+        row.pieces = includeNisen ? Pieces::GreedyNisen : Pieces::Greedy;
+        count(row, 1);
+        const AmountBreakdown pieces = breakDownAmount(row.amount, includeNisen);
+        if (!(before == pieces))
+            m_tally.add(difference(before, pieces));
         return;
     }
-    settle(row, serving ? serving->pay(row.amount, rule) : Payout().pay(row.amount, rule));
+    settle(row, before, serving ? serving->pay(row.amount, rule) : Payout().pay(row.amount, rule));
 }
 
-PayrollListRow PayrollList::makeRow(PayrollEntry entry)
+void PayrollList::setCells(Stored& row, const PayrollEntry& entry)
 {
-    PayrollListRow r;
-    r.name = std::move(entry.name);
-    r.amount = std::max<Amount>(entry.amount, 0);
+    std::uint8_t own = 0;
+    if (row.record != 0 && m_source) {
+        // Only what differs from the record is the row's own.
+        own |= entry.name != m_source->name(row.record) ? kOwnName : 0;
+        own |= entry.id != m_source->id(row.record) ? kOwnId : 0;
+        own |= entry.department != m_source->department(row.record) ? kOwnDepartment : 0;
+    } else {
+        own |= entry.name.empty() ? 0 : kOwnName;
+        own |= entry.id.empty() ? 0 : kOwnId;
+        own |= entry.department.empty() ? 0 : kOwnDepartment;
+    }
+    if (own == 0) {
+        row.cells.reset();
+        return;
+    }
+    auto cells = std::make_unique<Cells>();
+    cells->own = own;
+    if (own & kOwnName)
+        cells->name = entry.name;
+    if (own & kOwnId)
+        cells->id = entry.id;
+    if (own & kOwnDepartment)
+        cells->department = entry.department;
+    row.cells = std::move(cells);
+}
+
+PayrollList::Stored PayrollList::makeRow(const PayrollEntry& entry)
+{
+    Stored r;
+    r.amount = std::int32_t(std::clamp<Amount>(entry.amount, 0, kMaxEntryAmount));
+    r.record = m_source && entry.record <= m_source->recordCount() ? entry.record : 0;
     r.rule = ruleId(entry.rule);
     r.transfer = std::max<Amount>(entry.transfer, 0);
     r.way = entry.way;
     r.fileSplit = entry.fileSplit;
     countRule(r.rule, 1);
-    m_blankRows += isBlankRow(r);
+    setCells(r, entry);
+    m_blankRows += isBlank(r);
     return r;
 }
 
 void PayrollList::setName(int index, std::string name)
 {
-    PayrollListRow& r = m_rows[std::size_t(index)];
-    m_blankRows -= isBlankRow(r);
-    r.name = std::move(name);
-    m_blankRows += isBlankRow(r);
+    PayrollEntry e = entry(index);
+    e.name = std::move(name);
+    Stored& r = m_rows[std::size_t(index)];
+    m_blankRows -= isBlank(r);
+    setCells(r, e);
+    m_blankRows += isBlank(r);
 }
 
 void PayrollList::setAmount(int index, Amount amount)
 {
-    PayrollListRow& r = m_rows[std::size_t(index)];
-    amount = std::max<Amount>(amount, 0);
+    Stored& r = m_rows[std::size_t(index)];
+    amount = std::clamp<Amount>(amount, 0, kMaxEntryAmount);
     if (amount == r.amount)
         return;
-    m_blankRows -= isBlankRow(r);
-    r.amount = amount;
-    m_blankRows += isBlankRow(r);
-    if (m_stock)
+    m_blankRows -= isBlank(r);
+    if (m_stock) {
+        // Its pieces stay what they were until it is paid again.
+        keepPieces(r);
+        r.amount = std::int32_t(amount);
+        m_blankRows += isBlank(r);
         invalidateFrom(index);
-    else
-        pay(r, nullptr);
+        return;
+    }
+    const AmountBreakdown before = breakdownOf(r);
+    r.amount = std::int32_t(amount);
+    m_blankRows += isBlank(r);
+    pay(r, nullptr, before);
 }
 
 void PayrollList::setRule(int index, const CashRule& rule)
 {
-    PayrollListRow& r = m_rows[std::size_t(index)];
+    Stored& r = m_rows[std::size_t(index)];
     const std::uint32_t id = ruleId(rule);
     if (id == r.rule)
         return;
@@ -206,13 +334,17 @@ void PayrollList::setRule(int index, const CashRule& rule)
 
 void PayrollList::set(int index, PayrollEntry entry)
 {
-    PayrollListRow& r = m_rows[std::size_t(index)];
-    m_blankRows -= isBlankRow(r);
-    r.transfer = std::max<Amount>(entry.transfer, 0);
+    Stored& r = m_rows[std::size_t(index)];
+    m_blankRows -= isBlank(r);
+    if (m_source && entry.record <= m_source->recordCount())
+        r.record = entry.record;
+    else
+        r.record = 0;
+    setCells(r, entry);
+    r.transfer = std::int32_t(std::clamp<Amount>(entry.transfer, 0, kMaxEntryAmount));
     r.way = entry.way;
     r.fileSplit = entry.fileSplit;
-    m_blankRows += isBlankRow(r);
-    setName(index, std::move(entry.name));
+    m_blankRows += isBlank(r);
     setRule(index, entry.rule);
     setAmount(index, entry.amount);
 }
@@ -231,7 +363,7 @@ void PayrollList::insert(int index, const std::vector<PayrollEntry>& entries)
         }
         return;
     }
-    std::vector<PayrollListRow> made;
+    std::vector<Stored> made;
     made.reserve(entries.size());
     for (const PayrollEntry& e : entries) {
         made.push_back(makeRow(e));
@@ -252,11 +384,12 @@ std::vector<PayrollEntry> PayrollList::remove(int index, int count)
     std::vector<PayrollEntry> removed;
     removed.reserve(std::size_t(count));
     const auto first = m_rows.begin() + index;
+    for (int i = index; i < index + count; ++i)
+        removed.push_back(entry(i));
     for (auto it = first; it != first + count; ++it) {
         unsettle(*it);
         countRule(it->rule, -1);
-        m_blankRows -= isBlankRow(*it);
-        removed.push_back({std::move(it->name), it->amount, m_rules[it->rule]});
+        m_blankRows -= isBlank(*it);
     }
     m_rows.erase(first, first + count);
     if (m_stock) {
@@ -296,7 +429,7 @@ void PayrollList::permute(const std::vector<int>& order)
             continue;
         }
         firstMoved = std::min(firstMoved, int(start));
-        PayrollListRow held = std::move(m_rows[start]);
+        Stored held = std::move(m_rows[start]);
         std::size_t at = start;
         while (std::size_t(order[at]) != start) {
             const auto from = std::size_t(order[at]);
@@ -329,6 +462,31 @@ void PayrollList::assign(const std::vector<PayrollEntry>& entries)
         work(0);
 }
 
+void PayrollList::setSource(std::shared_ptr<const SourceFile> source)
+{
+    assign({});
+    m_source = std::move(source);
+}
+
+void PayrollList::appendRecord(std::uint32_t record, Amount amount, const CashRule& rule,
+                               const PaySplit* split, bool fileSplit)
+{
+    Stored r;
+    r.amount = std::int32_t(std::clamp<Amount>(amount, 0, kMaxEntryAmount));
+    r.record = record;
+    if (split) {
+        r.transfer = std::int32_t(std::clamp<Amount>(split->transfer, 0, kMaxEntryAmount));
+        r.way = split->way;
+        r.fileSplit = fileSplit;
+    }
+    r.rule = ruleId(rule);
+    countRule(r.rule, 1);
+    m_blankRows += isBlank(r);
+    m_rows.push_back(std::move(r));
+    if (!m_stock)
+        pay(m_rows.back(), nullptr, {});
+}
+
 void PayrollList::setDefaultRule(const CashRule& rule)
 {
     if (rule == m_defaultRule)
@@ -338,7 +496,7 @@ void PayrollList::setDefaultRule(const CashRule& rule)
         invalidateFrom(0);
         return;
     }
-    for (PayrollListRow& r : m_rows) {
+    for (Stored& r : m_rows) {
         if (r.rule == 0)
             pay(r, nullptr);
     }
@@ -357,7 +515,7 @@ void PayrollList::setStock(std::optional<CashStock> stock)
         return;
     }
     if (had) {
-        for (PayrollListRow& r : m_rows)
+        for (Stored& r : m_rows)
             pay(r, nullptr);
     }
 }

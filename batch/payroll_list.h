@@ -25,6 +25,8 @@
 #include "core/denominations.h"
 #include "core/stock_plan.h"
 
+#include "batch/source_file.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -48,6 +50,11 @@ struct PayrollEntry {
     // The row's own 金種指定. The default rule (nothing excluded, no minimum or
     // maximum) stands for none: the row is paid by the sheet's default rule.
     CashRule rule;
+    // The row's record in the list's source file (from 1), whose other cells
+    // it keeps; 0: a row of the list's own (typed, pasted).
+    std::uint32_t record = 0;
+    std::string id;         // 社員番号
+    std::string department; // 所属
     // How the rest of the pay goes out: the part paid by transfer beside
     // the cash, the 支払区分 the file gave, and whether the file itself split
     // the pay (its cash and transfer columns), which no rule of the sheet's
@@ -78,10 +85,11 @@ struct RowProblem {
     BankReason reason = BankReason::None;
 };
 
+// A row as it is paid (made when asked: the list keeps less).
 struct PayrollListRow {
-    std::string name;
     Amount amount = 0;
     std::uint32_t rule = 0;    // the list's own rule of the row; 0: none
+    std::uint32_t record = 0;  // its record in the source file; 0: none
     AmountBreakdown breakdown; // the pieces it is paid with (none when Unpayable)
     RowStatus status = RowStatus::Paid;
     // Coin slots with more pieces than legal tender allows, one bit per slot.
@@ -100,13 +108,8 @@ struct PayrollListRow {
     bool noEnvelope() const { return amount == 0 && saysPayment(); }
 };
 
-// A row with no name, no amount and nothing said of how it is paid (an
-// empty row inserted and never filled in) is no person: it is not counted
-// among the people, saved or printed, whatever 金種指定 it was given.
-inline bool isBlankRow(const PayrollListRow& row)
-{
-    return row.name.empty() && row.amount == 0 && !row.saysPayment();
-}
+// The cells of a row that are its own rather than its record's.
+enum OwnCell : std::uint8_t { kOwnName = 1, kOwnId = 2, kOwnDepartment = 4 };
 
 class PayrollList {
 public:
@@ -117,18 +120,24 @@ public:
     explicit PayrollList(const CashRule& defaultRule = {});
 
     int size() const { return int(m_rows.size()); }
-    // The rows that are people: all but the blank ones.
-    int people() const { return size() - int(m_blankRows); }
     bool empty() const { return m_rows.empty(); }
-    const PayrollListRow& row(int index) const { return m_rows[std::size_t(index)]; }
-    const std::vector<PayrollListRow>& rows() const { return m_rows; }
+    PayrollListRow row(int index) const;
+    // The row's cells: its own where it has them (typed, pasted), else its
+    // record's in the source file.
+    std::string name(int index) const;
+    std::string id(int index) const;
+    std::string department(int index) const;
+    // Which of them are its own (OwnCell bits).
+    std::uint8_t ownCells(int index) const;
+    Amount amount(int index) const { return m_rows[std::size_t(index)].amount; }
+    std::uint32_t record(int index) const { return m_rows[std::size_t(index)].record; }
     PayrollEntry entry(int index) const;
     std::vector<PayrollEntry> entries(int first, int count) const;
 
     // The row's own rule (the default CashRule when it has none), and the rule
     // it is paid by.
-    const CashRule& ownRule(int index) const { return m_rules[row(index).rule]; }
-    bool hasOwnRule(int index) const { return row(index).rule != 0; }
+    const CashRule& ownRule(int index) const { return m_rules[m_rows[std::size_t(index)].rule]; }
+    bool hasOwnRule(int index) const { return m_rows[std::size_t(index)].rule != 0; }
     const CashRule& ruleOf(int index) const;
 
     // The pieces summed over all rows as they are paid: exact for any number
@@ -156,6 +165,16 @@ public:
     void permute(const std::vector<int>& order);
     void assign(const std::vector<PayrollEntry>& entries);
     void clear() { assign({}); }
+
+    // The file the rows were read from (source_file.h), whose records the
+    // entries name; nothing for a list of its own. Setting it empties the list.
+    const std::shared_ptr<const SourceFile>& source() const { return m_source; }
+    void setSource(std::shared_ptr<const SourceFile> source);
+    // A row of its record, as read: its cells are the record's; `split`, how
+    // its pay goes out (its amount the cash part).
+    void appendRecord(std::uint32_t record, Amount amount, const CashRule& rule = {},
+                      const PaySplit* split = nullptr, bool fileSplit = false);
+    void reserve(std::size_t rows) { m_rows.reserve(rows); }
 
     // The rule of every row without its own.
     const CashRule& defaultRule() const { return m_defaultRule; }
@@ -195,25 +214,75 @@ public:
     PaymentTally payments() const;
     // Whether any row says how its pay goes out.
     bool hasPayments() const;
+    // A row with a name, an amount or a say in how it is paid: an empty row
+    // someone inserted is no person, counted, printed or saved as none,
+    // whatever 金種指定 it was given.
+    bool isPerson(int index) const { return !isBlank(m_rows[std::size_t(index)]); }
+    // The rows that are people: all but the blank ones.
+    int people() const { return size() - int(m_blankRows); }
 
 private:
     // Where paying in list order stands before a row.
     using Serving = Payout;
 
-    PayrollListRow makeRow(PayrollEntry entry);
+    // What a row's pieces are: none yet, the greedy breakdown of its amount
+    // (without or with the 2,000 yen note: most rows, so nothing is kept for
+    // them), or kept in `paid`.
+    enum class Pieces : std::uint8_t { None, Greedy, GreedyNisen, Kept };
+    struct Paid {
+        AmountBreakdown breakdown;
+        std::shared_ptr<const RowProblem> problem;
+    };
+    struct Cells {
+        std::string name;
+        std::string id;
+        std::string department;
+        std::uint8_t own = 0;
+    };
+    // A row as kept: 40 bytes, and its record's bytes in the source file.
+    struct Stored {
+        std::int32_t amount = 0;
+        std::uint32_t rule = 0;
+        std::uint32_t record = 0;
+        std::int32_t transfer = 0;
+        std::uint16_t overLegalTender = 0;
+        RowStatus status = RowStatus::Paid;
+        Pieces pieces = Pieces::None;
+        PaymentWay way = PaymentWay::Unsaid;
+        bool fileSplit = false;
+        std::unique_ptr<Paid> paid;   // Kept, ShortOfStock and Unpayable
+        std::unique_ptr<Cells> cells; // the row's own cells
+    };
+
+    Stored makeRow(const PayrollEntry& entry);
+    // The name last: a row of a file has its name to be read from its record.
+    bool isBlank(const Stored& row) const
+    {
+        return row.amount == 0 && row.transfer == 0 && row.way == PaymentWay::Unsaid &&
+               nameOf(row).empty();
+    }
+    std::string nameOf(const Stored& row) const;
+    void setCells(Stored& row, const PayrollEntry& entry);
+    AmountBreakdown breakdownOf(const Stored& row) const;
+    // Keeps the row's pieces as they are, for a change of its amount that
+    // pays it again later.
+    void keepPieces(Stored& row);
     std::uint32_t ruleId(const CashRule& rule);
     void countRule(std::uint32_t rule, int by);
-    // Pays one row on its own (no stock), or from `serving` (a stock).
-    void pay(PayrollListRow& row, Serving* serving);
-    void settle(PayrollListRow& row, const PaidRow& paid);
+    // Pays one row on its own (no stock), or from `serving` (a stock);
+    // `before` is what it was paid with.
+    void pay(Stored& row, Serving* serving, const AmountBreakdown& before);
+    void pay(Stored& row, Serving* serving) { pay(row, serving, breakdownOf(row)); }
+    void settle(Stored& row, const AmountBreakdown& before, const PaidRow& paid);
     // Counts the row's marks in the list's counts, or takes them out (-1).
-    void count(const PayrollListRow& row, int by);
-    void unsettle(const PayrollListRow& row);
+    void count(const Stored& row, int by);
+    void unsettle(const Stored& row);
     // With a stock: the rows from `index` on are to be paid again.
     void invalidateFrom(int index);
     void restartServing();
 
-    std::vector<PayrollListRow> m_rows;
+    std::shared_ptr<const SourceFile> m_source;
+    std::vector<Stored> m_rows;
     WideTally m_tally;
     CashRule m_defaultRule;
     std::vector<CashRule> m_rules{CashRule()};

@@ -783,6 +783,7 @@ public:
         const InputShape& shape = m_layout.shape;
         PayrollRow& row = m_row;
         row.line = line;
+        row.bytes = record.bytes;
         row.record = record.text;
         row.cells = record.cells;
         const std::span<const std::string_view> fields = record.cells;
@@ -1001,7 +1002,7 @@ private:
     ReadProblem problem(const Record& record, std::string reason, int column) const
     {
         return ReadProblem{record.line, std::string(record.text), std::move(reason),
-                           m_source.placeOf(record.line, column)};
+                           m_source.placeOf(record.line, column), record.bytes};
     }
 
     void bad(const Record& record, std::string reason, int column)

@@ -142,8 +142,20 @@ struct InputShape {
 // "4 列目「差引支給額」(現金支給の列がなく、差引支給額の列)".
 std::string describeAmountColumn(const InputShape& shape);
 
+// Where a record is among a text source's bytes, without its line break:
+// [begin, end) from the first byte after a byte order mark (for UTF-16, in
+// its UTF-8 decoding). Empty where the source has no bytes (a workbook's
+// cells), so that a caller can keep a record by its place in the bytes.
+struct ByteRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+
+    bool empty() const { return end <= begin; }
+};
+
 struct PayrollRow {
     long line = 0; // where the record starts
+    ByteRange bytes;
     std::vector<std::string> names;
     std::vector<std::string> others; // the cells of ReadOptions::otherColumns
     Amount amount = 0;
@@ -169,6 +181,7 @@ struct ReadProblem {
     std::string reason;
     // Where it is, as the source says it after the input's name (":12").
     std::string place = {};
+    ByteRange bytes = {};
     // A total line (ReadOptions::skipTotalRows passes over such lines): the
     // caller says how its user leaves them out.
     bool totalLine = false;
@@ -198,6 +211,7 @@ struct ReadResult {
 // One record as a source hands it to the rules; valid during the call.
 struct Record {
     long line = 0; // where it starts, from 1
+    ByteRange bytes;
     std::span<const std::string_view> cells;
     // The record for messages, and for a table of one amount per line: a text
     // file's line(s) as decoded (line breaks as \n).

@@ -138,7 +138,8 @@ private:
 // bytes after which a field starts. Separators, quotes and line breaks are
 // ASCII and never part of a UTF-8 or CP932 character, so bytes serve as well
 // as characters. Each record is handed out with what the look at its bytes
-// saw: no quote and no `separators.front()` (one field), no quote, or quotes.
+// saw: no quote and no `separators.front()` (one field), no quote, or quotes,
+// and where its bytes are in the input as fed.
 enum class RecordForm { OneField, Plain, Quoted };
 
 class RecordSplitter {
@@ -156,11 +157,15 @@ public:
     {
         std::size_t i = 0;
         const std::size_t n = bytes.size();
+        const std::uint64_t base = m_fed;
+        m_fed += n;
         while (i < n) {
             if (m_pendingCr) {
                 m_pendingCr = false;
                 if (bytes[i] == '\n') {
                     ++i; // the LF of a CRLF, counted with its CR
+                    if (!m_quoted)
+                        m_recordStart = base + i;
                     continue;
                 }
             }
@@ -179,8 +184,9 @@ public:
                 if (!m_quoted && m_record.empty() && end < n && bytes[end] != '"') {
                     // A whole record within the chunk, unquoted: no copy.
                     emit(m_recordLine, bytes.substr(i, end - i),
-                         cut ? RecordForm::Plain : RecordForm::OneField);
-                    endLine(bytes[end]);
+                         cut ? RecordForm::Plain : RecordForm::OneField,
+                         ByteRange{base + i, base + end});
+                    endLine(bytes[end], base + end);
                     i = end + 1;
                     continue;
                 }
@@ -210,17 +216,18 @@ public:
                 m_record.push_back('\n');
                 continue;
             }
-            emit(m_recordLine, std::string_view(m_record), form());
+            emit(m_recordLine, std::string_view(m_record), form(),
+                 ByteRange{m_recordStart, base + i - 1});
             m_record.clear();
             m_recordQuoted = false;
-            endLine(c);
+            endLine(c, base + i - 1);
         }
     }
 
     template <typename Emit> void finish(Emit emit)
     {
         if (!m_record.empty())
-            emit(m_recordLine, std::string_view(m_record), form());
+            emit(m_recordLine, std::string_view(m_record), form(), ByteRange{m_recordStart, m_fed});
         m_record.clear();
         m_recordQuoted = false;
     }
@@ -236,8 +243,9 @@ private:
 
     RecordForm form() const { return m_recordQuoted ? RecordForm::Quoted : RecordForm::Plain; }
 
-    void endLine(char lineBreak)
+    void endLine(char lineBreak, std::uint64_t at)
     {
+        m_recordStart = at + 1;
         m_pendingCr = lineBreak == '\r';
         m_afterQuote = false;
         ++m_line;
@@ -253,6 +261,8 @@ private:
     bool m_quoted = false;
     bool m_afterQuote = false;
     bool m_pendingCr = false;
+    std::uint64_t m_fed = 0;         // bytes fed so far
+    std::uint64_t m_recordStart = 0; // where the record being cut starts
 };
 
 // One look at a record: whether it is blank, whether it holds non-ASCII
@@ -546,7 +556,8 @@ public:
         long line = 0;
         std::string_view bytes;
         RecordForm form = RecordForm::Plain;
-        RunFacts facts; // its end aside
+        RunFacts facts;  // its end aside
+        ByteRange place; // in the input, without the line break
     };
 
     // `separators`: the bytes after which a field starts (a quote there opens
@@ -571,6 +582,7 @@ public:
         if (facts.end < n && m_bytes[facts.end] == '"')
             return quoted(cut);
         cut.bytes = m_bytes.substr(m_at, facts.end - m_at);
+        cut.place = {m_at, facts.end};
         cut.facts = facts;
         const int cuts = m_cutter == '\t' ? facts.tabs : facts.commas;
         cut.form = cuts > 0 ? RecordForm::Plain : RecordForm::OneField;
@@ -694,12 +706,15 @@ private:
                 continue;
             }
             cut.bytes = copying ? std::string_view(m_record) : m_bytes.substr(start, m_at - start);
+            cut.place = {start, m_at};
             endLine();
             ended = true;
             break;
         }
-        if (!ended)
+        if (!ended) {
             cut.bytes = copying ? std::string_view(m_record) : m_bytes.substr(start, m_at - start);
+            cut.place = {start, m_at};
+        }
         cut.form = RecordForm::Quoted;
         cut.facts = facts;
         return ended || !cut.bytes.empty();
@@ -839,7 +854,7 @@ ReadStatus surveyInPieces(ByteSource& source, Survey& survey, const PassProgress
     InputBytes bytes(source);
     RecordSplitter splitter(",\t");
     std::string decoded;
-    auto take = [&](long line, std::string_view record, RecordForm) {
+    auto take = [&](long line, std::string_view record, RecordForm, ByteRange) {
         const RecordFacts separators = factsOf(record);
         if (separators.blank)
             return;
@@ -1055,6 +1070,7 @@ ReadStatus TextRecords::recordsWhole(std::string_view all, RecordSink& sink,
         if (cut.facts.blank)
             continue;
         record.line = cut.line;
+        record.bytes = cut.place;
         record.text = cp932 ? decodeCp932Record(cut.bytes, decoded) : cut.bytes;
         record.problem = !m_validThroughout && !validIn(cut.bytes, m_encoding)
                              ? std::string_view(problem)
@@ -1099,11 +1115,12 @@ ReadStatus TextRecords::records(RecordSink& sink, const PassProgress& progress, 
     std::string decoded;
     std::string buffer;
     std::vector<std::string_view> cells;
-    auto take = [&](long line, std::string_view bytes, RecordForm form) {
+    auto take = [&](long line, std::string_view bytes, RecordForm form, ByteRange place) {
         if (isBlankRecord(bytes))
             return;
         Record record;
         record.line = line;
+        record.bytes = place;
         record.text =
             m_encoding == Encoding::Cp932 ? decodedInto(bytes, m_encoding, decoded) : bytes;
         if (!m_validThroughout && !validIn(bytes, m_encoding))

@@ -312,13 +312,20 @@ constexpr Option<Parsing> kOptions[] = {
          pdf.stamps = std::move(*stamps);
          return {};
      }},
-    {"id-column", 0, "N", "with -f pdf: the column of the 社員番号", "-f pdf のとき: 社員番号の列",
+    {"id-column", 0, "N",
+     "with -f pdf: the column of the 社員番号 (default: the\n"
+     "one the header titles so: 社員番号, 従業員番号, ...)",
+     "-f pdf のとき: 社員番号の列 (既定: 見出しが\n"
+     "社員番号, 従業員番号 などの列)",
      [](Parsing& p, std::string_view v) {
          p.commandLine.pdf.pageOptionsGiven = true;
          return setColumn(p.commandLine.pdf.idColumn, v);
      }},
-    {"group-column", 0, "N", "with -f pdf: the column of the 所属 (department)",
-     "-f pdf のとき: 所属 (部署) の列",
+    {"group-column", 0, "N",
+     "with -f pdf: the column of the 所属 (department; default:\n"
+     "the one the header titles so: 所属, 部署, 部門, ...)",
+     "-f pdf のとき: 所属 (部署) の列 (既定: 見出しが\n"
+     "所属, 部署, 部門 などの列)",
      [](Parsing& p, std::string_view v) {
          p.commandLine.pdf.pageOptionsGiven = true;
          return setColumn(p.commandLine.pdf.groupColumn, v);
@@ -326,10 +333,11 @@ constexpr Option<Parsing> kOptions[] = {
     {"group-by", 0, "COLUMN",
      "with -f pdf: the rows by department, a subtotal for\n"
      "each and their summary at the end; COLUMN is 所属\n"
-     "(the --group-column) or the 所属's number",
+     "(the --group-column, else the header's 所属) or its number",
      "-f pdf のとき: 所属ごとにまとめ、それぞれの小計と\n"
      "最後に所属別集計を付けます。COLUMN は 所属\n"
-     "(--group-column の列) か所属の列の番号",
+     "(--group-column の列、なければ見出しの所属) か\n"
+     "所属の列の番号",
      [](Parsing& p, std::string_view v) -> OptionRefusal {
          PdfOptions& pdf = p.commandLine.pdf;
          pdf.pageOptionsGiven = pdf.byGroup = true;
@@ -774,9 +782,6 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments, He
             return usageError("-f pdf prints every row: it does not go with --totals-only");
         if (std::string error = checkPaper(pdf); !error.empty())
             return usageError(error);
-        if (pdf.byGroup && pdf.groupColumn == 0)
-            return usageError("--group-by=所属 needs the column of the 所属: give it as "
-                              "--group-by=N or --group-column=N");
         const bool list =
             pdf.layout == print::Layout::Table || pdf.layout == print::Layout::Receipt;
         if (pdf.pagePerGroup && (!pdf.byGroup || !list))

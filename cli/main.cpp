@@ -375,6 +375,22 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     const bool greedy = !run.payout.hasStock() && run.commandLine.ruleColumn == 0 &&
                         run.rule.isGreedy(includeNisen);
     PaidRow paid; // reused from row to row
+    // For -f pdf, the 社員番号 and 所属 the header titles so, unless given.
+    const PdfOptions& pdf = run.commandLine.pdf;
+    int titledId = 0;
+    int titledGroup = 0;
+    auto idOf = [&](const batch::PayrollRow& row, std::string& id) {
+        if (run.idCell != SIZE_MAX)
+            id = otherCell(row, run.idCell);
+        else
+            id.assign(row.cell(titledId));
+    };
+    auto groupOf = [&](const batch::PayrollRow& row, std::string& group) {
+        if (run.groupCell != SIZE_MAX)
+            group = otherCell(row, run.groupCell);
+        else
+            group.assign(row.cell(titledGroup));
+    };
 
     // Who is paid in cash and how much: a step over the rows the reader gives.
     batch::PaymentSplitter splitter(run.commandLine.payment);
@@ -418,8 +434,8 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             spooled.amount = amount;
             spooled.pieces = pieces;
             spooled.fromBank = fromBank;
-            spooled.id = otherCell(row, run.idCell);
-            spooled.group = otherCell(row, run.groupCell);
+            idOf(row, spooled.id);
+            groupOf(row, spooled.group);
             spooled.bank = bank;
             spooled.transfer = transfer;
             spooled.envelope = true;
@@ -431,6 +447,10 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     events.shaped = [&](const batch::InputShape& shape) {
         std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", where.c_str(),
                      batch::describeAmountColumn(shape).c_str());
+        if (pdf.wanted) {
+            titledId = pdf.idColumn == 0 ? shape.idColumn : 0;
+            titledGroup = pdf.groupColumn == 0 ? shape.departmentColumn : 0;
+        }
         idColumn = shape.idColumn;
         if (!splitter.shape(shape, paymentRefusal))
             return;
@@ -520,11 +540,17 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             return kOutputFailed;
         }
     }
+    if (pdf.byGroup && pdf.groupColumn == 0 && result.shape.departmentColumn == 0) {
+        std::fprintf(stderr,
+                     "tallivo-cli: %s: --group-by=所属: no column of the header is titled as "
+                     "one (所属, 部署, 部門, ...): give it as --group-by=N or --group-column=N\n",
+                     shownName.c_str());
+        return kUsage;
+    }
     if (splitter.active())
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(),
                      batch::describePaymentTally(payments).c_str());
     // A column the file does not have would print as empty cells.
-    const PdfOptions& pdf = run.commandLine.pdf;
     for (const auto& [option, column] :
          {std::pair{"--id-column", pdf.idColumn}, std::pair{"--group-column", pdf.groupColumn}}) {
         if (column > result.shape.fieldCount) {

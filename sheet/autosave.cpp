@@ -55,6 +55,8 @@ std::vector<RecoveredSheet> orphans()
         RecoveredSheet sheet;
         sheet.id = id;
         sheet.dataPath = info.absoluteFilePath();
+        if (QFileInfo::exists(pathOf(id, ".source")))
+            sheet.sourcePath = pathOf(id, ".source");
         sheet.savedAt = info.lastModified();
         QFile meta(pathOf(id, ".json"));
         if (meta.open(QIODevice::ReadOnly)) {
@@ -71,7 +73,7 @@ std::vector<RecoveredSheet> orphans()
 
 void remove(const QString& id)
 {
-    for (const char* suffix : {".csv", ".json", ".lock"})
+    for (const char* suffix : {".csv", ".json", ".source", ".lock"})
         QFile::remove(pathOf(id, suffix));
 }
 
@@ -121,6 +123,8 @@ bool Autosave::adopt(const RecoveredSheet& sheet)
 {
     discard();
     m_id = sheet.id;
+    // The restored sheet's source is the copy's: written again at the next
+    // change, under the adopted name.
     m_originalPath = sheet.originalPath;
     if (!lock())
         return false;
@@ -145,13 +149,28 @@ void Autosave::writeNow()
     }
     if (!m_dirty || !lock())
         return;
-    const batch::EncodedFile file = batch::payrollFile(m_list, batch::FileEncoding::Utf8Bom);
+    // The rows, each with its record in the file the sheet was read from; the
+    // file itself is copied once, beside them.
+    const batch::SourceFile* source = m_list.source().get();
+    const batch::EncodedFile file =
+        batch::payrollFile(m_list, batch::FileEncoding::Utf8Bom, source != nullptr, true);
+    const QString base = autosave::folder() + QLatin1Char('/') + m_id;
+    if (source != m_copiedSource.lock().get()) {
+        const QString copy = base + QStringLiteral(".source");
+        if (source) {
+            const std::string text = source->serialize();
+            if (!autosave::writeFile(copy, QByteArray(text.data(), qsizetype(text.size()))))
+                return;
+        } else {
+            QFile::remove(copy);
+        }
+        m_copiedSource = m_list.source();
+    }
     QJsonObject meta;
     meta.insert(QStringLiteral("file"), m_originalPath);
     meta.insert(QStringLiteral("rows"), m_list.people());
     meta.insert(QStringLiteral("nisen"), m_list.defaultRule().allows(kNisenSlot));
     // The description first: a copy is only offered once its data is there.
-    const QString base = autosave::folder() + QLatin1Char('/') + m_id;
     if (autosave::writeFile(base + QStringLiteral(".json"), QJsonDocument(meta).toJson()) &&
         autosave::writeFile(base + QStringLiteral(".csv"),
                             QByteArray(file.bytes.data(), qsizetype(file.bytes.size()))))
@@ -167,6 +186,8 @@ void Autosave::discard()
     const QString base = autosave::folder() + QLatin1Char('/') + m_id;
     QFile::remove(base + QStringLiteral(".csv"));
     QFile::remove(base + QStringLiteral(".json"));
+    QFile::remove(base + QStringLiteral(".source"));
+    m_copiedSource.reset();
     m_lock->unlock();
     m_lock.reset();
 }

@@ -65,6 +65,8 @@ private:
     QString m_originalPath;
     std::unique_ptr<QLockFile> m_lock;
     bool m_dirty = false;
+    // The source file whose copy is beside the rows (no need to copy it again).
+    std::weak_ptr<const batch::SourceFile> m_copiedSource;
 };
 
 } // namespace tallivo

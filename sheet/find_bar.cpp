@@ -39,11 +39,6 @@ bool plainDigits(std::string_view text)
 
 SheetFinder::SheetFinder(const SheetModel& model, QObject* parent) : QObject(parent), m_model(model)
 {
-    const std::vector<SheetColumn>& columns = sheetColumns();
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (searched(columns[c].kind))
-            m_columns.push_back(int(c));
-    }
     m_timer.setSingleShot(true);
     m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &SheetFinder::step);
@@ -64,6 +59,13 @@ void SheetFinder::stop()
 void SheetFinder::start(const QString& query, const QModelIndex& from, bool forward, bool here)
 {
     stop();
+    // The columns as they are now: a file brings its own, and the user
+    // shows or hides them.
+    m_columns.clear();
+    for (int c = 0; c < m_model.columnCount(); ++c) {
+        if (searched(m_model.column(c).kind) && (!m_shown || m_shown(c)))
+            m_columns.push_back(c);
+    }
     m_matcher.emplace(toStdString(query));
     const auto columns = std::int64_t(m_columns.size());
     const std::int64_t total = std::int64_t(m_model.rowCount()) * columns;
@@ -126,8 +128,8 @@ void SheetFinder::step()
 bool SheetFinder::matches(int row, int column) const
 {
     const batch::PayrollList& list = m_model.list();
-    const batch::PayrollListRow& r = list.row(row);
-    const ColumnKind kind = sheetColumns()[std::size_t(column)].kind;
+    const batch::PayrollListRow r = list.row(row);
+    const ColumnKind kind = m_model.column(column).kind;
     switch (kind) {
     case ColumnKind::Amount:
     case ColumnKind::Transfer: {
@@ -140,7 +142,8 @@ bool SheetFinder::matches(int row, int column) const
         return m_matcher->inFigure(std::string_view(digits, std::size_t(end - digits)));
     }
     case ColumnKind::Name:
-        return m_matcher->inText(r.name) || (plainDigits(r.name) && m_matcher->inFigure(r.name));
+        m_text = list.name(row);
+        return m_matcher->inText(m_text) || (plainDigits(m_text) && m_matcher->inFigure(m_text));
     case ColumnKind::Rule:
         return list.hasOwnRule(row) && m_matcher->inText(describeRule(list.ownRule(row)));
     default:
@@ -152,6 +155,7 @@ bool SheetFinder::matches(int row, int column) const
 FindBar::FindBar(SheetModel& model, SheetView& table, QWidget* parent)
     : QWidget(parent), m_model(model), m_table(table), m_finder(model, this)
 {
+    m_finder.setColumnShown([this](int column) { return m_table.isShown(column); });
     setObjectName(QStringLiteral("findBar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
@@ -260,9 +264,8 @@ void FindBar::show(const QModelIndex& cell, bool wrapped)
 {
     m_table.selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect);
     static_cast<QAbstractItemView&>(m_table).scrollTo(cell); // past the total row too
-    const QString place = QStringLiteral("%1 行目の%2")
-                              .arg(cell.row() + 1)
-                              .arg(sheetColumns()[std::size_t(cell.column())].title);
+    const QString place =
+        QStringLiteral("%1 行目の%2").arg(cell.row() + 1).arg(m_model.column(cell.column()).title);
     say(wrapped ? (m_forward ? QStringLiteral("最後まで探したので、先頭から続けました: ")
                              : QStringLiteral("先頭まで探したので、最後から続けました: ")) +
                       place

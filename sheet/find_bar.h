@@ -3,9 +3,9 @@
 // Finding a cell in the sheet: Ctrl+F opens a bar under the table, as the
 // desktop's editors and browsers have it. What is typed is looked for from
 // the current cell on, row by row, in every column that holds the list's own
-// text and figures (氏名, 支給額, 金種指定 in words, and the source file's
-// columns the model shows), not in the pieces the sheet works out: a count
-// such as 3 would be on nearly every row. The match becomes the current
+// text and figures as shown (氏名, 支給額, 社員番号, 所属, 金種指定 in words,
+// and the file's other columns the user shows), not in the pieces the sheet
+// works out: a count such as 3 would be on nearly every row. The match becomes the current
 // cell, scrolled into view. Enter and F3 find the next, Shift+Enter and
 // Shift+F3 the one before, going round the list with a word that they did;
 // Esc closes the bar and leaves the keyboard on the match.
@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,8 +52,12 @@ public:
     void stop();
     bool searching() const { return m_timer.isActive(); }
     void setStepTime(std::chrono::milliseconds time) { m_stepTime = time; }
-    // The columns looked in, as the model's column table has them.
+    // The columns looked in, as the model's column table has them, when the
+    // last search started.
     const std::vector<int>& columns() const { return m_columns; }
+    // Which columns the user sees: the others are not looked in (all when
+    // not set).
+    void setColumnShown(std::function<bool(int)> shown) { m_shown = std::move(shown); }
 
 signals:
     // `wrapped`: the search went round the end (or the start) of the list.
@@ -65,6 +70,7 @@ private:
 
     const SheetModel& m_model;
     std::vector<int> m_columns;
+    std::function<bool(int)> m_shown;
     std::optional<batch::TextMatcher> m_matcher;
     QTimer m_timer;
     std::chrono::milliseconds m_stepTime = kStepTime;

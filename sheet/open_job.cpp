@@ -3,16 +3,20 @@
 #include "batch/byte_source.h"
 #include "batch/payroll_file.h"
 #include "batch/payroll_reader.h"
-#include "batch/text_records.h"
 #include "ui/toolkit.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace tallivo {
@@ -20,13 +24,44 @@ namespace {
 
 constexpr int kProgressSteps = 1000;
 constexpr std::size_t kPreviewRows = 12;
-// The most rows whose room is taken before reading; a longer list grows.
-constexpr std::int64_t kReservedRows = 2'000'000;
 // An input this long (some 300,000 rows of CSV; a workbook counts its
 // sheet's XML, some 70,000 rows) takes a while to read on any machine: its
 // progress shows at once, with the window, before the first bytes are read.
 // A shorter one shows it only if its read outlasts the delay.
 constexpr std::uint64_t kLongInput = std::uint64_t(8) << 20;
+
+// Windows' C library reads a file name in the ANSI code page, which holds few
+// Japanese names (none on a Western system): there the name goes as UTF-16.
+std::FILE* openForReading(const QString& path)
+{
+#ifdef _WIN32
+    return _wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb");
+#else
+    return std::fopen(QFile::encodeName(path).constData(), "rb");
+#endif
+}
+
+// The whole of a file, read at once: the list keeps it.
+std::shared_ptr<const std::string> readWhole(const QString& path, std::string& error)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(path), &std::fclose);
+    if (!file) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    auto bytes = std::make_shared<std::string>();
+    const qint64 size = QFileInfo(path).size();
+    if (size > 0)
+        bytes->reserve(std::size_t(size));
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        bytes->append(buffer, got);
+    if (std::ferror(file.get())) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    return bytes;
+}
 
 // Where a bad line is, for the list of them: a text file's line ("12"), a
 // workbook's cell ("[1月] D14").
@@ -37,113 +72,85 @@ QString placeText(std::string_view place)
     return toQString(std::string(place));
 }
 
+BadLine badLineOf(const batch::ReadProblem& problem)
+{
+    return {problem.line, toQString(problem.text), toQString(problem.reason),
+            placeText(problem.place), problem.totalLine};
+}
+
 // What one read on the worker thread gives back.
 struct Reading {
-    batch::ReadResult result;
-    std::vector<batch::PayrollEntry> entries;
+    batch::ListReading read;
     std::vector<BadLine> badLines;
-    long skipped = 0;
-    std::optional<CashRule> defaultRule;
-    std::optional<CashStock> stock;
-    QString paymentNote;
 };
 
 // Runs one pass of the reader on a worker thread, with the progress dialog
 // over the window until it is done or cancelled.
-Reading readOnWorker(QWidget* parent, batch::RecordSource& source, batch::ReadOptions options,
-                     bool inspectOnly, const QString& label, std::chrono::milliseconds delay,
-                     const batch::CashPartRule& cashPart = {})
+Reading readOnWorker(QWidget* parent, OpenInput& input, batch::ReadOptions options,
+                     bool inspectOnly, const QString& label, const OpenRequest& request)
 {
     Reading reading;
-    batch::SheetColumnsReader columns;
-    columns.prepare(options);
-    // Who is paid in cash and how much, as the file says; the sheet's rule
-    // for the cash part of a transfer unless the file splits the pay itself.
-    batch::PaymentSplitter splitter(batch::PaymentOptions{0, {}, {}, cashPart});
-    bool fileSplits = false;
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> total{0};
     std::atomic<bool> cancel{false};
-
-    batch::ReadEvents events;
-    events.progress = [&](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
+    auto progress = [&](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
         done.store(bytesDone, std::memory_order_relaxed);
         total.store(bytesTotal, std::memory_order_relaxed);
         return !cancel.load(std::memory_order_relaxed);
     };
-    if (!inspectOnly) {
-        events.shaped = [&](const batch::InputShape& shape) {
-            // Room for the rows at once, as many as the survey found
-            // records: growing the list as it is read would move every entry
-            // several times over.
-            reading.entries.reserve(std::size_t(
-                std::clamp<std::int64_t>(std::int64_t(shape.recordCount), 0, kReservedRows)));
-            std::string refusal;
-            if (!splitter.shape(shape, refusal)) {
-                splitter = batch::PaymentSplitter();
-                splitter.shape(shape, refusal);
-            }
-            fileSplits = splitter.cashColumn() || splitter.transferColumn() > 0;
-            reading.paymentNote = toQString(splitter.describe());
-        };
-        events.row = [&](const batch::PayrollRow& row) {
-            std::string problem;
-            std::optional<batch::PayrollEntry> entry = columns.take(row, problem);
-            std::optional<batch::PaySplit> split;
-            int column = 0;
-            if (entry && splitter.active() && !(split = splitter.split(row, problem, column)))
-                entry.reset();
-            if (!entry) {
-                reading.badLines.push_back({row.line, toQString(std::string(row.record)),
-                                            toQString(problem),
-                                            placeText(source.placeOf(row.line, column))});
-                return;
-            }
-            if (split) {
-                entry->amount = split->cash;
-                entry->transfer = split->transfer;
-                entry->way = split->way;
-                entry->fileSplit = fileSplits;
-            }
-            entry->name = joinedName(row.names);
-            reading.entries.push_back(std::move(*entry));
-        };
-        events.badLine = [&](const batch::ReadProblem& problem) {
-            reading.badLines.push_back({problem.line, toQString(problem.text),
-                                        toQString(problem.reason), placeText(problem.place),
-                                        problem.totalLine});
-        };
-        events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem&) {
-            if (reason != batch::SkipReason::Header)
-                ++reading.skipped;
-        };
-    }
 
     std::unique_ptr<QThread> worker(QThread::create([&] {
-        reading.result = inspectOnly ? batch::inspectTable(source, options, events)
-                                     : batch::readTable(source, options, events);
+        batch::ReadResult& result = reading.read.result;
+        if (!input.records && !input.bytes) {
+            std::string error;
+            input.bytes = readWhole(input.path, error);
+            if (!input.bytes) {
+                result.status = batch::ReadStatus::Unreadable;
+                result.error = error;
+                return;
+            }
+        }
+        const batch::ListOptions list{request.defaultRule, request.cashPart, progress};
+        if (inspectOnly) {
+            batch::SheetColumnsReader columns;
+            columns.prepare(options);
+            batch::ReadEvents events;
+            events.progress = progress;
+            if (input.records) {
+                result = batch::inspectTable(*input.records, options, events);
+            } else {
+                batch::MemoryBytes bytes(*input.bytes);
+                result = batch::inspectPayroll(bytes, options, events);
+            }
+        } else {
+            reading.read = input.records ? batch::readPayrollList(*input.records, options, list)
+                                         : batch::readPayrollList(input.bytes, options, list);
+        }
     }));
 
-    QProgressDialog progress(label, QStringLiteral("キャンセル"), 0, kProgressSteps, parent);
-    progress.setObjectName(QStringLiteral("openProgress"));
-    progress.setWindowTitle(QStringLiteral("読み込み中"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(int(delay.count()));
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    if (source.passSize() >= kLongInput)
-        progress.show();
+    QProgressDialog dialog(label, QStringLiteral("キャンセル"), 0, kProgressSteps, parent);
+    dialog.setObjectName(QStringLiteral("openProgress"));
+    dialog.setWindowTitle(QStringLiteral("読み込み中"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(int(request.progressDelay.count()));
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+    const std::uint64_t size = input.records ? input.records->passSize()
+                               : input.bytes ? input.bytes->size()
+                                             : std::uint64_t(QFileInfo(input.path).size());
+    if (size >= kLongInput)
+        dialog.show();
 
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &progress, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
         const std::uint64_t all = total.load(std::memory_order_relaxed);
         if (all > 0)
-            progress.setValue(int(done.load(std::memory_order_relaxed) * kProgressSteps / all));
+            dialog.setValue(int(done.load(std::memory_order_relaxed) * kProgressSteps / all));
     });
-    QObject::connect(&progress, &QProgressDialog::canceled, &loop,
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop,
                      [&] { cancel.store(true, std::memory_order_relaxed); });
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     poll.start();
@@ -151,9 +158,9 @@ Reading readOnWorker(QWidget* parent, batch::RecordSource& source, batch::ReadOp
     loop.exec();
     worker->wait();
     if (cancel.load())
-        reading.result.status = batch::ReadStatus::Cancelled;
-    reading.defaultRule = columns.defaultRule(reading.result.shape);
-    reading.stock = columns.stock(reading.result.shape);
+        reading.read.result.status = batch::ReadStatus::Cancelled;
+    for (const batch::ReadProblem& problem : reading.read.badLines)
+        reading.badLines.push_back(badLineOf(problem));
     return reading;
 }
 
@@ -199,28 +206,8 @@ QString failureText(const batch::ReadResult& result, const QString& name)
 
 } // namespace
 
-std::string joinedName(const std::vector<std::string>& names)
-{
-    std::string joined;
-    for (const std::string& name : names) {
-        if (name.empty())
-            continue;
-        if (!joined.empty())
-            joined += ' ';
-        joined += name;
-    }
-    return joined;
-}
-
-OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
+OpenOutcome readPayrollInput(QWidget* parent, OpenInput& input, const OpenRequest& request,
                              SheetPrompts& prompts)
-{
-    batch::TextRecords source(input, batch::Encoding::Auto);
-    return readPayrollInput(parent, source, request, prompts);
-}
-
-OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
-                             const OpenRequest& request, SheetPrompts& prompts)
 {
     OpenOutcome outcome;
     const QString label = QStringLiteral("「%1」を読み込んでいます…").arg(request.name);
@@ -239,43 +226,41 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
     };
 
     if (request.alwaysAskColumns) {
-        const Reading first =
-            readOnWorker(parent, source, options, true, label, request.progressDelay);
-        if (first.result.status == batch::ReadStatus::Cancelled) {
+        const Reading first = readOnWorker(parent, input, options, true, label, request);
+        if (first.read.result.status == batch::ReadStatus::Cancelled) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        const bool unclear = first.result.status == batch::ReadStatus::Refused &&
-                             first.result.shape.amountBasis == batch::AmountBasis::Unclear;
-        if (first.result.status != batch::ReadStatus::Done && !unclear) {
-            outcome.error = failureText(first.result, request.name);
+        const bool unclear = first.read.result.status == batch::ReadStatus::Refused &&
+                             first.read.result.shape.amountBasis == batch::AmountBasis::Unclear;
+        if (first.read.result.status != batch::ReadStatus::Done && !unclear) {
+            outcome.error = failureText(first.read.result, request.name);
             return outcome;
         }
-        if (!ask(first.result.shape)) {
+        if (!ask(first.read.result.shape)) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
     }
 
-    Reading reading = readOnWorker(parent, source, options, false, label, request.progressDelay,
-                                   request.cashPart);
+    Reading reading = readOnWorker(parent, input, options, false, label, request);
     // A table of several columns without a header that names them: the
     // columns read by default may be the wrong ones, so the user says; and
     // the same where several columns could be the amount.
-    const batch::InputShape& shape = reading.result.shape;
-    const bool unclear = reading.result.status == batch::ReadStatus::Refused &&
+    const batch::InputShape& shape = reading.read.result.shape;
+    const bool unclear = reading.read.result.status == batch::ReadStatus::Refused &&
                          shape.amountBasis == batch::AmountBasis::Unclear;
-    if (unclear || (reading.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
-                    !shape.columnsFromHeader && shape.fieldCount > 2)) {
+    if (unclear ||
+        (reading.read.result.status == batch::ReadStatus::Done && !request.alwaysAskColumns &&
+         !shape.columnsFromHeader && shape.fieldCount > 2)) {
         if (!ask(shape)) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
-        reading = readOnWorker(parent, source, options, false, label, request.progressDelay,
-                               request.cashPart);
+        reading = readOnWorker(parent, input, options, false, label, request);
     }
 
-    switch (reading.result.status) {
+    switch (reading.read.result.status) {
     case batch::ReadStatus::Done:
         break;
     case batch::ReadStatus::Cancelled:
@@ -283,7 +268,7 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
         return outcome;
     case batch::ReadStatus::Unreadable:
     case batch::ReadStatus::Refused:
-        outcome.error = failureText(reading.result, request.name);
+        outcome.error = failureText(reading.read.result, request.name);
         return outcome;
     }
 
@@ -293,18 +278,18 @@ OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
             return outcome;
         }
         if (!prompts.openWithoutBadLines(parent, request.name, reading.badLines,
-                                         long(reading.entries.size()))) {
+                                         long(reading.read.list.size()))) {
             outcome.status = OpenOutcome::Status::Cancelled;
             return outcome;
         }
     }
     outcome.status = OpenOutcome::Status::Opened;
-    outcome.entries = std::move(reading.entries);
-    outcome.skippedLines = reading.skipped;
-    outcome.defaultRule = reading.defaultRule;
-    outcome.stock = reading.stock;
-    outcome.shape = std::move(reading.result.shape);
-    outcome.paymentNote = std::move(reading.paymentNote);
+    outcome.list = std::move(reading.read.list);
+    outcome.skippedLines = reading.read.skipped;
+    outcome.defaultRule = reading.read.defaultRule;
+    outcome.stock = reading.read.stock;
+    outcome.shape = std::move(reading.read.result.shape);
+    outcome.paymentNote = toQString(reading.read.paymentNote);
     return outcome;
 }
 

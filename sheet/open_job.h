@@ -6,6 +6,7 @@
 // lines that could not be read are shown before anything is opened.
 
 #include "batch/cash_part.h"
+#include "batch/payroll_file.h"
 #include "batch/payroll_list.h"
 #include "batch/payroll_reader.h"
 #include "sheet/sheet_prompts.h"
@@ -20,9 +21,15 @@ class QWidget;
 
 namespace tallivo {
 
-namespace batch {
-class ByteSource;
-}
+// What is read: a paste's text, or a file, read whole on the worker (the
+// list keeps its bytes as its source); or a workbook's sheet, whose cells the
+// list keeps.
+struct OpenInput {
+    std::shared_ptr<const std::string> bytes; // read these when set
+    QString path;                             // else read this file
+    // Else read this (the caller keeps it), `path` being its workbook.
+    batch::RecordSource* records = nullptr;
+};
 
 struct OpenRequest {
     QString name;                           // for the dialogs: the file's name, or 貼り付け
@@ -32,6 +39,8 @@ struct OpenRequest {
     bool ownList = false;                   // the sheet's own copy: every row is a person's
     // A read quicker than this shows no progress dialog at all.
     std::chrono::milliseconds progressDelay{400};
+    // The rows are paid by it unless the file has a rule of its own.
+    CashRule defaultRule;
     // The cash part of a payment by transfer, for a file that gives only the
     // net pay (the sheet's setting).
     batch::CashPartRule cashPart;
@@ -40,7 +49,9 @@ struct OpenRequest {
 struct OpenOutcome {
     enum class Status { Opened, Cancelled, Failed };
     Status status = Status::Failed;
-    std::vector<batch::PayrollEntry> entries;
+    // The rows, with the settings the file came with and the file kept as
+    // their source.
+    batch::PayrollList list;
     QString error;
     std::optional<ColumnChoice> chosen; // the columns the user chose, to remember
     std::vector<BadLine> badLines;      // only with quiet: why it failed
@@ -56,15 +67,9 @@ struct OpenOutcome {
     QString paymentNote;
 };
 
-// `source` is read on a worker thread, as often as the columns are asked
-// for; the caller keeps it.
-OpenOutcome readPayrollInput(QWidget* parent, batch::RecordSource& source,
-                             const OpenRequest& request, SheetPrompts& prompts);
-// The same over CSV or TSV bytes, read from their start.
-OpenOutcome readPayrollInput(QWidget* parent, batch::ByteSource& input, const OpenRequest& request,
+// `input` is read on a worker thread, as often as the columns are asked
+// for; a file's bytes are kept in it.
+OpenOutcome readPayrollInput(QWidget* parent, OpenInput& input, const OpenRequest& request,
                              SheetPrompts& prompts);
-
-// The name cells of a row as one name.
-std::string joinedName(const std::vector<std::string>& names);
 
 } // namespace tallivo

@@ -138,8 +138,14 @@ void SheetClipboard::fillFrom(int row, int column, const std::vector<batch::Payr
             after.name = entries[i].name;
         if (amounts)
             after.amount = entries[i].amount;
-        if (rules)
+        if (rules) {
+            // A whole sheet: its 社員番号 and 所属 where it has them.
             after.rule = entries[i].rule;
+            if (!entries[i].id.empty())
+                after.id = entries[i].id;
+            if (!entries[i].department.empty())
+                after.department = entries[i].department;
+        }
         if (target < size)
             changes.push_back({target, m_model.list().entry(target), after});
         else
@@ -170,7 +176,7 @@ void SheetClipboard::paste()
     const QModelIndex current = m_table.currentIndex();
     const int row = current.isValid() ? current.row() : m_model.rowCount();
     const ColumnKind kind =
-        current.isValid() ? sheetColumns()[std::size_t(current.column())].kind : ColumnKind::Name;
+        current.isValid() ? m_model.column(current.column()).kind : ColumnKind::Name;
     const batch::PastePlan plan =
         batch::planPaste(toStdString(text), kind == ColumnKind::Name ? batch::PasteInto::Names
                                                                      : batch::PasteInto::Amounts);
@@ -209,7 +215,8 @@ void SheetClipboard::paste()
 void SheetClipboard::pasteSheet(const QString& text, int row)
 {
     const QByteArray utf8 = text.toUtf8();
-    batch::MemoryBytes input(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    OpenInput input{std::make_shared<const std::string>(utf8.constData(), std::size_t(utf8.size())),
+                    {}};
     OpenRequest request;
     request.name = QStringLiteral("貼り付けた表");
     request.quiet = true;
@@ -228,8 +235,9 @@ void SheetClipboard::pasteSheet(const QString& text, int row)
         emit refused(outcome.error);
     if (outcome.status != OpenOutcome::Status::Opened)
         return;
-    // A sheet copied whole brings its rows' rules along.
-    fillFrom(row, columnOf(ColumnKind::Name), outcome.entries, true, true,
+    // A sheet copied whole brings its rows' rules, 社員番号 and 所属 along.
+    const batch::PayrollList& pasted = outcome.list;
+    fillFrom(row, columnOf(ColumnKind::Name), pasted.entries(0, pasted.size()), true, true,
              QStringLiteral("貼り付け"), true);
 }
 
@@ -238,6 +246,8 @@ void SheetClipboard::clearCells()
     const int nameColumn = columnOf(ColumnKind::Name);
     const int amountColumn = columnOf(ColumnKind::Amount);
     const int ruleColumn = columnOf(ColumnKind::Rule);
+    const int idColumn = columnOf(ColumnKind::Id);
+    const int departmentColumn = columnOf(ColumnKind::Department);
     std::vector<RowChange> changes;
     QModelIndexList indexes = m_table.selectionModel()->selectedIndexes();
     if (indexes.isEmpty() && m_table.currentIndex().isValid())
@@ -245,13 +255,18 @@ void SheetClipboard::clearCells()
     std::map<int, batch::PayrollEntry> cleared;
     for (const QModelIndex& index : indexes) {
         if (index.column() != nameColumn && index.column() != amountColumn &&
-            index.column() != ruleColumn)
+            index.column() != ruleColumn && index.column() != idColumn &&
+            index.column() != departmentColumn)
             continue;
         auto [it, added] = cleared.try_emplace(index.row(), m_model.list().entry(index.row()));
         if (index.column() == nameColumn)
             it->second.name.clear();
         else if (index.column() == amountColumn)
             it->second.amount = 0;
+        else if (index.column() == idColumn)
+            it->second.id.clear();
+        else if (index.column() == departmentColumn)
+            it->second.department.clear();
         else
             it->second.rule = CashRule();
     }

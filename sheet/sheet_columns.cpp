@@ -10,6 +10,8 @@ const std::vector<SheetColumn>& sheetColumns()
             {ColumnKind::Name, QStringLiteral("氏名"), -1, 16},
             {ColumnKind::Amount, QStringLiteral("支給額"), -1, 12},
             {ColumnKind::Transfer, QStringLiteral("振込額"), -1, 12},
+            {ColumnKind::Id, QStringLiteral("社員番号"), -1, 9},
+            {ColumnKind::Department, QStringLiteral("所属"), -1, 10},
             {ColumnKind::Rule, QStringLiteral("金種指定"), -1, 20},
         };
         for (int slot = 0; slot < kSlotCount; ++slot) {

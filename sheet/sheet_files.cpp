@@ -40,12 +40,6 @@ bool startsAsWorkbook(std::FILE* input)
     return batch::fileSignature(std::string_view(head, got)) != batch::FileSignature::Other;
 }
 
-bool isWorkbookFile(const QString& path)
-{
-    const Result<batch::File> file = batch::openForReading(toStdString(path));
-    return file && startsAsWorkbook(file->get());
-}
-
 // A name the payroll list is written to as a workbook.
 bool isWorkbookName(const QString& path)
 {
@@ -114,7 +108,7 @@ QString SheetFiles::documentName() const
 void SheetFiles::setFile(const QString& path)
 {
     m_path = path;
-    m_mayOverwrite = true;
+    m_wroteWhole.reset();
     setWorksheets({}, {});
     m_autosave.setOriginalPath(path);
     emit pathChanged(path);
@@ -163,6 +157,7 @@ bool SheetFiles::open(const QString& path, bool askColumns, const QString& works
     request.name = name;
     request.alwaysAskColumns = askColumns;
     request.progressDelay = m_progressDelay;
+    request.defaultRule = rememberedDefaultRule();
     request.cashPart = m_model.settings().cashPart;
     // The last columns chosen: the amount's first, then the names'.
     const QStringList last = readSetting(settings::kSheetColumns).toStringList();
@@ -201,9 +196,8 @@ bool SheetFiles::open(const QString& path, bool askColumns, const QString& works
         request.name = QStringLiteral("%1 [%2]").arg(name, current);
     }
     m_busy = true;
-    batch::FileBytes bytes(input->get());
-    OpenOutcome outcome = sheet ? readPayrollInput(&m_window, *sheet, request, m_prompts)
-                                : readPayrollInput(&m_window, bytes, request, m_prompts);
+    OpenInput toRead{nullptr, path, sheet ? &*sheet : nullptr};
+    OpenOutcome outcome = readPayrollInput(&m_window, toRead, request, m_prompts);
     m_busy = false;
 
     if (outcome.chosen) {
@@ -222,27 +216,26 @@ bool SheetFiles::open(const QString& path, bool askColumns, const QString& works
     case OpenOutcome::Status::Opened:
         break;
     }
-    m_model.load(outcome.entries, {outcome.defaultRule.value_or(rememberedDefaultRule()),
-                                   outcome.stock, request.cashPart});
+    const int rows = outcome.list.size();
+    m_model.load(std::move(outcome.list), request.cashPart);
     m_undo.clear();
     m_autosave.discard();
     setFile(path);
-    QString message =
-        QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(outcome.entries.size());
+    QString message = QStringLiteral("「%1」を開きました（%2 人）。").arg(name).arg(rows);
     if (!current.isEmpty()) {
-        m_mayOverwrite = false;
         setWorksheets(worksheets, current);
         message = QStringLiteral("「%1」のシート「%2」を開きました（%3 人）。")
                       .arg(name, current)
-                      .arg(outcome.entries.size());
+                      .arg(rows);
     }
     writeSetting(settings::kSheetFolder, QFileInfo(path).absolutePath());
     if (outcome.skippedLines > 0)
         message +=
             QStringLiteral("表題や合計の %1 行は読み飛ばしました。").arg(outcome.skippedLines);
+    message += QStringLiteral("支給額: ") + toQString(batch::describeAmountColumn(outcome.shape));
     // Which rows were taken as cash, and why.
     if (!outcome.paymentNote.isEmpty())
-        message += outcome.paymentNote + QStringLiteral("。") +
+        message += QStringLiteral("。") + outcome.paymentNote + QStringLiteral("。") +
                    toQString(batch::describePaymentTally(m_model.payments())) +
                    QStringLiteral("。");
     emit told(message);
@@ -253,24 +246,54 @@ bool SheetFiles::open(const QString& path, bool askColumns, const QString& works
 
 bool SheetFiles::restore(const RecoveredSheet& sheet)
 {
-    const Result<batch::File> input = batch::openForReading(toStdString(sheet.dataPath));
-    if (!input)
+    auto failed = [&] {
+        m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
         return false;
+    };
     OpenRequest request;
     request.name = QStringLiteral("自動保存");
     request.quiet = true;
     request.ownList = true;
-    batch::FileBytes bytes(input->get());
-    const OpenOutcome outcome = readPayrollInput(&m_window, bytes, request, m_prompts);
-    if (outcome.status != OpenOutcome::Status::Opened) {
-        m_prompts.tellError(&m_window, QStringLiteral("自動保存した内容を読めませんでした。"));
-        return false;
+    request.defaultRule = sheet.defaultRule;
+    request.cashPart = m_model.settings().cashPart;
+    OpenInput input{nullptr, sheet.dataPath};
+    OpenOutcome outcome = readPayrollInput(&m_window, input, request, m_prompts);
+    if (outcome.status != OpenOutcome::Status::Opened)
+        return failed();
+    // A sheet read from a file: its rows go back to their records in the copy
+    // of the file kept beside them, so that a save still writes that file.
+    std::shared_ptr<const batch::SourceFile> original;
+    if (!sheet.sourcePath.isEmpty()) {
+        std::string error;
+        QFile file(sheet.sourcePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return failed();
+        const QByteArray bytes = file.readAll();
+        original = batch::SourceFile::deserialize(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())), error);
+        if (!original)
+            return failed();
     }
-    m_model.load(outcome.entries, {outcome.defaultRule.value_or(sheet.defaultRule), outcome.stock,
-                                   m_model.settings().cashPart});
+    const batch::PayrollList& kept = outcome.list;
+    std::vector<batch::PayrollEntry> entries = kept.entries(0, kept.size());
+    const batch::SourceFile* copy = kept.source().get();
+    const int recordColumn = copy ? copy->columnTitled(batch::kRecordTitle) : 0;
+    for (int index = 0; index < kept.size(); ++index) {
+        batch::PayrollEntry& entry = entries[std::size_t(index)];
+        entry.record = 0;
+        if (original)
+            entry.fileSplit = original->pay.split;
+        if (original && recordColumn > 0) {
+            const std::string cell = copy->cell(kept.record(index), recordColumn);
+            const unsigned long record = cell.empty() ? 0 : std::stoul(cell);
+            entry.record = record <= original->recordCount() ? std::uint32_t(record) : 0;
+        }
+    }
+    m_model.load(entries, {kept.defaultRule(), kept.stock(), m_model.settings().cashPart},
+                 original);
     m_undo.clear();
     m_path = sheet.originalPath;
-    m_mayOverwrite = m_path.isEmpty() || !isWorkbookFile(m_path);
+    m_wroteWhole.reset();
     setWorksheets({}, {});
     emit pathChanged(m_path);
     // Not saved yet: the title says so, and the copy stays until it is.
@@ -278,7 +301,7 @@ bool SheetFiles::restore(const RecoveredSheet& sheet)
     m_window.setWindowModified(true);
     m_autosave.adopt(sheet);
     emit told(QStringLiteral("自動保存した内容を復元しました（%1 人）。保存するまで残ります。")
-                  .arg(outcome.entries.size()));
+                  .arg(entries.size()));
     return true;
 }
 
@@ -298,41 +321,77 @@ bool SheetFiles::writeTo(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-bool SheetFiles::savePayroll(const QString& path, batch::FileEncoding encoding)
+bool SheetFiles::savePayroll(const QString& path, batch::SaveEncoding encoding, bool overFile)
 {
-    QByteArray bytes;
+    const batch::PayrollList& list = m_model.list();
+    std::string bytes;
     if (isWorkbookName(path)) {
-        const Result<std::string> book =
-            batch::payrollListWorkbook(m_model.list(), batch::accountName());
+        Result<std::string> book = batch::payrollListWorkbook(list, batch::accountName());
         if (!book) {
             m_prompts.tellError(&m_window, QStringLiteral("ブックを作れませんでした：%1。"
                                                           "何も保存していません。")
                                                .arg(toQString(book.error().reason)));
             return false;
         }
-        bytes = bytesOf(*book);
+        bytes = std::move(book).value();
     } else {
-        const batch::EncodedFile file = batch::payrollFile(m_model.list(), encoding);
+        batch::EncodedFile file = batch::sourcePayrollFile(list, encoding);
         if (!file.ok()) {
-            const batch::PayrollListRow& row = m_model.list().row(file.unencodableRow);
-            m_prompts.tellError(
-                &m_window,
-                QStringLiteral("%1 行目の氏名「%2」の文字%3は Shift_JIS では書けません。"
-                               "何も保存していません。")
-                    .arg(file.unencodableRow + 1)
-                    .arg(toQString(row.name),
-                         toQString(batch::describeCharacter(file.unencodableCharacter))));
-            m_table.setCurrentIndex(m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
-            return false;
+            const QString into = encoding == batch::SaveEncoding::Utf8Bom
+                                     ? QStringLiteral("UTF-8")
+                                     : QStringLiteral("Shift_JIS (CP932)");
+            QString text;
+            if (!file.refusal.empty()) {
+                text = toQString(file.refusal) + QStringLiteral("。");
+            } else if (file.unencodableRow >= 0) {
+                text =
+                    QStringLiteral("%1 行目の氏名「%2」の文字%3は %4 では書けません。")
+                        .arg(file.unencodableRow + 1)
+                        .arg(toQString(list.name(file.unencodableRow)),
+                             toQString(batch::describeCharacter(file.unencodableCharacter)), into);
+                m_table.setCurrentIndex(
+                    m_model.index(file.unencodableRow, columnOf(ColumnKind::Name)));
+            } else {
+                text =
+                    QStringLiteral("ファイルの行にある文字%1は %2 では書けません。")
+                        .arg(toQString(batch::describeCharacter(file.unencodableCharacter)), into);
+            }
+            if (encoding != batch::SaveEncoding::AsSource) {
+                m_prompts.tellError(&m_window, text + QStringLiteral("何も保存していません。"));
+                return false;
+            }
+            // Written as it is, the file would lose what the user typed.
+            if (!m_prompts.offerSaveAs(
+                    &m_window,
+                    text + QStringLiteral("名前を付けて保存すると、UTF-8 で、どの列もそのまま"
+                                          "保存します。")))
+                return false;
+            if (!overFile)
+                return savePayroll(path, batch::SaveEncoding::Utf8Bom, false);
+            return saveAs(batch::SaveEncoding::Utf8Bom);
         }
-        bytes = bytesOf(file.bytes);
+        bytes = std::move(file.bytes);
     }
-    if (!writeTo(path, bytes))
+    if (!writeTo(path, bytesOf(bytes)))
         return false;
     m_undo.setClean();
     m_autosave.discard();
     setFile(path);
-    emit told(QStringLiteral("「%1」に保存しました。").arg(documentName()));
+    if (list.source() && !list.source()->faithful())
+        m_wroteWhole = encoding;
+    QString message = QStringLiteral("「%1」に保存しました。").arg(documentName());
+    // The file's own total lines are its package's figures: kept as they
+    // were, and the user told when the rows no longer add up to them.
+    if (const batch::SourceFile* source = list.source().get(); source && source->passedLines > 0) {
+        std::int64_t total = 0;
+        for (int index = 0; index < list.size(); ++index)
+            total += list.amount(index);
+        if (total != source->openedTotal)
+            message += QStringLiteral("ファイルの合計などの %1 行は元のままです。"
+                                      "支給額を変えたので、その金額とは合いません。")
+                           .arg(source->passedLines);
+    }
+    emit told(message);
     return true;
 }
 
@@ -343,19 +402,41 @@ QString SheetFiles::askSavePath(const QString& suggested, FileKind kind)
 
 bool SheetFiles::save()
 {
-    if (m_path.isEmpty() || !m_mayOverwrite)
+    if (m_path.isEmpty())
         return saveAs();
-    return savePayroll(m_path, batch::FileEncoding::Utf8Bom);
+    const batch::SourceFile* source = m_model.list().source().get();
+    // A file the sheet wrote whole under a name of its own is written so again.
+    if (m_wroteWhole)
+        return savePayroll(m_path, *m_wroteWhole, true);
+    if (source && !source->faithful()) {
+        // Its bytes are not the file's: writing over it would change it whole.
+        const QString what = source->origin() == batch::SourceFile::Origin::Workbook
+                                 ? QStringLiteral("Excel ブック")
+                                 : QStringLiteral("UTF-16 のテキスト");
+        if (!m_prompts.offerSaveAs(&m_window,
+                                   QStringLiteral("「%1」は%2なので、上書き保存では書き換えません。"
+                                                  "名前を付けて保存すると、CSV か Excel ブックに、"
+                                                  "どの列もそのまま保存します。")
+                                       .arg(documentName(), what)))
+            return false;
+        return saveAs(batch::SaveEncoding::Utf8Bom);
+    }
+    return savePayroll(m_path, batch::SaveEncoding::AsSource, true);
 }
 
-bool SheetFiles::saveAs()
+bool SheetFiles::saveAs(batch::SaveEncoding encoding)
 {
-    const bool ownFile = !m_path.isEmpty() && m_mayOverwrite;
-    const QString path =
-        askSavePath(ownFile ? m_path : besideFile(QStringLiteral(".csv")), FileKind::Payroll);
+    const batch::SourceFile* source = m_model.list().source().get();
+    const bool workbook = source && source->origin() == batch::SourceFile::Origin::Workbook;
+    QString suggested = m_path.isEmpty() ? besideFile(QStringLiteral(".csv")) : m_path;
+    if (workbook || (source && !source->faithful()))
+        suggested = besideFile(QStringLiteral(".csv"));
+    const QString path = askSavePath(suggested, FileKind::Payroll);
     if (path.isEmpty())
         return false;
-    if (!m_mayOverwrite && sameFile(path, m_path)) {
+    // Never over the workbook the list came from, whose formatting, formulas
+    // and other sheets a rewrite of its list would lose.
+    if (workbook && sameFile(path, m_path)) {
         m_prompts.tellError(
             &m_window, QStringLiteral("「%1」は開いたブックそのものです。書式や数式、"
                                       "ほかのシートが失われるため、このブックには保存しません。"
@@ -363,7 +444,9 @@ bool SheetFiles::saveAs()
                            .arg(QFileInfo(path).fileName()));
         return false;
     }
-    return savePayroll(path, batch::FileEncoding::Utf8Bom);
+    if (source && !source->faithful())
+        encoding = batch::SaveEncoding::Utf8Bom;
+    return savePayroll(path, encoding, false);
 }
 
 bool SheetFiles::saveShiftJis()
@@ -372,7 +455,7 @@ bool SheetFiles::saveShiftJis()
         askSavePath(besideFile(QStringLiteral("_sjis.csv")), FileKind::PayrollShiftJis);
     if (path.isEmpty())
         return false;
-    return savePayroll(path, batch::FileEncoding::Cp932);
+    return savePayroll(path, batch::SaveEncoding::Cp932, false);
 }
 
 bool SheetFiles::exportKinshuTable()

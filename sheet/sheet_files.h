@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 class QMenu;
 class QMimeData;
@@ -69,8 +70,12 @@ public:
     const QStringList& worksheets() const { return m_worksheets; }
     const QString& worksheet() const { return m_worksheet; }
     bool restore(const RecoveredSheet& sheet);
+    // Over the sheet's file, as it was: its columns, encoding and lines
+    // (batch::sourcePayrollFile); a sheet of its own in UTF-8.
     bool save();
-    bool saveAs();
+    // In the sheet's file's form (AsSource), or as asked; a name ending in
+    // .xlsx gets a workbook.
+    bool saveAs(batch::SaveEncoding encoding = batch::SaveEncoding::AsSource);
     bool saveShiftJis();
     bool exportKinshuTable();
 
@@ -87,7 +92,9 @@ signals:
 private:
     bool writeTo(const QString& path, const QByteArray& bytes);
     // As CSV in `encoding`, or as a workbook when the name ends in .xlsx.
-    bool savePayroll(const QString& path, batch::FileEncoding encoding);
+    // `overFile`: the sheet's own file, which a write that would lose what
+    // the user typed leaves for a save under another name.
+    bool savePayroll(const QString& path, batch::SaveEncoding encoding, bool overFile);
     void setWorksheets(QStringList names, const QString& current);
     void addRecentFile(const QString& path);
     // The file the user chose to save to, with `.csv` when typed without a
@@ -101,10 +108,11 @@ private:
     Autosave& m_autosave;
     SheetPrompts& m_prompts;
     QString m_path;
-    // 上書き保存 may write over the file: never over a workbook the sheet was
-    // opened from, whose formatting, formulas and other sheets a rewrite of
-    // its list would lose (名前を付けて保存 is asked for instead).
-    bool m_mayOverwrite = true;
+    // The file at m_path is one the sheet wrote whole from a source it does
+    // not hold the bytes of (a workbook's sheet saved under another name):
+    // 上書き保存 writes it so again, in the same encoding, never over the
+    // source itself.
+    std::optional<batch::SaveEncoding> m_wroteWhole;
     QStringList m_worksheets;
     QString m_worksheet;
     bool m_busy = false;

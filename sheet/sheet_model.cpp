@@ -1,5 +1,6 @@
 #include "sheet/sheet_model.h"
 
+#include "batch/payroll_file.h"
 #include "sheet/rule_dialog.h"
 #include "sheet/sheet_commands.h"
 #include "ui/toolkit.h"
@@ -24,11 +25,6 @@ constexpr int kRowsPerWork = 64;
 const QColor kUnpaidInk(0xB0, 0x1C, 0x1C);
 const QColor kUnpaidGround(0xFB, 0xE4, 0xE4);
 const QColor kLegalTenderInk(0xA8, 0x55, 0x00);
-
-const SheetColumn& columnAt(int column)
-{
-    return sheetColumns()[std::size_t(column)];
-}
 
 bool nisenCell(const SheetColumn& column)
 {
@@ -107,18 +103,36 @@ int SheetModel::rowCount(const QModelIndex& parent) const
 
 int SheetModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(sheetColumns().size());
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
 QVariant SheetModel::display(const QModelIndex& index) const
 {
-    const batch::PayrollListRow& row = m_list.row(index.row());
-    const SheetColumn& column = columnAt(index.column());
+    const SheetColumn& column = this->column(index.column());
+    switch (column.kind) {
+    case ColumnKind::Name:
+        return toQString(m_list.name(index.row()));
+    case ColumnKind::Id:
+        return toQString(m_list.id(index.row()));
+    case ColumnKind::Department:
+        return toQString(m_list.department(index.row()));
+    case ColumnKind::Source: {
+        const std::uint32_t record = m_list.record(index.row());
+        return record != 0 ? toQString(m_list.source()->cell(record, column.sourceColumn))
+                           : QString();
+    }
+    default:
+        break;
+    }
+    const batch::PayrollListRow row = m_list.row(index.row());
     switch (column.kind) {
     case ColumnKind::Number:
         return QString::number(index.row() + 1);
     case ColumnKind::Name:
-        return toQString(row.name);
+    case ColumnKind::Id:
+    case ColumnKind::Department:
+    case ColumnKind::Source:
+        return {};
     case ColumnKind::Amount:
         return groupedFigure(row.amount);
     case ColumnKind::Transfer:
@@ -139,11 +153,11 @@ QVariant SheetModel::display(const QModelIndex& index) const
 QVariant SheetModel::toolTip(const QModelIndex& index) const
 {
     const int r = index.row();
-    const batch::PayrollListRow& row = m_list.row(r);
+    const batch::PayrollListRow row = m_list.row(r);
     QStringList lines;
     if (m_list.isPending(r))
         lines << QStringLiteral("在庫から払う順に計算し直しています…");
-    if (columnAt(index.column()).kind == ColumnKind::Rule)
+    if (column(index.column()).kind == ColumnKind::Rule)
         lines << (m_list.hasOwnRule(r)
                       ? QStringLiteral("金種指定: ") + ruleInWords(m_list.ownRule(r))
                       : QStringLiteral("シートの既定: ") + ruleInWords(m_list.defaultRule()));
@@ -177,13 +191,15 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_list.size())
         return {};
-    const SheetColumn& column = columnAt(index.column());
+    const SheetColumn& column = this->column(index.column());
+    const bool text = column.kind == ColumnKind::Name || column.kind == ColumnKind::Rule ||
+                      column.kind == ColumnKind::Department || column.kind == ColumnKind::Source;
     switch (role) {
     case Qt::DisplayRole:
         return display(index);
     case Qt::EditRole:
         if (column.kind == ColumnKind::Amount || column.kind == ColumnKind::Transfer) {
-            const batch::PayrollListRow& row = m_list.row(index.row());
+            const batch::PayrollListRow row = m_list.row(index.row());
             const Amount amount = column.kind == ColumnKind::Amount ? row.amount : row.transfer;
             return amount == 0 ? QString() : groupedFigure(amount);
         }
@@ -194,14 +210,18 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleDescriptionRole: // why a row is red or amber, heard as it is seen
         return toolTip(index);
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(
-            column.kind == ColumnKind::Name || column.kind == ColumnKind::Rule ? kTextAlignment
-                                                                               : kFigureAlignment);
+        if (column.kind == ColumnKind::Source) {
+            // The file's figures (基本給, 控除合計) read as figures do.
+            const QString cell = display(index).toString();
+            return QVariant::fromValue(
+                !cell.isEmpty() && readCellAmount(cell).amount ? kFigureAlignment : kTextAlignment);
+        }
+        return QVariant::fromValue(text || column.kind == ColumnKind::Id ? kTextAlignment
+                                                                         : kFigureAlignment);
     case Qt::FontRole:
-        return column.kind == ColumnKind::Name || column.kind == ColumnKind::Rule ? m_nameFont
-                                                                                  : m_figureFont;
+        return text ? m_nameFont : m_figureFont;
     case Qt::ForegroundRole: {
-        const batch::PayrollListRow& row = m_list.row(index.row());
+        const batch::PayrollListRow row = m_list.row(index.row());
         if (nisenCell(column) && nisenColumnOff())
             return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         if (m_list.isPending(index.row()))
@@ -234,7 +254,8 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
     }
     if (section < 0 || section >= columnCount())
         return {};
-    const SheetColumn& column = columnAt(section);
+    const SheetColumn& column = this->column(section);
+    const batch::SourceFile* source = m_list.source().get();
     switch (role) {
     case Qt::DisplayRole:
         // Beside the transfer, the envelope's figure is the cash part.
@@ -242,6 +263,25 @@ QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int ro
             return QStringLiteral("現金支給額");
         return column.title;
     case Qt::ToolTipRole:
+        if (column.kind == ColumnKind::Amount && source)
+            return QStringLiteral("支給額として読んだ列: ") +
+                   toQString(batch::describeAmountColumn(source->shape()));
+        if (column.kind == ColumnKind::Id || column.kind == ColumnKind::Department) {
+            const int file = column.kind == ColumnKind::Id ? source ? source->shape().idColumn : 0
+                             : source                      ? source->shape().departmentColumn
+                                                           : 0;
+            QString tip = column.kind == ColumnKind::Id
+                              ? QStringLiteral("社員番号。所属でまとめた小計や印刷に使います。")
+                              : QStringLiteral("所属。所属別の小計と印刷でまとめる単位です。");
+            if (file > 0)
+                tip += QStringLiteral("ファイルの %1 列目「%2」")
+                           .arg(file)
+                           .arg(toQString(source->title(file)));
+            return tip;
+        }
+        if (column.kind == ColumnKind::Source)
+            return QStringLiteral("ファイルの %1 列目。上書き保存でもそのまま残ります。")
+                .arg(column.sourceColumn);
         if (column.kind == ColumnKind::Transfer)
             return QStringLiteral("振込で払う分。封筒に入れるのは左の現金支給額だけです。");
         if (column.kind == ColumnKind::Count) {
@@ -266,9 +306,9 @@ Qt::ItemFlags SheetModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    const ColumnKind kind = columnAt(index.column()).kind;
+    const ColumnKind kind = column(index.column()).kind;
     if (kind == ColumnKind::Name || kind == ColumnKind::Amount || kind == ColumnKind::Transfer ||
-        kind == ColumnKind::Rule)
+        kind == ColumnKind::Rule || kind == ColumnKind::Id || kind == ColumnKind::Department)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
@@ -280,10 +320,18 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
     const int row = index.row();
     RowChange change{row, m_list.entry(row), m_list.entry(row)};
     QString what;
-    switch (columnAt(index.column()).kind) {
+    switch (column(index.column()).kind) {
     case ColumnKind::Name:
         change.after.name = toStdString(value.toString());
         what = QStringLiteral("氏名の変更");
+        break;
+    case ColumnKind::Id:
+        change.after.id = toStdString(value.toString().trimmed());
+        what = QStringLiteral("社員番号の変更");
+        break;
+    case ColumnKind::Department:
+        change.after.department = toStdString(value.toString().trimmed());
+        what = QStringLiteral("所属の変更");
         break;
     case ColumnKind::Rule: {
         const RuleReading reading = readRuleText(toStdString(value.toString()));
@@ -303,7 +351,7 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
             emit editRefused(read.refusal);
             return false;
         }
-        if (columnAt(index.column()).kind == ColumnKind::Transfer) {
+        if (column(index.column()).kind == ColumnKind::Transfer) {
             change.after.transfer = *read.amount;
             what = QStringLiteral("振込額の変更");
         } else {
@@ -327,15 +375,21 @@ bool SheetModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 std::string SheetModel::copyText(int row, int column) const
 {
-    const batch::PayrollListRow& r = m_list.row(row);
-    const SheetColumn& c = columnAt(column);
+    const batch::PayrollListRow r = m_list.row(row);
+    const SheetColumn& c = this->column(column);
     if (nisenCell(c) && nisenColumnOff())
         return "-";
     switch (c.kind) {
     case ColumnKind::Number:
         return std::to_string(row + 1);
     case ColumnKind::Name:
-        return r.name;
+        return m_list.name(row);
+    case ColumnKind::Id:
+        return m_list.id(row);
+    case ColumnKind::Department:
+        return m_list.department(row);
+    case ColumnKind::Source:
+        return r.record != 0 ? m_list.source()->cell(r.record, c.sourceColumn) : std::string();
     case ColumnKind::Amount:
         return std::to_string(r.amount);
     case ColumnKind::Transfer:
@@ -352,7 +406,7 @@ std::string SheetModel::copyText(int row, int column) const
 
 std::string SheetModel::shownText(int row, int column) const
 {
-    if (columnAt(column).kind == ColumnKind::Rule)
+    if (this->column(column).kind == ColumnKind::Rule)
         return describeRule(m_list.ownRule(row));
     return copyText(row, column);
 }
@@ -444,19 +498,58 @@ void SheetModel::assign(const std::vector<batch::PayrollEntry>& entries)
 }
 
 void SheetModel::load(const std::vector<batch::PayrollEntry>& entries,
-                      const SheetSettings& settings)
+                      const SheetSettings& settings,
+                      std::shared_ptr<const batch::SourceFile> source)
 {
     beginResetModel();
     // The settings first, on no rows: the rows are then paid once.
-    m_list.clear();
+    m_list.setSource(std::move(source));
     m_list.setDefaultRule(settings.defaultRule);
     m_list.setStock(settings.stock);
     m_cashPart = settings.cashPart;
     m_list.assign(entries);
+    rebuildColumns();
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     emit settingsChanged();
     serve();
+}
+
+void SheetModel::load(batch::PayrollList list, const batch::CashPartRule& cashPart)
+{
+    beginResetModel();
+    m_list = std::move(list);
+    m_cashPart = cashPart;
+    rebuildColumns();
+    endResetModel();
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    emit settingsChanged();
+    serve();
+}
+
+void SheetModel::rebuildColumns()
+{
+    m_columns = sheetColumns();
+    const batch::SourceFile* source = m_list.source().get();
+    if (!source)
+        return;
+    const batch::InputShape& shape = source->shape();
+    const int width = std::max(shape.fieldCount, int(shape.headerCells.size()));
+    for (int c = 1; c <= width && !shape.oneAmountPerLine; ++c) {
+        const bool taken = c == shape.amountColumn || c == shape.idColumn ||
+                           c == shape.departmentColumn ||
+                           std::find(shape.nameColumns.begin(), shape.nameColumns.end(), c) !=
+                               shape.nameColumns.end();
+        const QString title = toQString(source->title(c)).trimmed();
+        const bool sheetOwn = title == toQString(std::string(batch::kRuleTitle)) ||
+                              title == toQString(std::string(batch::kDefaultRuleTitle)) ||
+                              title == toQString(std::string(batch::kStockTitle));
+        if (taken || sheetOwn)
+            continue;
+        SheetColumn column{ColumnKind::Source,
+                           title.isEmpty() ? QStringLiteral("%1 列目").arg(c) : title, -1, 10, c};
+        m_columns.push_back(column);
+    }
 }
 
 void SheetModel::applySettings(const SheetSettings& settings)
@@ -476,7 +569,7 @@ std::vector<RowChange> SheetModel::cashPartChanges(const batch::CashPartRule& ru
 {
     std::vector<RowChange> changes;
     for (int r = 0; r < m_list.size(); ++r) {
-        const batch::PayrollListRow& row = m_list.row(r);
+        const batch::PayrollListRow row = m_list.row(r);
         if (row.fileSplit || row.way == batch::PaymentWay::Cash)
             continue;
         const batch::PaySplit split = batch::splitByRule(row.amount + row.transfer, row.way, rule);
@@ -541,7 +634,8 @@ void SheetModel::settle()
                  m_list.rowsOverLegalTender(),
                  m_list.rowsKeptToTheCoinLimit(),
                  hasPayments ? m_list.payments() : batch::PaymentTally{},
-                 hasPayments};
+                 hasPayments,
+                 m_list.people()};
     if (hadPayments != m_settled.hasPayments)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     emit servingProgress(rowCount(), rowCount());
@@ -557,6 +651,9 @@ TotalsModel::TotalsModel(const SheetModel& sheet, QObject* parent)
     : QAbstractTableModel(parent), m_sheet(sheet)
 {
     connect(&sheet, &SheetModel::totalsChanged, this, &TotalsModel::refresh);
+    // A list of another file brings other columns: the row follows them.
+    connect(&sheet, &QAbstractItemModel::modelAboutToBeReset, this, &TotalsModel::beginResetModel);
+    connect(&sheet, &QAbstractItemModel::modelReset, this, &TotalsModel::endResetModel);
 }
 
 void TotalsModel::refresh()
@@ -571,24 +668,26 @@ int TotalsModel::rowCount(const QModelIndex& parent) const
 
 int TotalsModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(sheetColumns().size());
+    return parent.isValid() ? 0 : m_sheet.columnCount();
 }
 
 QVariant TotalsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const batch::PayrollList& list = m_sheet.list();
     const WideTally& tally = m_sheet.shownTally();
-    const SheetColumn& column = columnAt(index.column());
+    const SheetColumn& column = m_sheet.column(index.column());
     switch (role) {
     case Qt::DisplayRole:
         switch (column.kind) {
         case ColumnKind::Number:
         case ColumnKind::Rule:
+        case ColumnKind::Id:
+        case ColumnKind::Department:
+        case ColumnKind::Source:
             return QString();
         case ColumnKind::Name:
-            return QStringLiteral("合計（%1 人）").arg(list.people());
+            return QStringLiteral("合計（%1 人）").arg(m_sheet.people());
         case ColumnKind::Amount:
             return groupedFigure(tally.totalAmount());
         case ColumnKind::Transfer:
@@ -638,12 +737,15 @@ QVariant TotalsModel::headerData(int section, Qt::Orientation orientation, int r
 std::string TotalsModel::copyText(int column) const
 {
     const WideTally& tally = m_sheet.shownTally();
-    const SheetColumn& c = columnAt(column);
+    const SheetColumn& c = m_sheet.column(column);
     if (nisenCell(c) && m_sheet.nisenColumnOff())
         return "-";
     switch (c.kind) {
     case ColumnKind::Number:
     case ColumnKind::Rule:
+    case ColumnKind::Id:
+    case ColumnKind::Department:
+    case ColumnKind::Source:
         return {};
     case ColumnKind::Name:
         return "合計";

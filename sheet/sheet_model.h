@@ -70,6 +70,9 @@ public:
     explicit SheetModel(QObject* parent = nullptr);
 
     const batch::PayrollList& list() const { return m_list; }
+    // The sheet's columns, then the other columns of the file it was read from.
+    const std::vector<SheetColumn>& columns() const { return m_columns; }
+    const SheetColumn& column(int column) const { return m_columns[std::size_t(column)]; }
     void setUndoStack(QUndoStack* stack) { m_undo = stack; }
     QUndoStack* undoStack() const { return m_undo; }
     void setFonts(const QFont& names, const QFont& figures);
@@ -97,8 +100,12 @@ public:
     // The rows in a new order: row `at` becomes the row that was order[at].
     void permuteRows(const std::vector<int>& order);
     void assign(const std::vector<batch::PayrollEntry>& entries);
-    // A list read from a file: its rows and the settings it came with.
-    void load(const std::vector<batch::PayrollEntry>& entries, const SheetSettings& settings);
+    // A list of the sheet's own: its rows and the settings it came with, and
+    // the file they keep their records in (none for a typed list).
+    void load(const std::vector<batch::PayrollEntry>& entries, const SheetSettings& settings,
+              std::shared_ptr<const batch::SourceFile> source = nullptr);
+    // A list read from a file, with its settings and its source (readPayrollList).
+    void load(batch::PayrollList list, const batch::CashPartRule& cashPart);
 
     SheetSettings settings() const { return {m_list.defaultRule(), m_list.stock(), m_cashPart}; }
     // The rows' new cash and transfer under another cash part rule: those the
@@ -107,6 +114,8 @@ public:
     // Who is paid how, as of the last change; and whether any row says.
     const batch::PaymentTally& payments() const { return m_settled.payments; }
     bool hasPayments() const { return m_settled.hasPayments; }
+    // The rows that are people (batch::PayrollList::isPerson), as last settled.
+    int people() const { return m_settled.people; }
     void applySettings(const SheetSettings& settings);
 
     // Paying rows again after a change to a list with a stock.
@@ -143,6 +152,7 @@ private:
         std::int64_t coinLimitRows = 0;
         batch::PaymentTally payments;
         bool hasPayments = false;
+        int people = 0;
     };
 
     QVariant display(const QModelIndex& index) const;
@@ -152,8 +162,10 @@ private:
     void step();
     void settle();
     void rowsChanged(int first, int last);
+    void rebuildColumns();
 
     batch::PayrollList m_list;
+    std::vector<SheetColumn> m_columns = sheetColumns();
     QUndoStack* m_undo = nullptr;
     QFont m_nameFont;
     QFont m_figureFont;

@@ -12,8 +12,8 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
         report.bankOrder = list.bankOrder();
     report.reserve(std::size_t(list.size()));
     for (int index = 0; index < list.size(); ++index) {
-        const batch::PayrollListRow& row = list.row(index);
-        if (batch::isBlankRow(row))
+        const batch::PayrollListRow row = list.row(index);
+        if (!list.isPerson(index))
             continue;
         if (row.status == batch::RowStatus::Unpayable) {
             ++out.unpayableRows;
@@ -25,7 +25,9 @@ SheetReport sheetReport(const batch::PayrollList& list, std::chrono::year_month_
         // The sheet's own row numbers, so a row left off shows as a gap.
         print::ReportRow printed;
         printed.number = index + 1;
-        printed.names = {row.name};
+        printed.names = {list.name(index)};
+        printed.id = list.id(index);
+        printed.group = list.department(index);
         printed.amount = row.amount;
         printed.breakdown = row.breakdown;
         printed.transfer = row.transfer;

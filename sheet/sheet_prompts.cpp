@@ -142,4 +142,18 @@ void SystemPrompts::tellError(QWidget* parent, const QString& text)
     box.exec();
 }
 
+bool SystemPrompts::offerSaveAs(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tallivo 一括計算"), text,
+                    QMessageBox::NoButton, parent);
+    box.setInformativeText(QStringLiteral("元のファイルには何も書いていません。"));
+    QPushButton* saveAs =
+        box.addButton(QStringLiteral("名前を付けて保存(&A)…"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(saveAs);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == saveAs;
+}
+
 } // namespace tallivo

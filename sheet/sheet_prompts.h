@@ -55,6 +55,7 @@ struct RecoveredSheet {
     QString id;
     QString dataPath;
     QString originalPath; // empty for a sheet never saved
+    QString sourcePath;   // the copy of the file it was read from; empty: none
     QDateTime savedAt;
     int rowCount = 0;
     // The default rule for a copy whose data does not say: its 2,000 yen switch.
@@ -77,6 +78,13 @@ public:
     virtual RecoveryAnswer offerRecovery(QWidget* parent,
                                          const std::vector<RecoveredSheet>& sheets) = 0;
     virtual void tellError(QWidget* parent, const QString& text) = 0;
+    // The file cannot be saved over as it is (`text` says why): true, save it
+    // under another name instead. None asked: false.
+    virtual bool offerSaveAs(QWidget* parent, const QString& text)
+    {
+        tellError(parent, text);
+        return false;
+    }
     // A fee profile to use for the bank order; empty: the user cancelled.
     virtual QString feeProfileToOpen(QWidget* parent, const QString& current) = 0;
     // What printing asks of the desktop (the PDF's name, the printer).
@@ -96,6 +104,7 @@ public:
     RecoveryAnswer offerRecovery(QWidget* parent,
                                  const std::vector<RecoveredSheet>& sheets) override;
     void tellError(QWidget* parent, const QString& text) override;
+    bool offerSaveAs(QWidget* parent, const QString& text) override;
     QString feeProfileToOpen(QWidget* parent, const QString& current) override;
     print::PrintDesk& printDesk() override;
 };

@@ -92,17 +92,17 @@ bool moved(const std::vector<int>& order)
 
 } // namespace
 
-bool sortableColumn(int column)
+bool sortableColumn(const SheetModel& model, int column)
 {
-    return column >= 0 && column < int(sheetColumns().size()) &&
-           sheetColumns()[std::size_t(column)].kind != ColumnKind::Number;
+    return column >= 0 && column < model.columnCount() &&
+           model.column(column).kind != ColumnKind::Number;
 }
 
 std::optional<std::vector<int>> sortedRows(const SheetModel& model, int column, bool descending,
                                            const std::atomic<bool>& cancel)
 {
     const batch::PayrollList& list = model.list();
-    const SheetColumn& shown = sheetColumns()[std::size_t(column)];
+    const SheetColumn& shown = model.column(column);
     CancelCheck check(cancel);
     // Rows with nothing to sort by keep their order at the end.
     std::vector<int> keyed;
@@ -113,7 +113,7 @@ std::optional<std::vector<int>> sortedRows(const SheetModel& model, int column, 
             std::vector<std::int64_t> keys;
             keys.reserve(std::size_t(list.size()));
             for (int row = 0; row < list.size(); ++row) {
-                if (batch::isBlankRow(list.row(row))) {
+                if (!list.isPerson(row)) {
                     last.push_back(row);
                     continue;
                 }
@@ -130,8 +130,7 @@ std::optional<std::vector<int>> sortedRows(const SheetModel& model, int column, 
             for (int row = 0; row < list.size(); ++row) {
                 check();
                 const std::string text = model.shownText(row, column);
-                if (batch::isBlankRow(list.row(row)) ||
-                    text.find_first_not_of(" \t") == std::string::npos) {
+                if (!list.isPerson(row) || text.find_first_not_of(" \t") == std::string::npos) {
                     last.push_back(row);
                     continue;
                 }
@@ -218,11 +217,11 @@ void SheetSorter::sortByHeader(int column)
 
 void SheetSorter::sortBy(int column, bool descending)
 {
-    if (m_busy || !sortableColumn(column)) {
+    if (m_busy || !sortableColumn(m_model, column)) {
         showOrder();
         return;
     }
-    const SheetColumn& shown = sheetColumns()[std::size_t(column)];
+    const SheetColumn shown = m_model.column(column);
     // Pieces are sorted as they are once every row is paid.
     if (shown.kind == ColumnKind::Count || shown.kind == ColumnKind::Pieces)
         m_model.finishServing();

@@ -43,7 +43,7 @@ std::optional<std::vector<int>> sortRowsWithProgress(const SheetModel& model, in
                                                      std::chrono::milliseconds delay);
 
 // Whether the column can be sorted by (the row numbers are the order itself).
-bool sortableColumn(int column);
+bool sortableColumn(const SheetModel& model, int column);
 
 // The sheet's sorting: a click on a column's header sorts by it (again:
 // the other way), the menu's commands sort by the current cell's column.

@@ -284,15 +284,10 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     m_totals->setTopRule(true);
     m_frozenTotals->setTopRule(true);
 
-    const int columns = model.columnCount();
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    for (int c = 0; c < columns; ++c) {
-        setColumnWidth(c, sheetColumns()[std::size_t(c)].width * digit + 12);
-        matchColumnWidth(c, columnWidth(c));
-        for (OverlayView* view : {m_frozen, m_frozenTotals})
-            view->setColumnHidden(c, c >= kFrozenColumnCount);
-    }
+    setUpColumns();
     m_frozen->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // A file with other columns brings them along, hidden until asked for.
+    connect(&model, &QAbstractItemModel::modelReset, this, &SheetView::setUpColumns);
 
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { matchColumnWidth(column, width); });
@@ -327,6 +322,57 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     m_frozenTotals->raise();
 }
 
+void SheetView::setUpColumns()
+{
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < m_model.columnCount(); ++c) {
+        const SheetColumn& column = m_model.column(c);
+        setColumnWidth(c, column.width * digit + 12);
+        matchColumnWidth(c, columnWidth(c));
+        for (OverlayView* view : {m_frozen, m_frozenTotals})
+            view->setColumnHidden(c, c >= kFrozenColumnCount);
+        // The transfer column shows while anyone has one (totalsChanged).
+        const bool hidden =
+            column.kind == ColumnKind::Source     ? !m_shownSources.contains(column.title)
+            : column.kind == ColumnKind::Transfer ? !m_model.hasPayments()
+                                                  : m_hiddenColumns.contains(int(column.kind));
+        setShown(c, !hidden);
+    }
+}
+
+void SheetView::setShown(int column, bool shown)
+{
+    setColumnHidden(column, !shown);
+    if (m_totals)
+        m_totals->setColumnHidden(column, !shown);
+}
+
+bool SheetView::isShown(int column) const
+{
+    return !isColumnHidden(column);
+}
+
+void SheetView::showColumns(const std::vector<bool>& shown)
+{
+    for (int c = 0; c < m_model.columnCount() && std::size_t(c) < shown.size(); ++c) {
+        const SheetColumn& column = m_model.column(c);
+        if (!isOptional(column.kind))
+            continue;
+        // Remembered for the next file of the same columns.
+        if (column.kind == ColumnKind::Source) {
+            if (shown[std::size_t(c)])
+                m_shownSources.insert(column.title);
+            else
+                m_shownSources.remove(column.title);
+        } else if (shown[std::size_t(c)]) {
+            m_hiddenColumns.remove(int(column.kind));
+        } else {
+            m_hiddenColumns.insert(int(column.kind));
+        }
+        setShown(c, shown[std::size_t(c)]);
+    }
+}
+
 void SheetView::fitFigureColumns()
 {
     if (!m_totals)
@@ -335,7 +381,7 @@ void SheetView::fitFigureColumns()
     QStyleOptionViewItem option;
     option.font = m_totals->font();
     for (int c = 0; c < totals->columnCount(); ++c) {
-        const ColumnKind kind = sheetColumns()[std::size_t(c)].kind;
+        const ColumnKind kind = m_model.column(c).kind;
         if (kind != ColumnKind::Amount && kind != ColumnKind::Transfer &&
             kind != ColumnKind::Count && kind != ColumnKind::Pieces)
             continue;
@@ -520,7 +566,7 @@ bool SheetView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* even
 {
     // Typed into, a rule cell takes the rule's text; double-clicked, the boxes.
     if (trigger == DoubleClicked && index.isValid() &&
-        sheetColumns()[std::size_t(index.column())].kind == ColumnKind::Rule) {
+        m_model.column(index.column()).kind == ColumnKind::Rule) {
         emit ruleEditWanted();
         return false;
     }

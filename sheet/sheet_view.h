@@ -3,6 +3,7 @@
 #include <QCache>
 #include <QFontMetrics>
 #include <QPointer>
+#include <QSet>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -133,6 +134,11 @@ public:
     // its header's edge, or the menu's command).
     int sizeHintForColumn(int column) const override;
 
+    // The columns shown (表示する列…): by the model's columns, only the
+    // optional ones (isOptional) taken from `shown`.
+    bool isShown(int column) const;
+    void showColumns(const std::vector<bool>& shown);
+
 signals:
     void rowWanted();
     // A double click on a 金種指定 cell: its editor is a dialog of its own.
@@ -155,6 +161,9 @@ private:
     friend class OverlayView;
 
     void matchColumnWidth(int column, int width);
+    // Widths and what is shown, for the model's columns as they now are.
+    void setUpColumns();
+    void setShown(int column, bool shown);
     // The figure columns widen to the total row's figures, which are the
     // widest they hold (a total has at least the digits of any of its rows).
     void fitFigureColumns();
@@ -168,6 +177,10 @@ private:
     OverlayView* m_frozenTotals = nullptr;
     bool m_refused = false;
     bool m_focusInEditor = false;
+    // What the user hid of the sheet's optional columns (by ColumnKind), and
+    // showed of the files' other columns (by title).
+    QSet<int> m_hiddenColumns;
+    QSet<QString> m_shownSources;
 };
 
 // The body and its overlays together, as one widget for a layout.

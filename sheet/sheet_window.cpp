@@ -4,6 +4,8 @@
 #include "print/print_preview.h"
 #include "resources/images.h"
 #include "sheet/bank_panel.h"
+#include "sheet/column_chooser.h"
+#include "sheet/department_panel.h"
 #include "sheet/find_bar.h"
 #include "sheet/pay_pane.h"
 #include "sheet/rule_dialog.h"
@@ -27,6 +29,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
 #include <QMenu>
@@ -101,14 +104,22 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_worksheetTabs = new WorksheetTabs(tablePart);
     tableLayout->addWidget(m_worksheetTabs);
     m_splitter->addWidget(tablePart);
+    m_departments = new DepartmentPanel(m_model, names, figures);
+    m_departments->hide();
+    m_splitter->addWidget(m_departments);
     m_splitter->addWidget(m_pane);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
+    m_splitter->setStretchFactor(2, 0);
     m_splitter->setCollapsible(0, false);
     setCentralWidget(m_splitter);
 
     statusBar()->setSizeGripEnabled(true);
     new StatusNotice(statusBar());
+    m_sourceLabel = new QLabel;
+    m_sourceLabel->setObjectName(QStringLiteral("amountColumnLabel"));
+    statusBar()->addPermanentWidget(m_sourceLabel);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &SheetWindow::showSource);
     m_paymentSummary = new QLabel(statusBar());
     m_paymentSummary->setObjectName(QStringLiteral("paymentSummary"));
     statusBar()->addPermanentWidget(m_paymentSummary);
@@ -260,6 +271,14 @@ void SheetWindow::buildActions()
     m_showBank->setChecked(true);
     m_nextPane =
         makeAction(this, QStringLiteral("次の区画へ(&F)"), "nextPane", {QKeySequence(Qt::Key_F6)});
+    m_showDepartments = makeAction(this, QStringLiteral("所属別の小計(&G)"), "showDepartments",
+                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)});
+    m_showDepartments->setCheckable(true);
+    m_showDepartments->setStatusTip(
+        QStringLiteral("所属ごとの人数、支給額、金種別の枚数（印刷の所属別小計と同じ）"));
+    m_chooseColumns = makeAction(this, QStringLiteral("表示する列(&C)…"), "chooseColumns");
+    m_chooseColumns->setStatusTip(
+        QStringLiteral("社員番号、所属、ファイルのほかの列を表示するかどうか"));
     m_find =
         makeAction(this, QStringLiteral("検索(&F)…"), "find", {QKeySequence::Find}, "edit-find");
     m_findNext = makeAction(this, QStringLiteral("次を検索(&X)"), "findNext",
@@ -313,7 +332,7 @@ void SheetWindow::connectActions()
     connect(m_open, &QAction::triggered, this, [this] { chooseAndOpen(false); });
     connect(m_openColumns, &QAction::triggered, this, [this] { chooseAndOpen(true); });
     connect(m_save, &QAction::triggered, m_files.get(), &SheetFiles::save);
-    connect(m_saveAs, &QAction::triggered, m_files.get(), &SheetFiles::saveAs);
+    connect(m_saveAs, &QAction::triggered, m_files.get(), [this] { m_files->saveAs(); });
     connect(m_saveShiftJis, &QAction::triggered, m_files.get(), &SheetFiles::saveShiftJis);
     connect(m_export, &QAction::triggered, m_files.get(), &SheetFiles::exportKinshuTable);
     connect(m_print, &QAction::triggered, this, &SheetWindow::printPreview);
@@ -349,6 +368,23 @@ void SheetWindow::connectActions()
     connect(m_selectAll, &QAction::triggered, m_table, &QAbstractItemView::selectAll);
     connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
     connect(m_showBank, &QAction::toggled, m_pane, &PayPane::setBankVisible);
+    connect(m_showDepartments, &QAction::toggled, this, [this](bool shown) {
+        m_departments->setVisible(shown);
+        fitPayPane();
+    });
+    connect(m_chooseColumns, &QAction::triggered, this, &SheetWindow::chooseColumns);
+    // The header's own menu: which columns show.
+    for (QHeaderView* header :
+         {m_table->horizontalHeader(), m_table->frozenView()->horizontalHeader()}) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, header](const QPoint& at) {
+                    QMenu menu(this);
+                    menu.setObjectName(QStringLiteral("headerMenu"));
+                    menu.addAction(m_chooseColumns);
+                    menu.exec(header->mapToGlobal(at));
+                });
+    }
     connect(m_find, &QAction::triggered, m_findBar, &FindBar::open);
     connect(m_findBar, &FindBar::told, this, &SheetWindow::tell);
     connect(m_findNext, &QAction::triggered, m_findBar, &FindBar::findNext);
@@ -413,7 +449,7 @@ void SheetWindow::buildMenus()
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     view->setObjectName(QStringLiteral("viewMenu"));
-    view->addActions({m_nisen, m_showBank, m_nextPane});
+    view->addActions({m_nisen, m_showBank, m_showDepartments, m_chooseColumns, m_nextPane});
     view->addSeparator();
     view->addAction(m_fitColumn);
 
@@ -734,7 +770,7 @@ void SheetWindow::editRules()
     const int first = rows.front();
     const QString title = rows.size() == 1 ? QStringLiteral("金種指定 - %1 行目 %2")
                                                  .arg(first + 1)
-                                                 .arg(toQString(list.row(first).name))
+                                                 .arg(toQString(list.name(first)))
                                            : QStringLiteral("金種指定 - %1 行").arg(rows.size());
     m_ruleDialog = new RuleDialog(title, list.ownRule(first), !list.hasOwnRule(first),
                                   list.defaultRule(), this);
@@ -822,12 +858,31 @@ void SheetWindow::setFeeProfile(const QString& path)
     m_pane->setFeeSource(m_feeSource);
 }
 
+void SheetWindow::chooseColumns()
+{
+    ColumnChooser chooser(m_model, *m_table, this);
+    if (chooser.exec() == QDialog::Accepted)
+        m_table->showColumns(chooser.shown());
+}
+
+void SheetWindow::showSource()
+{
+    const batch::SourceFile* source = m_model.list().source().get();
+    m_sourceLabel->setText(source ? QStringLiteral("支給額: ") +
+                                        toQString(batch::describeAmountColumn(source->shape()))
+                                  : QString());
+    m_sourceLabel->setToolTip(source ? QStringLiteral("ファイルから支給額として読んだ列")
+                                     : QString());
+}
+
 void SheetWindow::fitPayPane()
 {
     // The pane under the table as tall as it needs, the table the rest.
+    // The department sums, when shown, a few rows tall.
     const int pane = m_pane->sizeHint().height();
     const int all = std::max(m_splitter->height(), height() - menuBar()->height());
-    m_splitter->setSizes({std::max(all - pane, all / 3), pane});
+    const int sums = m_departments->isVisible() ? all / 4 : 0;
+    m_splitter->setSizes({std::max(all - pane - sums, all / 3), sums, pane});
 }
 
 BankPanel* SheetWindow::bankPanel() const

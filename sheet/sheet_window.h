@@ -27,6 +27,7 @@ class QSplitter;
 namespace tallivo {
 
 class BankPanel;
+class DepartmentPanel;
 class FindBar;
 class PayPane;
 class SheetClipboard;
@@ -68,6 +69,8 @@ public:
     SheetView* table() const { return m_table; }
     BankPanel* bankPanel() const;
     PayPane* payPane() const { return m_pane; }
+    // The sums by 所属 (表示 → 所属別の小計), hidden until asked for.
+    DepartmentPanel* departmentPanel() const { return m_departments; }
     FindBar* findBar() const { return m_findBar; }
     // The print preview while it is open.
     print::PreviewDialog* preview() const { return m_preview; }
@@ -140,6 +143,9 @@ private:
     void openRuleDialog();
     void useStock(bool wanted);
     void fitPayPane();
+    void chooseColumns();
+    // The status bar's note of the column the amounts were read from.
+    void showSource();
     void chooseFeeProfile();
     void setFeeProfile(const QString& path);
     void showChange(int firstRow, int lastRow, int column);
@@ -159,6 +165,8 @@ private:
     SheetView* m_table = nullptr;
     WorksheetTabs* m_worksheetTabs = nullptr;
     PayPane* m_pane = nullptr;
+    DepartmentPanel* m_departments = nullptr;
+    QLabel* m_sourceLabel = nullptr;
     FindBar* m_findBar = nullptr;
     QSplitter* m_splitter = nullptr;
     FeeSource m_feeSource;
@@ -203,6 +211,8 @@ private:
     std::array<QAction*, 3> m_cashParts{};
     QLabel* m_paymentSummary = nullptr;
     QAction* m_showBank = nullptr;
+    QAction* m_showDepartments = nullptr;
+    QAction* m_chooseColumns = nullptr;
     QAction* m_nextPane = nullptr;
     QAction* m_fitColumn = nullptr;
     QAction* m_find = nullptr;

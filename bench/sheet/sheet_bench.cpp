@@ -45,7 +45,11 @@ namespace {
 
 using namespace tallivo;
 
-constexpr int kRows = 100'000;
+// TALLIVO_SHEET_BENCH_ROWS=1000000 measures a million.
+const int kRows = [] {
+    const int asked = qEnvironmentVariableIntValue("TALLIVO_SHEET_BENCH_ROWS");
+    return asked > 0 ? asked : 100'000;
+}();
 
 // Nothing to ask in a benchmark: a question is a failure.
 class NoPrompts final : public SheetPrompts {
@@ -381,8 +385,9 @@ void BM_ScanMillionNamesFloor(benchmark::State& state)
     const std::string name = "見つからない";
     for (auto _ : state) {
         int hits = 0;
-        for (const batch::PayrollListRow& row : sheet.window.list().rows())
-            hits += row.name.find(name) != std::string::npos;
+        const batch::PayrollList& list = sheet.window.list();
+        for (int index = 0; index < list.size(); ++index)
+            hits += list.name(index).find(name) != std::string::npos;
         benchmark::DoNotOptimize(hits);
     }
 }

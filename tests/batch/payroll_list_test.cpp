@@ -13,8 +13,8 @@ namespace {
 WideTally freshTally(const PayrollList& list)
 {
     WideTally tally;
-    for (const PayrollListRow& row : list.rows())
-        tally.add(breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
+    for (int i = 0; i < list.size(); ++i)
+        tally.add(breakDownAmount(list.amount(i), list.defaultRule().allows(kNisenSlot)));
     return tally;
 }
 
@@ -23,9 +23,9 @@ void expectTallyOfAllRows(const PayrollList& list)
     const WideTally fresh = freshTally(list);
     for (int slot = 0; slot < kSlotCount; ++slot)
         ASSERT_EQ(list.tally().count(slot), fresh.count(slot)) << "slot " << slot;
-    for (const PayrollListRow& row : list.rows())
-        ASSERT_EQ(row.breakdown,
-                  breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
+    for (int i = 0; i < list.size(); ++i)
+        ASSERT_EQ(list.row(i).breakdown,
+                  breakDownAmount(list.amount(i), list.defaultRule().allows(kNisenSlot)));
 }
 
 std::vector<PayrollEntry> entriesOf(const PayrollList& list)
@@ -137,8 +137,8 @@ TEST_P(PayrollListMove, PutsTheBlockWhereItSays)
     const MoveCase& c = GetParam();
     list.move(c.from, c.count, c.to);
     std::string order;
-    for (const PayrollListRow& row : list.rows())
-        order += row.name;
+    for (int i = 0; i < list.size(); ++i)
+        order += list.name(i);
     EXPECT_EQ(order, c.order);
 }
 
@@ -311,8 +311,8 @@ void expectPaidAsTheCorePays(const PayrollList& list)
     ASSERT_EQ(list.rowsShortOfStock(), shortRows);
     ASSERT_EQ(list.rowsKeptToTheCoinLimit(), coinLimitRows);
     std::int64_t over = 0;
-    for (const PayrollListRow& row : list.rows())
-        over += legalTenderMask(row.breakdown) != 0;
+    for (int i = 0; i < list.size(); ++i)
+        over += legalTenderMask(list.row(i).breakdown) != 0;
     ASSERT_EQ(list.rowsOverLegalTender(), over);
     for (int slot = 0; slot < kSlotCount; ++slot)
         ASSERT_EQ(list.tally().count(slot), tally.count(slot)) << "slot " << slot;

@@ -41,6 +41,9 @@ struct Seen {
     std::string text;
     std::vector<std::string> cells;
     std::string problem;
+    // Where its bytes are, which the sheet keeps a file's rows by.
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
 
     bool operator==(const Seen&) const = default;
 };
@@ -51,7 +54,7 @@ public:
     {
         seen.push_back({record.line, std::string(record.text),
                         std::vector<std::string>(record.cells.begin(), record.cells.end()),
-                        std::string(record.problem)});
+                        std::string(record.problem), record.bytes.begin, record.bytes.end});
     }
     std::vector<Seen> seen;
 };

@@ -584,5 +584,32 @@ TEST(PayrollWorkbook, ASplitPayKeepsItsTransferAsAFigure)
     EXPECT_EQ(rows[2].cells[3], "現金");
 }
 
+// A list kept with its file: every column of the file, its grouped amount as
+// a number, its 社員番号 as typed, the sheet's edit in its cell.
+TEST(PayrollWorkbook, AListKeptWithItsFileKeepsEveryColumn)
+{
+    auto file = std::make_shared<const std::string>("社員番号,氏名,所属,差引支給額,備考\r\n"
+                                                    "0001,山田 太郎,総務部,\"214,907\",\"a,b\"\r\n"
+                                                    "0002,佐藤 花子,営業部,191628,\r\n");
+    ListReading reading = readPayrollList(file, ReadOptions{}, ListOptions{});
+    ASSERT_EQ(reading.result.status, ReadStatus::Done) << reading.result.error;
+    PayrollList& list = reading.list;
+    list.setAmount(1, 200000);
+    const Result<std::string> bytes = payrollListWorkbook(list, "経理");
+    ASSERT_TRUE(bytes) << bytes.error().reason;
+    const std::vector<Sheet> sheets = readBack(*bytes);
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::vector<WorksheetRecord>& rows = sheets[0].records;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].cells,
+              (std::vector<std::string>{"社員番号", "氏名", "所属", "差引支給額", "備考"}));
+    EXPECT_EQ(rows[1].cells,
+              (std::vector<std::string>{"0001", "山田 太郎", "総務部", "214907", "a,b"}));
+    EXPECT_EQ(rows[1].kinds,
+              (std::vector<CellKind>{K::Text, K::Text, K::Text, K::Number, K::Text}));
+    EXPECT_EQ(rows[2].cells[3], "200000");
+    EXPECT_EQ(rows[2].kinds[3], K::Number);
+}
+
 } // namespace
 } // namespace tallivo::batch

@@ -78,6 +78,10 @@ order=$(awk '$1 ~ /^[0-9]+$/ && $2 ~ /^0100/' <<<"$text" |
     grep -oE '営業部|総務部|製造部|経理部' | uniq | tr '\n' ' ')
 [ "$order" = "営業部 製造部 総務部 経理部 " ] || fail "the departments are not each together: $order"
 grep -qF 所属別集計 <<<"$text" || fail "no department summary"
+# The same by the header's titles alone: 社員番号 and 所属 found by name.
+run 0 -f pdf --group-by=所属 -o "$work/titled.pdf" "$departments"
+[ "$(pdftotext -layout "$work/titled.pdf" -)" = "$text" ] ||
+    fail "--group-by=所属 by the titles is not the PDF the column numbers give"
 run 0 -f pdf --layout=receipt --name-column=2 --amount-column=4 --group-by=3 --page-per-group \
     -o "$work/receipt-groups.pdf" "$departments"
 for page in $(seq 1 "$(info "$work/receipt-groups.pdf" Pages)"); do

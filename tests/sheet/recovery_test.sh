@@ -2,8 +2,9 @@
 # After a crash the next start offers what the autosave kept. Starts the real
 # program on a payroll file, types an amount into the sheet with the X
 # keyboard, kills the program with SIGKILL once the autosave copy is written,
-# starts it again, takes the offer, saves, and finds the typed amount in the
-# file. Run under tests/support/under_xvfb.sh.
+# starts it again, takes the offer, saves, and finds the file as it was but
+# for the typed amount, written as the file writes its amounts. Run under
+# tests/support/under_xvfb.sh.
 # Usage: recovery_test.sh TALLIVO FIXTURE
 set -euo pipefail
 tallivo=${1:?usage: recovery_test.sh TALLIVO FIXTURE}
@@ -59,10 +60,13 @@ xdotool key Return # 復元する
 focus '給与\.csv'
 xdotool key ctrl+s
 for _ in $(seq 1 50); do
-    grep -q ',777777' "$work/給与.csv" && break
+    grep -q '"777,777"' "$work/給与.csv" && break
     sleep 0.1
 done
-grep -q ',777777' "$work/給与.csv" || fail "the restored sheet did not hold the typed amount"
+grep -q '"777,777"' "$work/給与.csv" || fail "the restored sheet did not hold the typed amount"
+# Every other byte of the file as it was: the restored sheet still knew it.
+sed '2s/"215,400"/"777,777"/' "$fixture" | cmp - "$work/給与.csv" ||
+    fail "the file saved after the restore is not the file with the one amount changed"
 # Saved: the copy is gone, and the next start offers nothing.
 compgen -G "$work/data/Tallivo/autosave/*.csv" >/dev/null && fail "the autosave copy outlived the save"
 kill "$pid"

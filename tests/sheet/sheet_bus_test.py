@@ -174,7 +174,8 @@ def main():
         notice = wait_for("the opening message", lambda: next(
             (n for n in children(status)
              if n.get_role() == Atspi.Role.NOTIFICATION and showing(n)), None))
-        if notice.get_name() != "「給与.csv」を開きました（5 人）。":
+        if notice.get_name() != ("「給与.csv」を開きました（5 人）。"
+                                 "支給額: 2 列目「支給額」(見出しが金額の列)"):
             fail("the status notification says %r" % notice.get_name())
 
         tables = [n for n in walk(frame) if n.get_role() == Atspi.Role.TABLE]

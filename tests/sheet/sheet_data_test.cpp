@@ -198,7 +198,7 @@ private slots:
         SheetWindows sheets(m_prompts);
         QCOMPARE(sheets.offerRecovery(), 1);
         SheetWindow* restored = sheets.windows().front();
-        QCOMPARE(restored->list().row(0).name, std::string("山田"));
+        QCOMPARE(restored->list().name(0), std::string("山田"));
         QCOMPARE(copies().size(), 1); // kept until the sheet is saved or given up
         m_prompts.unsavedAnswers = {UnsavedAnswer::Discard};
         QVERIFY(sheets.closeAll());

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QPrinter>
@@ -107,6 +108,9 @@ public:
     bool openWithoutBad = false;
     std::vector<std::vector<BadLine>> badLineQuestions;
     RecoveryAnswer recovery = RecoveryAnswer::Later;
+    // What offerSaveAs answers, and what it was told.
+    bool saveAsInstead = false;
+    QStringList saveAsOffers;
     std::vector<std::vector<RecoveredSheet>> recoveryOffers;
     QStringList errors;
 
@@ -142,6 +146,11 @@ public:
         return recovery;
     }
     void tellError(QWidget*, const QString& text) override { errors << text; }
+    bool offerSaveAs(QWidget*, const QString& text) override
+    {
+        saveAsOffers << text;
+        return saveAsInstead;
+    }
     QString feeProfileToOpen(QWidget*, const QString&) override
     {
         ++feeProfileAsked;
@@ -187,8 +196,8 @@ inline int countColumn(int slot)
 inline WideTally tallyOf(const batch::PayrollList& list)
 {
     WideTally tally;
-    for (const batch::PayrollListRow& row : list.rows())
-        tally.add(breakDownAmount(row.amount, list.defaultRule().allows(kNisenSlot)));
+    for (int i = 0; i < list.size(); ++i)
+        tally.add(breakDownAmount(list.amount(i), list.defaultRule().allows(kNisenSlot)));
     return tally;
 }
 
@@ -222,13 +231,25 @@ public:
     {
         const WideTally tally = tallyOf(list());
         std::int64_t transfers = 0;
-        for (const batch::PayrollListRow& row : list().rows())
-            transfers += row.transfer;
-        QStringList texts{QString(), QStringLiteral("合計（%1 人）").arg(list().people()),
-                          groupedFigure(tally.totalAmount()), groupedFigure(transfers), QString()};
+        int people = 0; // an empty row is no person
+        for (const batch::PayrollEntry& e : list().entries(0, list().size())) {
+            transfers += e.transfer;
+            people += !e.name.empty() || e.amount != 0 || e.transfer != 0 ||
+                      e.way != batch::PaymentWay::Unsaid;
+        }
+        QStringList texts{QString(),
+                          QStringLiteral("合計（%1 人）").arg(people),
+                          groupedFigure(tally.totalAmount()),
+                          groupedFigure(transfers),
+                          QString(),
+                          QString(),
+                          QString()};
         for (int slot = 0; slot < kSlotCount; ++slot)
             texts << groupedFigure(tally.count(slot));
         texts << groupedFigure(tally.totalCount());
+        // The file's other columns, after the sheet's, have no total.
+        while (texts.size() < table()->totalsView()->model()->columnCount())
+            texts << QString();
         return texts;
     }
 
@@ -239,6 +260,17 @@ public:
         view->scrollTo(view->model()->index(row, column));
         const QRect rect = view->visualRect(view->model()->index(row, column));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // A click on a column's title, where the user sees it: the first columns'
+    // titles lie over the body's.
+    void clickHeader(int column) const
+    {
+        QTableView* view = column < kFrozenColumnCount ? table()->frozenView() : table();
+        QHeaderView* header = view->horizontalHeader();
+        view->scrollTo(view->model()->index(0, column));
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
     }
     // Keys go where the keyboard goes: to the widget with the focus. Japanese
     // text comes as an input method commits it.
@@ -288,7 +320,17 @@ public:
         }
     }
     QString cell(int row, int column) const { return model().index(row, column).data().toString(); }
-    std::vector<batch::PayrollEntry> entries() const { return list().entries(0, list().size()); }
+    // The rows' names, amounts and rules (their records, 社員番号 and 所属 left out).
+    std::vector<batch::PayrollEntry> entries() const
+    {
+        std::vector<batch::PayrollEntry> out = list().entries(0, list().size());
+        for (batch::PayrollEntry& entry : out) {
+            entry.record = 0;
+            entry.id.clear();
+            entry.department.clear();
+        }
+        return out;
+    }
 };
 
 } // namespace tallivo::test

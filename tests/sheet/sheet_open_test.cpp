@@ -222,9 +222,8 @@ private slots:
         const QString second = m_folders.path(QStringLiteral("second.csv"));
         m_prompts.savePath = first;
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(test::fileBytes(first),
-                 QByteArray("\xEF\xBB\xBF氏名,支給額\r\n山田 太郎,215400\r\n佐藤 花子,198750\r\n"
-                            "\"鈴木, 一郎\",243120\r\n高橋 次郎,4000\r\n田中 美咲,12345\r\n"));
+        // The file as it was, its amounts in every form kept.
+        QCOMPARE(test::fileBytes(first), test::fileBytes(fixture("payroll.csv")));
         QVERIFY(open(first));
         m_prompts.savePath = second;
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -245,7 +244,7 @@ private slots:
         m_prompts.unsavedAnswers = {UnsavedAnswer::Cancel};
         QVERIFY(!open(fixture("payroll.csv")));
         QCOMPARE(m_prompts.unsavedAsked.size(), 1);
-        QCOMPARE(sheet().list().row(0).name, std::string("山田"));
+        QCOMPARE(sheet().list().name(0), std::string("山田"));
     }
 
     // Japanese in the folder's name and the file's, as on a user's desktop.

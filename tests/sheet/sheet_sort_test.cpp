@@ -26,8 +26,9 @@ using Entries = std::vector<batch::PayrollEntry>;
 QStringList namesOf(const batch::PayrollList& list)
 {
     QStringList names;
-    for (const batch::PayrollListRow& row : list.rows())
-        names << QString::fromStdString(row.name) + QLatin1Char(':') + QString::number(row.amount);
+    for (int index = 0; index < list.size(); ++index)
+        names << QString::fromStdString(list.name(index)) + QLatin1Char(':') +
+                     QString::number(list.amount(index));
     return names;
 }
 
@@ -63,18 +64,7 @@ class SheetSortTest : public QObject {
     SheetFixture& sheet() { return *m_sheet; }
     QStringList rows() const { return namesOf(m_sheet->list()); }
 
-    // A click on a column's title, where the user sees it: the first columns'
-    // titles lie over the body's.
-    void clickHeader(int column)
-    {
-        QTableView* view =
-            column < kFrozenColumnCount ? sheet().table()->frozenView() : sheet().table();
-        QHeaderView* header = view->horizontalHeader();
-        view->scrollTo(view->model()->index(0, column));
-        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                        header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    }
+    void clickHeader(int column) { sheet().clickHeader(column); }
     QHeaderView* header(int column)
     {
         return (column < kFrozenColumnCount ? sheet().table()->frozenView() : sheet().table())

@@ -124,11 +124,11 @@ private slots:
         SheetFixture::key(Qt::Key_F2);
         SheetFixture::keys(QStringLiteral(" 太郎"));
         SheetFixture::key(Qt::Key_Return);
-        QCOMPARE(sheet().list().row(0).name, std::string("山田 太郎"));
+        QCOMPARE(sheet().list().name(0), std::string("山田 太郎"));
         SheetFixture::key(Qt::Key_F2);
         SheetFixture::keys(QStringLiteral("xyz"));
         SheetFixture::key(Qt::Key_Escape);
-        QCOMPARE(sheet().list().row(1).name, std::string("佐藤"));
+        QCOMPARE(sheet().list().name(1), std::string("佐藤"));
         // Arrows, then Delete clears the cell.
         SheetFixture::key(Qt::Key_Right);
         QCOMPARE(sheet().table()->currentIndex(), sheet().model().index(1, kAmount));
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(sheet().table()->hasFocus());
         SheetFixture::keys(QStringLiteral("7"));
         SheetFixture::key(Qt::Key_Return);
-        QCOMPARE(sheet().list().row(0).name, std::string("7"));
+        QCOMPARE(sheet().list().name(0), std::string("7"));
     }
 
     void undoAndRedoWalkEveryChangeBackAndForth()
@@ -403,17 +403,22 @@ private slots:
             QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 6); // header, three rows, the total, and after the last break
         QCOMPARE(lines[0],
-                 QStringLiteral("No\t氏名\t支給額\t金種指定\t一万円\t五千円\t二千円\t千円\t"
-                                "五百円\t百円\t五十円\t十円\t五円\t一円\t枚数"));
-        QCOMPARE(lines[1], QStringLiteral("1\t山田\t12345\t\t1\t0\t1\t0\t0\t3\t0\t4\t1\t0\t10"));
-        QCOMPARE(lines[4], QStringLiteral("\t合計\t14345\t\t1\t0\t2\t0\t0\t3\t0\t4\t1\t0\t11"));
+                 QStringLiteral("No\t氏名\t支給額\t社員番号\t所属\t金種指定\t一万円\t五千円\t"
+                                "二千円\t千円\t五百円\t百円\t五十円\t十円\t五円\t一円\t枚数"));
+        QCOMPARE(lines[1],
+                 QStringLiteral("1\t山田\t12345\t\t\t\t1\t0\t1\t0\t0\t3\t0\t4\t1\t0\t10"));
+        QCOMPARE(lines[4], QStringLiteral("\t合計\t14345\t\t\t\t1\t0\t2\t0\t0\t3\t0\t4\t1\t0\t11"));
     }
 
     void savesAsTheReaderReadsBack()
     {
         typeRows({{"山田 太郎", 215400}, {"鈴木, 一郎", 4000}});
-        sheet().click(2, kName);
-        SheetFixture::key(Qt::Key_Minus, Qt::ControlModifier); // the empty last row
+        // An empty row inserted between them, and the empty last row: no
+        // people, neither counted nor written.
+        sheet().click(1, kName);
+        SheetFixture::key(Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(sheet().model().rowCount(), 4);
+        QCOMPARE(sheet().totalRow()[kName], QStringLiteral("合計（2 人）"));
         m_prompts.savePath = m_folders.path(QStringLiteral("給与"));
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
         const QString saved = m_folders.path(QStringLiteral("給与.csv"));
@@ -561,7 +566,7 @@ private slots:
         typeRows({{"山田", 1000}});
         m_prompts.unsavedAnswers = {UnsavedAnswer::Cancel, UnsavedAnswer::Discard};
         SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(sheet().list().row(0).name, std::string("山田"));
+        QCOMPARE(sheet().list().name(0), std::string("山田"));
         SheetFixture::key(Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(m_prompts.unsavedAsked.size(), 2);
         QCOMPARE(sheet().entries(), Entries{{}});
@@ -585,8 +590,10 @@ private slots:
         sheet().typeInto(0, kAmount, QStringLiteral("1234"));
         QTRY_COMPARE(QDir(folder).entryList({QStringLiteral("*.csv")}).size(), 1);
         const QString copy = QDir(folder).filePath(QDir(folder).entryList({"*.csv"}).front());
+        // The empty row below too: the copy brings the sheet back as it was
+        // (a save leaves it out).
         QCOMPARE(test::fileBytes(copy),
-                 QByteArray("\xEF\xBB\xBF氏名,支給額\r\n山田,1234\r\n")); // not the empty row below
+                 QByteArray("\xEF\xBB\xBF氏名,支給額\r\n山田,1234\r\n,0\r\n"));
         // This program holds the copy: it is nobody's orphan.
         QVERIFY(autosave::orphans().empty());
         m_prompts.savePath = m_folders.path(QStringLiteral("kept.csv"));
@@ -685,7 +692,7 @@ private slots:
         QCOMPARE(editor->parentWidget()->parentWidget(), table->frozenView());
         QVERIFY(editor->isVisible());
         SheetFixture::key(Qt::Key_Return);
-        QCOMPARE(sheet().list().row(999).name, std::string("最後"));
+        QCOMPARE(sheet().list().name(999), std::string("最後"));
         QVERIFY(table->hasFocus());
     }
 };

@@ -119,9 +119,11 @@ private slots:
                  (Entries{{"山田 太郎", 250000}, {"佐藤 花子", 250000}, {"鈴木 一郎", 251000}}));
         QCOMPARE(totalShown(), QStringLiteral("751,000"));
         QCOMPARE(sheet().totalRow(), sheet().expectedTotalRow());
-        QCOMPARE(sheet().status(),
-                 QStringLiteral("「payroll.xlsx」のシート「1月」を開きました（3 人）。"
-                                "表題や合計の 1 行は読み飛ばしました。"));
+        // Then which column the amounts were read from.
+        QVERIFY2(sheet().status().startsWith(
+                     QStringLiteral("「payroll.xlsx」のシート「1月」を開きました（3 人）。"
+                                    "表題や合計の 1 行は読み飛ばしました。支給額: ")),
+                 qPrintable(sheet().status()));
         // The hidden sheet is not offered.
         QVERIFY(tabs()->isVisible());
         QCOMPARE(tabNames(), (QStringList{QStringLiteral("1月"), QStringLiteral("2月")}));
@@ -200,8 +202,8 @@ private slots:
         QVERIFY(!other.isAccepted());
     }
 
-    // The workbook opened is never written over by the list: 上書き保存 asks
-    // for another name, the workbook itself is refused; saved as a workbook
+    // The workbook opened is never written over by the list: 上書き保存 offers
+    // another name, the workbook itself is refused; saved as a workbook
     // of its own, the list reads back the same and is saved over from then on.
     void theWorkbookOpenedIsNeverOverwritten()
     {
@@ -213,7 +215,10 @@ private slots:
         sheet().typeInto(0, test::kAmount, QStringLiteral("260000"));
 
         m_prompts.savePath = original;
+        m_prompts.saveAsInstead = true;
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_prompts.saveAsOffers.size(), 1);
+        QVERIFY(m_prompts.saveAsOffers[0].contains(QStringLiteral("上書き保存では書き換えません")));
         QCOMPARE(m_prompts.saveKinds, (std::vector<FileKind>{FileKind::Payroll}));
         QCOMPARE(m_prompts.errors.size(), 1);
         QVERIFY2(m_prompts.errors[0].contains(QStringLiteral("開いたブックそのもの")),
@@ -235,6 +240,7 @@ private slots:
         // Its own workbook now: saved over without asking.
         sheet().typeInto(2, test::kAmount, QStringLiteral("5"));
         SheetFixture::key(Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(m_prompts.saveAsOffers.size(), 2);
         QCOMPARE(m_prompts.saveKinds.size(), std::size_t(2));
         QVERIFY(!sheet().window.isWindowModified());
         QCOMPARE(readBack(saved).at(2), (batch::PayrollEntry{"渡辺", 5}));
