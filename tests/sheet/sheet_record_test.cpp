@@ -338,6 +338,15 @@ private slots:
         awk.start(QStringLiteral("awk"),
                   {QStringLiteral("-F,"), QStringLiteral("-f"),
                    QStringLiteral(TALLIVO_SOURCE_DIR "/tests/print/department_sums.awk")});
+        if (!awk.waitForStarted()) {
+#ifdef Q_OS_WIN
+            // The sums themselves are the same code on every system; the
+            // Windows run has no awk to check them against.
+            QSKIP("awk, the independent sum, is not a program a Windows run has");
+#else
+            QFAIL("awk did not start");
+#endif
+        }
         for (qsizetype i = 1; i < lines.size(); ++i) {
             if (!lines[i].trimmed().isEmpty())
                 awk.write(lines[i].toUtf8() + '\n');
