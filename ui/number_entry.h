@@ -6,8 +6,8 @@
 // take one digit (never a comma, never the whole entry), Ctrl+A selects
 // all, and a figure above the entry's maximum is refused, not cut.
 //
-// (The main window's amount entries behave as their specification says,
-// the caret always at the end: see amount_entry.h.)
+// (The main window's amount entries keep their own way, the caret always at
+// the end: see amount_entry.h.)
 
 #include <QClipboard>
 #include <QKeyEvent>
