@@ -76,6 +76,8 @@ public:
     void setUndoStack(QUndoStack* stack) { m_undo = stack; }
     QUndoStack* undoStack() const { return m_undo; }
     void setFonts(const QFont& names, const QFont& figures);
+    const QFont& nameFont() const { return m_nameFont; }
+    const QFont& figureFont() const { return m_figureFont; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -104,13 +104,10 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_worksheetTabs = new WorksheetTabs(tablePart);
     tableLayout->addWidget(m_worksheetTabs);
     m_splitter->addWidget(tablePart);
-    m_departments = new DepartmentPanel(m_model, names, figures);
-    m_departments->hide();
-    m_splitter->addWidget(m_departments);
+    // The department sums go between the two when first shown.
     m_splitter->addWidget(m_pane);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
-    m_splitter->setStretchFactor(2, 0);
     m_splitter->setCollapsible(0, false);
     setCentralWidget(m_splitter);
 
@@ -369,7 +366,13 @@ void SheetWindow::connectActions()
     connect(m_nisen, &QAction::toggled, this, &SheetWindow::switchNisen);
     connect(m_showBank, &QAction::toggled, m_pane, &PayPane::setBankVisible);
     connect(m_showDepartments, &QAction::toggled, this, [this](bool shown) {
-        m_departments->setVisible(shown);
+        if (shown && !m_departments) {
+            m_departments = new DepartmentPanel(m_model, m_model.nameFont(), m_model.figureFont());
+            m_splitter->insertWidget(1, m_departments);
+            m_splitter->setStretchFactor(1, 0);
+        }
+        if (m_departments)
+            m_departments->setVisible(shown);
         fitPayPane();
     });
     connect(m_chooseColumns, &QAction::triggered, this, &SheetWindow::chooseColumns);
@@ -881,6 +884,10 @@ void SheetWindow::fitPayPane()
     // The department sums, when shown, a few rows tall.
     const int pane = m_pane->sizeHint().height();
     const int all = std::max(m_splitter->height(), height() - menuBar()->height());
+    if (!m_departments) {
+        m_splitter->setSizes({std::max(all - pane, all / 3), pane});
+        return;
+    }
     const int sums = m_departments->isVisible() ? all / 4 : 0;
     m_splitter->setSizes({std::max(all - pane - sums, all / 3), sums, pane});
 }

@@ -70,7 +70,6 @@ public:
     BankPanel* bankPanel() const;
     PayPane* payPane() const { return m_pane; }
     // The sums by 所属 (表示 → 所属別の小計), hidden until asked for.
-    DepartmentPanel* departmentPanel() const { return m_departments; }
     FindBar* findBar() const { return m_findBar; }
     // The print preview while it is open.
     print::PreviewDialog* preview() const { return m_preview; }
@@ -165,7 +164,7 @@ private:
     SheetView* m_table = nullptr;
     WorksheetTabs* m_worksheetTabs = nullptr;
     PayPane* m_pane = nullptr;
-    DepartmentPanel* m_departments = nullptr;
+    DepartmentPanel* m_departments = nullptr; // built when first shown
     QLabel* m_sourceLabel = nullptr;
     FindBar* m_findBar = nullptr;
     QSplitter* m_splitter = nullptr;
