@@ -64,15 +64,11 @@ protected:
 
 } // namespace
 
-class SheetAccessibleTest : public QObject {
+class SheetAccessibleTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
     std::unique_ptr<test::ModalGuard<>> m_guard;
 
-    SheetFixture& sheet() { return *m_sheet; }
     SheetWindow& window() { return m_sheet->window; }
     StatusNotice* notice() { return window().statusBar()->findChild<StatusNotice*>(); }
 
@@ -90,16 +86,12 @@ class SheetAccessibleTest : public QObject {
 private slots:
     void init()
     {
-        m_prompts = {};
         m_guard = std::make_unique<test::ModalGuard<>>();
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
+        QVERIFY(openSheet());
     }
     void cleanup()
     {
-        m_prompts.unsavedAnswers.assign(2, UnsavedAnswer::Discard);
-        window().close();
-        m_sheet.reset();
+        closeSheet();
         QVERIFY2(m_guard->unexpected.isEmpty(), qPrintable(m_guard->unexpected.join(", ")));
     }
 

@@ -61,15 +61,11 @@ Expected expectedOf(const QString& path, int unit)
 
 // Who is paid in cash, in the sheet: the file's 支払区分, the cash part the
 // user chooses from the menu, and what the pages and the status bar say.
-class SheetCashTest : public QObject {
+class SheetCashTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
     std::unique_ptr<test::ModalGuard<QProgressDialog>> m_guard;
-    std::unique_ptr<SheetFixture> m_sheet;
 
-    SheetFixture& sheet() { return *m_sheet; }
     SheetWindow& window() { return m_sheet->window; }
     QString exportCopy() const { return m_folders.path(QStringLiteral("給与_支払区分.csv")); }
 
@@ -132,16 +128,12 @@ private slots:
     void init()
     {
         settingsFile(SettingsFile::Sheet).clear();
-        m_prompts = {};
         m_guard = std::make_unique<test::ModalGuard<QProgressDialog>>();
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
+        QVERIFY(openSheet());
     }
     void cleanup()
     {
-        m_prompts.unsavedAnswers.assign(4, UnsavedAnswer::Discard);
-        m_sheet->window.close();
-        m_sheet.reset();
+        closeSheet();
         QVERIFY2(m_guard->unexpected.isEmpty(), qPrintable(m_guard->unexpected.join(", ")));
         m_guard.reset();
     }

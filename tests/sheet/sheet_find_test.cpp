@@ -13,14 +13,9 @@ using test::kName;
 using test::kRule;
 using test::SheetFixture;
 
-class SheetFindTest : public QObject {
+class SheetFindTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
-
-    SheetFixture& sheet() { return *m_sheet; }
     FindBar* bar() { return sheet().window.findBar(); }
     QModelIndex current() { return sheet().table()->currentIndex(); }
     QModelIndex cellAt(int row, int column) { return sheet().model().index(row, column); }
@@ -36,21 +31,14 @@ class SheetFindTest : public QObject {
 private slots:
     void init()
     {
-        m_prompts = {};
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
+        QVERIFY(openSheet());
         sheet().typeRows({{"山田 太郎", 215400},
                           {"佐藤 花子", 198750},
                           {"田中 一郎", 4000},
                           {"ﾔﾏﾀﾞ ﾊﾅｺ", 250000}});
         sheet().click(0, kName);
     }
-    void cleanup()
-    {
-        m_prompts.unsavedAnswers.assign(8, UnsavedAnswer::Discard);
-        m_sheet->window.close();
-        m_sheet.reset();
-    }
+    void cleanup() { closeSheet(); }
 
     // Typed, the match follows the text from where the search began; F3 and
     // Shift+F3 go on round the list, saying when they went round; Esc leaves

@@ -14,6 +14,7 @@
 #include "sheet/sheet_window.h"
 #include "tests/support/test_desktop.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -330,6 +331,40 @@ public:
             entry.department.clear();
         }
         return out;
+    }
+};
+
+// What every sheet test case holds: folders of its own, the scripted user
+// behind the prompts, and a fresh window for each test function.
+class SheetTestCase : public QObject {
+protected:
+    IsolatedFolders m_folders;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<SheetFixture> m_sheet;
+
+    SheetFixture& sheet() { return *m_sheet; }
+    // One of the window's actions, by its object name.
+    QAction* action(const char* name) const
+    {
+        return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
+    }
+
+    // A new window for the next test, with the prompts' answers reset; false
+    // if it never became the active window.
+    bool openSheet(std::chrono::milliseconds idle = Autosave::kDefaultIdle)
+    {
+        m_prompts = {};
+        m_sheet = std::make_unique<SheetFixture>(m_prompts, idle);
+        return m_sheet->show();
+    }
+    // Whatever the test left unsaved is given up, and its autosave with it.
+    void closeSheet()
+    {
+        if (!m_sheet)
+            return;
+        m_prompts.unsavedAnswers.assign(8, UnsavedAnswer::Discard);
+        m_sheet->window.close();
+        m_sheet.reset();
     }
 };
 

@@ -28,18 +28,9 @@ QString fixture(const char* name)
 Q_DECLARE_METATYPE(Entries)
 
 // Payroll files opened in the sheet through the shared reader.
-class SheetOpenTest : public QObject {
+class SheetOpenTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
-
-    SheetFixture& sheet() { return *m_sheet; }
-    QAction* action(const char* name) const
-    {
-        return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
-    }
     bool open(const QString& path)
     {
         m_prompts.openPath = path;
@@ -48,18 +39,8 @@ class SheetOpenTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_prompts = {};
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
-    }
-    void cleanup()
-    {
-        m_prompts.unsavedAnswers.assign(4, UnsavedAnswer::Discard);
-        m_sheet->window.close();
-        m_sheet.reset();
-    }
+    void init() { QVERIFY(openSheet()); }
+    void cleanup() { closeSheet(); }
 
     void opensFixtures_data()
     {

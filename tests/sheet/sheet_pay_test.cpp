@@ -75,15 +75,11 @@ QString run(const QString& program, const QStringList& arguments, int* status)
 
 Q_DECLARE_METATYPE(Counts)
 
-class SheetPayTest : public QObject {
+class SheetPayTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
     std::unique_ptr<ModalGuard> m_guard;
 
-    SheetFixture& sheet() { return *m_sheet; }
     SheetWindow& window() { return m_sheet->window; }
     PayPane& pane() { return *window().payPane(); }
 
@@ -162,18 +158,14 @@ private slots:
     {
         // Each test starts from what a new user has: the example fee profile.
         settingsFile(SettingsFile::Sheet).clear();
-        m_prompts = {};
         m_guard = std::make_unique<ModalGuard>();
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
+        QVERIFY(openSheet());
     }
     void cleanup()
     {
-        m_prompts.unsavedAnswers.assign(8, UnsavedAnswer::Discard);
         if (window().preview())
             window().preview()->close();
-        m_sheet->window.close();
-        m_sheet.reset();
+        closeSheet();
         QVERIFY2(m_guard->unexpected.isEmpty(), qPrintable(m_guard->unexpected.join(", ")));
         m_guard.reset();
     }

@@ -64,19 +64,11 @@ const QString kExport = QStringLiteral(
 
 // The payroll record kept whole: the file the sheet opened is written back
 // as it was, its 社員番号 and 所属 columns of the sheet, its rows summed by 所属.
-class SheetRecordTest : public QObject {
+class SheetRecordTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
     QString m_path;
 
-    SheetFixture& sheet() { return *m_sheet; }
-    QAction* action(const char* name) const
-    {
-        return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
-    }
     bool open(const QString& path)
     {
         m_prompts.openPath = path;
@@ -121,19 +113,13 @@ class SheetRecordTest : public QObject {
 private slots:
     void init()
     {
-        m_prompts = {};
-        m_sheet = std::make_unique<SheetFixture>(m_prompts, std::chrono::milliseconds(50));
-        QVERIFY(m_sheet->show());
+        QVERIFY(openSheet(std::chrono::milliseconds(50)));
         m_path = m_folders.path(QStringLiteral("給与_202701.csv"));
         QFile::remove(m_path);
     }
     void cleanup()
     {
-        if (m_sheet) {
-            m_prompts.unsavedAnswers.assign(4, UnsavedAnswer::Discard);
-            m_sheet->window.close();
-            m_sheet.reset();
-        }
+        closeSheet();
         for (const RecoveredSheet& orphan : autosave::orphans())
             autosave::remove(orphan.id);
     }

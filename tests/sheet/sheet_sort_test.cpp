@@ -54,14 +54,9 @@ QString whatTheCollationLacks()
 
 } // namespace
 
-class SheetSortTest : public QObject {
+class SheetSortTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
-
-    SheetFixture& sheet() { return *m_sheet; }
     QStringList rows() const { return namesOf(m_sheet->list()); }
 
     void clickHeader(int column) { sheet().clickHeader(column); }
@@ -72,18 +67,8 @@ class SheetSortTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        m_prompts = {};
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
-    }
-    void cleanup()
-    {
-        m_prompts.unsavedAnswers.assign(8, UnsavedAnswer::Discard);
-        m_sheet->window.close();
-        m_sheet.reset();
-    }
+    void init() { QVERIFY(openSheet()); }
+    void cleanup() { closeSheet(); }
 
     // Names as a clerk expects them: digits by value, then Latin, kana by
     // reading whatever their script and width, kanji in JIS order (by

@@ -35,28 +35,12 @@ bool someFaceHolds(char32_t character)
 
 } // namespace
 
-class SheetTextTest : public QObject {
+class SheetTextTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
-
-    SheetFixture& sheet() { return *m_sheet; }
-
 private slots:
-    void init()
-    {
-        m_prompts = {};
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
-    }
-    void cleanup()
-    {
-        m_prompts.unsavedAnswers.assign(8, UnsavedAnswer::Discard);
-        m_sheet->window.close();
-        m_sheet.reset();
-    }
+    void init() { QVERIFY(openSheet()); }
+    void cleanup() { closeSheet(); }
 
     void charactersNoJapaneseFaceHoldsAreDrawnByAnother_data()
     {

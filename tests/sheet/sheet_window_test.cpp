@@ -34,34 +34,14 @@ using Entries = std::vector<batch::PayrollEntry>;
 
 Q_DECLARE_METATYPE(Entries)
 
-class SheetWindowTest : public QObject {
+class SheetWindowTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
-
-    SheetFixture& sheet() { return *m_sheet; }
-    QAction* action(const char* name) const
-    {
-        return m_sheet->window.findChild<QAction*>(QString::fromLatin1(name));
-    }
     void typeRows(const Entries& rows) { sheet().typeRows(rows); }
 
 private slots:
-    void init()
-    {
-        m_prompts = {};
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
-    }
-    void cleanup()
-    {
-        // Whatever a test left unsaved is given up, and its autosave with it.
-        m_prompts.unsavedAnswers.assign(8, UnsavedAnswer::Discard);
-        m_sheet->window.close();
-        m_sheet.reset();
-    }
+    void init() { QVERIFY(openSheet()); }
+    void cleanup() { closeSheet(); }
 
     void typedRowsAreBrokenDownAndTotalled()
     {

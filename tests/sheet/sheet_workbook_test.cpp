@@ -57,14 +57,9 @@ Entries readBack(const QString& path)
 
 } // namespace
 
-class SheetWorkbookTest : public QObject {
+class SheetWorkbookTest : public test::SheetTestCase {
     Q_OBJECT
 
-    test::IsolatedFolders m_folders;
-    test::ScriptedPrompts m_prompts;
-    std::unique_ptr<SheetFixture> m_sheet;
-
-    SheetFixture& sheet() { return *m_sheet; }
     WorksheetTabs* tabs() const { return m_sheet->window.worksheetTabs(); }
     QStringList tabNames() const
     {
@@ -87,18 +82,8 @@ class SheetWorkbookTest : public QObject {
     QString totalShown() const { return m_sheet->totalRow().value(test::kAmount); }
 
 private slots:
-    void init()
-    {
-        m_prompts = {};
-        m_sheet = std::make_unique<SheetFixture>(m_prompts);
-        QVERIFY(m_sheet->show());
-    }
-    void cleanup()
-    {
-        m_prompts.unsavedAnswers.assign(4, UnsavedAnswer::Discard);
-        m_sheet->window.close();
-        m_sheet.reset();
-    }
+    void init() { QVERIFY(openSheet()); }
+    void cleanup() { closeSheet(); }
 
     // A script's workbook: shared and inline strings, an amount as a number,
     // as the text "250,000" and as a formula's result; the formula stored
