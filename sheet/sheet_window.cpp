@@ -476,16 +476,22 @@ FindBar* SheetWindow::findBar()
         // Between the table and the workbook's sheets.
         m_findBar = new FindBar(m_model, *m_table);
         m_tableLayout->insertWidget(1, m_findBar);
-        // Tab goes from the table through the bar as if it had been there
-        // from the start: its parts come last in the window's order now.
-        QWidget* before = m_table;
-        QWidget* part = m_findBar;
+        // Tab goes through the bar as if it had been there from the start,
+        // after the table and before the workbook's sheets: its parts come
+        // last in the window's order now. (Qt orders only widgets that take
+        // the focus.)
+        QWidget* before = m_worksheetTabs->previousInFocusChain();
+        while (before->focusPolicy() == Qt::NoFocus)
+            before = before->previousInFocusChain();
         std::vector<QWidget*> parts;
-        while ((part = part->nextInFocusChain()) != m_findBar && m_findBar->isAncestorOf(part))
-            parts.push_back(part);
-        for (QWidget* next : parts) {
-            setTabOrder(before, next);
-            before = next;
+        for (QWidget* part = m_findBar->nextInFocusChain(); m_findBar->isAncestorOf(part);
+             part = part->nextInFocusChain()) {
+            if (part->focusPolicy() != Qt::NoFocus)
+                parts.push_back(part);
+        }
+        for (QWidget* part : parts) {
+            setTabOrder(before, part);
+            before = part;
         }
         connect(m_findBar, &FindBar::told, this, &SheetWindow::tell);
     }
