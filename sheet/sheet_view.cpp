@@ -174,9 +174,14 @@ bool SheetDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     return true;
 }
 
-OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model, QWidget* parent)
+OverlayView::OverlayView(SheetView& body, QAbstractItemModel* model, bool header, QWidget* parent)
     : QTableView(parent), m_body(body)
 {
+    // Headers that are never shown are hidden before the model comes, so
+    // that their titles are not measured (in bold, each a text layout).
+    if (!header)
+        horizontalHeader()->hide();
+    verticalHeader()->hide();
     setModel(model);
 }
 
@@ -251,6 +256,7 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     : QTableView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("sheetTable"));
+    verticalHeader()->hide();
     setModel(&model);
     setItemDelegate(new SheetDelegate(nullptr, this));
     setSelectionMode(ExtendedSelection);
@@ -261,21 +267,20 @@ SheetView::SheetView(SheetModel& model, TotalsModel& totals, QWidget* parent)
     setAlternatingRowColors(true);
     setCornerButtonEnabled(false);
     setAttribute(Qt::WA_InputMethodEnabled);
-    verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     horizontalHeader()->setHighlightSections(false);
 
-    m_frozen = new OverlayView(*this, &model, parent);
+    m_frozen = new OverlayView(*this, &model, true, parent);
     m_frozen->setObjectName(QStringLiteral("frozenColumns"));
     m_frozen->hideFromReaders();
     m_frozen->setItemDelegate(new SheetDelegate(this, m_frozen));
     m_frozen->setSelectionModel(selectionModel());
-    m_totals = new OverlayView(*this, &totals, parent);
+    m_totals = new OverlayView(*this, &totals, false, parent);
     m_totals->setItemDelegate(new SheetDelegate(nullptr, m_totals));
     m_totals->setObjectName(QStringLiteral("totalRow"));
     m_totals->setAccessibleName(QStringLiteral("合計行"));
-    m_frozenTotals = new OverlayView(*this, &totals, parent);
+    m_frozenTotals = new OverlayView(*this, &totals, false, parent);
     m_frozenTotals->setItemDelegate(new SheetDelegate(nullptr, m_frozenTotals));
     m_frozenTotals->setObjectName(QStringLiteral("frozenTotalRow"));
     m_frozenTotals->hideFromReaders();

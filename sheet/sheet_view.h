@@ -68,7 +68,8 @@ class OverlayView : public QTableView {
     Q_OBJECT
 
 public:
-    OverlayView(SheetView& body, QAbstractItemModel* model, QWidget* parent);
+    // `header`: the view shows its column titles.
+    OverlayView(SheetView& body, QAbstractItemModel* model, bool header, QWidget* parent);
 
     // Edits a cell of the frozen columns for the body, whose own editor would
     // be hidden under this view.

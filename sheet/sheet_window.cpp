@@ -93,16 +93,15 @@ SheetWindow::SheetWindow(SheetPrompts& prompts, std::chrono::milliseconds autosa
     m_pane->setFeeSource(m_feeSource);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("sheetSplitter"));
-    // The table with the find bar (Ctrl+F) and the workbook's sheets under it.
+    // The table with the find bar (Ctrl+F, put in when first used) and the
+    // workbook's sheets under it.
     auto* tablePart = new QWidget;
-    auto* tableLayout = new QVBoxLayout(tablePart);
-    tableLayout->setContentsMargins(0, 0, 0, 0);
-    tableLayout->setSpacing(0);
-    tableLayout->addWidget(tableBox, 1);
-    m_findBar = new FindBar(m_model, *m_table, tablePart);
-    tableLayout->addWidget(m_findBar);
+    m_tableLayout = new QVBoxLayout(tablePart);
+    m_tableLayout->setContentsMargins(0, 0, 0, 0);
+    m_tableLayout->setSpacing(0);
+    m_tableLayout->addWidget(tableBox, 1);
     m_worksheetTabs = new WorksheetTabs(tablePart);
-    tableLayout->addWidget(m_worksheetTabs);
+    m_tableLayout->addWidget(m_worksheetTabs);
     m_splitter->addWidget(tablePart);
     // The department sums go between the two when first shown.
     m_splitter->addWidget(m_pane);
@@ -388,10 +387,9 @@ void SheetWindow::connectActions()
                     menu.exec(header->mapToGlobal(at));
                 });
     }
-    connect(m_find, &QAction::triggered, m_findBar, &FindBar::open);
-    connect(m_findBar, &FindBar::told, this, &SheetWindow::tell);
-    connect(m_findNext, &QAction::triggered, m_findBar, &FindBar::findNext);
-    connect(m_findPrevious, &QAction::triggered, m_findBar, &FindBar::findPrevious);
+    connect(m_find, &QAction::triggered, this, [this] { findBar()->open(); });
+    connect(m_findNext, &QAction::triggered, this, [this] { findBar()->findNext(); });
+    connect(m_findPrevious, &QAction::triggered, this, [this] { findBar()->findPrevious(); });
     connect(m_sortAscending, &QAction::triggered, this,
             [this] { m_sorter->sortCurrentColumn(false); });
     connect(m_sortDescending, &QAction::triggered, this,
@@ -470,6 +468,34 @@ void SheetWindow::buildMenus()
 
     for (QMenu* menu : {file, edit, view, pay})
         connect(menu, &QMenu::aboutToShow, this, &SheetWindow::loadIcons);
+}
+
+FindBar* SheetWindow::findBar()
+{
+    if (!m_findBar) {
+        // Between the table and the workbook's sheets.
+        m_findBar = new FindBar(m_model, *m_table);
+        m_tableLayout->insertWidget(1, m_findBar);
+        // Tab goes through the bar as if it had been there from the start,
+        // after the table and before the workbook's sheets: its parts come
+        // last in the window's order now. (Qt orders only widgets that take
+        // the focus.)
+        QWidget* before = m_worksheetTabs->previousInFocusChain();
+        while (before->focusPolicy() == Qt::NoFocus)
+            before = before->previousInFocusChain();
+        std::vector<QWidget*> parts;
+        for (QWidget* part = m_findBar->nextInFocusChain(); m_findBar->isAncestorOf(part);
+             part = part->nextInFocusChain()) {
+            if (part->focusPolicy() != Qt::NoFocus)
+                parts.push_back(part);
+        }
+        for (QWidget* part : parts) {
+            setTabOrder(before, part);
+            before = part;
+        }
+        connect(m_findBar, &FindBar::told, this, &SheetWindow::tell);
+    }
+    return m_findBar;
 }
 
 void SheetWindow::markChanged()

@@ -23,6 +23,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QVBoxLayout;
 
 namespace tallivo {
 
@@ -69,8 +70,10 @@ public:
     SheetView* table() const { return m_table; }
     BankPanel* bankPanel() const;
     PayPane* payPane() const { return m_pane; }
-    // The sums by 所属 (表示 → 所属別の小計), hidden until asked for.
-    FindBar* findBar() const { return m_findBar; }
+    // The find bar (Ctrl+F), built when first asked for: its field's clear
+    // button looks through the icon theme, as long as building the rest of
+    // the window.
+    FindBar* findBar();
     // The print preview while it is open.
     print::PreviewDialog* preview() const { return m_preview; }
     RuleDialog* ruleDialog() const { return m_ruleDialog; }
@@ -166,7 +169,8 @@ private:
     PayPane* m_pane = nullptr;
     DepartmentPanel* m_departments = nullptr; // built when first shown
     QLabel* m_sourceLabel = nullptr;
-    FindBar* m_findBar = nullptr;
+    FindBar* m_findBar = nullptr; // built when first used
+    QVBoxLayout* m_tableLayout = nullptr;
     QSplitter* m_splitter = nullptr;
     FeeSource m_feeSource;
     QPointer<print::PreviewDialog> m_preview;

@@ -1,9 +1,11 @@
 // Finding a person in the sheet with Ctrl+F, F3 and Shift+F3, by real keys.
 
 #include "sheet/find_bar.h"
+#include "sheet/pay_pane.h"
 #include "tests/sheet/sheet_fixture.h"
 #include "tests/support/gui_test_main.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -71,6 +73,33 @@ private slots:
         // F3 with the bar closed goes on with the same text.
         SheetFixture::key(Qt::Key_F3);
         QCOMPARE(current(), cellAt(2, kName));
+    }
+
+    // The bar is built by the first Ctrl+F: it comes under the table, and
+    // Tab goes from its field through its buttons on to the pane under it,
+    // as the window's other parts are ordered.
+    void theFirstCtrlFPutsTheBarInItsPlace()
+    {
+        SheetFixture::key(Qt::Key_F, Qt::ControlModifier);
+        FindBar* found = sheet().window.findChild<FindBar*>();
+        QVERIFY(found);
+        QCOMPARE(found, bar());
+        QVERIFY(found->isVisible());
+        QCOMPARE(QApplication::focusWidget(), found->field());
+        QTRY_VERIFY(
+            found->mapTo(&sheet().window, QPoint(0, 0)).y() >=
+            sheet().table()->mapTo(&sheet().window, QPoint(0, sheet().table()->height())).y());
+
+        const std::vector<QString> order = {QStringLiteral("findPrevious"),
+                                            QStringLiteral("findNext"),
+                                            QStringLiteral("findClose")};
+        for (const QString& name : order) {
+            SheetFixture::key(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        }
+        SheetFixture::key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(sheet().window.payPane()->stockBox()));
     }
 
     // An amount as typed, a name in other kana or widths, a rule in words;
