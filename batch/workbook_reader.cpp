@@ -2,6 +2,9 @@
 
 #include <expat.h>
 #include <zip.h>
+#ifdef TALLIVO_LIBZIP_SONAME
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +15,68 @@
 
 namespace tallivo::batch {
 namespace {
+
+// libzip is loaded by its own name when the first workbook is opened, not
+// with the program: with the libraries it brings (libcrypto the largest) it
+// would cost every start of the windows and of the command about 1.6 MiB and
+// the loader's time, for the few runs that read a workbook. Where it is
+// linked in (Windows), the calls are taken as they are.
+#define TALLIVO_LIBZIP_CALLS(CALL)                                                                 \
+    CALL(zip_discard)                                                                              \
+    CALL(zip_error_code_zip)                                                                       \
+    CALL(zip_error_fini)                                                                           \
+    CALL(zip_error_init)                                                                           \
+    CALL(zip_error_set)                                                                            \
+    CALL(zip_error_strerror)                                                                       \
+    CALL(zip_error_to_data)                                                                        \
+    CALL(zip_fclose)                                                                               \
+    CALL(zip_file_strerror)                                                                        \
+    CALL(zip_fopen_index)                                                                          \
+    CALL(zip_fread)                                                                                \
+    CALL(zip_get_error)                                                                            \
+    CALL(zip_get_num_entries)                                                                      \
+    CALL(zip_name_locate)                                                                          \
+    CALL(zip_open_from_source)                                                                     \
+    CALL(zip_source_free)                                                                          \
+    CALL(zip_source_function_create)                                                               \
+    CALL(zip_source_seek_compute_offset)                                                           \
+    CALL(zip_stat_index)                                                                           \
+    CALL(zip_stat_init)                                                                            \
+    CALL(zip_strerror)
+
+struct ZipLibrary {
+#define TALLIVO_DECLARE(name) decltype(&::name) name = nullptr;
+    TALLIVO_LIBZIP_CALLS(TALLIVO_DECLARE)
+#undef TALLIVO_DECLARE
+    std::string error; // why it could not be loaded
+};
+
+const ZipLibrary& zip()
+{
+    static const ZipLibrary loaded = [] {
+        ZipLibrary made;
+#ifdef TALLIVO_LIBZIP_SONAME
+        // Kept for the rest of the run: the next workbook finds it loaded.
+        void* handle = dlopen(TALLIVO_LIBZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            made.error = std::string("ブックを読むライブラリを読み込めません: ") + dlerror();
+            return made;
+        }
+#define TALLIVO_RESOLVE(name)                                                                      \
+    made.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                         \
+    if (!made.name) {                                                                              \
+        made.error = "ブックを読むライブラリに " #name " がありません";                            \
+        return made;                                                                               \
+    }
+#else
+#define TALLIVO_RESOLVE(name) made.name = &::name;
+#endif
+        TALLIVO_LIBZIP_CALLS(TALLIVO_RESOLVE)
+#undef TALLIVO_RESOLVE
+        return made;
+    }();
+    return loaded;
+}
 
 constexpr std::size_t kChunk = 1 << 16;
 
@@ -51,8 +116,8 @@ std::int64_t positionOf(std::FILE* file)
 // never closed here.
 class FileSource {
 public:
-    explicit FileSource(std::FILE* file) : m_file(file) { zip_error_init(&m_error); }
-    ~FileSource() { zip_error_fini(&m_error); }
+    explicit FileSource(std::FILE* file) : m_file(file) { zip().zip_error_init(&m_error); }
+    ~FileSource() { zip().zip_error_fini(&m_error); }
 
     static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd)
     {
@@ -95,21 +160,23 @@ private:
         case ZIP_SOURCE_CLOSE:
             return 0;
         case ZIP_SOURCE_STAT: {
-            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &m_error);
-            if (!stat)
+            if (length < sizeof(zip_stat_t)) {
+                zip().zip_error_set(&m_error, ZIP_ER_INVAL, 0);
                 return -1;
-            zip_stat_init(stat);
+            }
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip().zip_stat_init(stat);
             stat->size = m_size;
             stat->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&m_error, data, length);
+            return zip().zip_error_to_data(&m_error, data, length);
         case ZIP_SOURCE_FREE:
             return 0;
         case ZIP_SOURCE_SEEK: {
             const zip_int64_t to =
-                zip_source_seek_compute_offset(m_offset, m_size, data, length, &m_error);
+                zip().zip_source_seek_compute_offset(m_offset, m_size, data, length, &m_error);
             if (to < 0)
                 return -1;
             m_offset = zip_uint64_t(to);
@@ -120,7 +187,7 @@ private:
         case ZIP_SOURCE_SUPPORTS:
             return ZIP_SOURCE_SUPPORTS_SEEKABLE;
         default:
-            zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+            zip().zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
@@ -128,7 +195,7 @@ private:
     zip_int64_t systemError()
     {
         m_readFailed = true;
-        zip_error_set(&m_error, ZIP_ER_READ, errno);
+        zip().zip_error_set(&m_error, ZIP_ER_READ, errno);
         return -1;
     }
 
@@ -635,7 +702,7 @@ struct Workbook::Parts {
     ~Parts()
     {
         if (archive)
-            zip_discard(archive);
+            zip().zip_discard(archive);
     }
 
     // Streams a part through `handler`, within the limits. `limit` bounds
@@ -643,13 +710,13 @@ struct Workbook::Parts {
     WorkbookError readPart(const std::string& name, XmlHandler& handler, std::uint64_t limit,
                            const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {})
     {
-        const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
+        const zip_int64_t index = zip().zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
         if (index < 0)
             return failed(WorkbookFailure::Corrupt, "ブックに " + name + " がありません");
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
-            return corrupt(name, zip_strerror(archive));
+        zip().zip_stat_init(&stat);
+        if (zip().zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
+            return corrupt(name, zip().zip_strerror(archive));
         if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
             return failed(WorkbookFailure::Encrypted,
                           "暗号化された部分 (" + name + ") があるブックは読めません");
@@ -666,12 +733,12 @@ struct Workbook::Parts {
                               " が " + std::to_string(packed) +
                               " バイトに圧縮されています)。zip 爆弾のおそれがあるため読みません");
 
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+        zip_file_t* file = zip().zip_fopen_index(archive, zip_uint64_t(index), 0);
         if (!file) {
-            if (zip_error_code_zip(zip_get_error(archive)) == ZIP_ER_NOPASSWD)
+            if (zip().zip_error_code_zip(zip().zip_get_error(archive)) == ZIP_ER_NOPASSWD)
                 return failed(WorkbookFailure::Encrypted,
                               "暗号化された部分 (" + name + ") があるブックは読めません");
-            return corrupt(name, zip_strerror(archive));
+            return corrupt(name, zip().zip_strerror(archive));
         }
         XmlParser parser(handler);
         WorkbookError error;
@@ -686,12 +753,12 @@ struct Workbook::Parts {
                 error = failed(WorkbookFailure::Unreadable, "XML を読むメモリがありません");
                 break;
             }
-            const zip_int64_t got = zip_fread(file, buffer, kChunk);
+            const zip_int64_t got = zip().zip_fread(file, buffer, kChunk);
             if (got < 0) {
                 error = source->readFailed()
                             ? failed(WorkbookFailure::Unreadable,
                                      std::string("ファイルを読めません: ") + std::strerror(errno))
-                            : corrupt(name, zip_file_strerror(file));
+                            : corrupt(name, zip().zip_file_strerror(file));
                 break;
             }
             done += std::uint64_t(got);
@@ -719,7 +786,7 @@ struct Workbook::Parts {
                 break;
             }
         }
-        zip_fclose(file);
+        zip().zip_fclose(file);
         return error;
     }
 
@@ -733,7 +800,7 @@ struct Workbook::Parts {
                                     std::map<std::string, Relationship>& out)
     {
         const std::string name = relationshipsOf(part);
-        if (zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE) < 0)
+        if (zip().zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE) < 0)
             return {};
         RelationshipsHandler handler(out);
         return readPart(name, handler, limits.otherPartBytes);
@@ -741,12 +808,12 @@ struct Workbook::Parts {
 
     bool hasPart(const std::string& name) const
     {
-        return zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE) >= 0;
+        return zip().zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE) >= 0;
     }
 
     WorkbookError readDirectory()
     {
-        const zip_int64_t entries = zip_get_num_entries(archive, 0);
+        const zip_int64_t entries = zip().zip_get_num_entries(archive, 0);
         if (entries < 0 || std::uint64_t(entries) > limits.entries)
             return failed(WorkbookFailure::TooLarge,
                           "部分の数が多すぎるブックです (" + std::to_string(entries) + ")");
@@ -1116,6 +1183,10 @@ std::unique_ptr<Workbook> Workbook::open(std::FILE* file, WorkbookError& error,
                                          const WorkbookLimits& limits)
 {
     error = {};
+    if (!zip().error.empty()) {
+        error = failed(WorkbookFailure::Unreadable, zip().error);
+        return nullptr;
+    }
     auto parts = std::make_unique<Parts>();
     parts->limits = limits;
     parts->source = std::make_unique<FileSource>(file);
@@ -1141,26 +1212,26 @@ std::unique_ptr<Workbook> Workbook::open(std::FILE* file, WorkbookError& error,
     }
 
     zip_error_t zipError;
-    zip_error_init(&zipError);
+    zip().zip_error_init(&zipError);
     zip_source_t* source =
-        zip_source_function_create(&FileSource::callback, parts->source.get(), &zipError);
+        zip().zip_source_function_create(&FileSource::callback, parts->source.get(), &zipError);
     if (source)
-        parts->archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
+        parts->archive = zip().zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &zipError);
     if (!parts->archive) {
         if (source)
-            zip_source_free(source);
+            zip().zip_source_free(source);
         const bool system = parts->source->readFailed();
-        error =
-            system
-                ? failed(WorkbookFailure::Unreadable,
-                         std::string("ファイルを読めません: ") + zip_error_strerror(&zipError))
-                : failed(WorkbookFailure::Corrupt, "ブックが壊れています (zip として読めません: " +
-                                                       std::string(zip_error_strerror(&zipError)) +
-                                                       ")。途中で切れたファイルかもしれません");
-        zip_error_fini(&zipError);
+        error = system
+                    ? failed(WorkbookFailure::Unreadable, std::string("ファイルを読めません: ") +
+                                                              zip().zip_error_strerror(&zipError))
+                    : failed(WorkbookFailure::Corrupt,
+                             "ブックが壊れています (zip として読めません: " +
+                                 std::string(zip().zip_error_strerror(&zipError)) +
+                                 ")。途中で切れたファイルかもしれません");
+        zip().zip_error_fini(&zipError);
         return nullptr;
     }
-    zip_error_fini(&zipError);
+    zip().zip_error_fini(&zipError);
     if ((error = parts->readDirectory()))
         return nullptr;
     if (parts->sheets.empty() ||
@@ -1224,10 +1295,10 @@ std::uint64_t Workbook::sheetBytes(std::size_t index) const
     if (index >= m_parts->sheetParts.size() || !m_parts->archive)
         return 0;
     const zip_int64_t entry =
-        zip_name_locate(m_parts->archive, m_parts->sheetParts[index].c_str(), ZIP_FL_NOCASE);
+        zip().zip_name_locate(m_parts->archive, m_parts->sheetParts[index].c_str(), ZIP_FL_NOCASE);
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (entry < 0 || zip_stat_index(m_parts->archive, zip_uint64_t(entry), 0, &stat) != 0 ||
+    zip().zip_stat_init(&stat);
+    if (entry < 0 || zip().zip_stat_index(m_parts->archive, zip_uint64_t(entry), 0, &stat) != 0 ||
         !(stat.valid & ZIP_STAT_SIZE))
         return 0;
     return stat.size;

@@ -21,6 +21,7 @@ test -f "$root/share/icons/hicolor/48x48/apps/io.github.tallivo.Tallivo.png"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6'
 dpkg-deb -f "$deb" Depends | grep -q 'fonts-ipafont-gothic'
 dpkg-deb -f "$deb" Depends | grep -q 'libxlsxwriter4'
+dpkg-deb -f "$deb" Depends | grep -q 'libzip4'
 
 test -f "$root/share/man/man1/tallivo-cli.1.gz" || test -f "$root/share/man/man1/tallivo-cli.1"
 total=$(printf '山田,"12,345"\n佐藤,5000\n' | "$root/bin/tallivo-cli" -f json -t | grep -o '"amount": [0-9]*')
