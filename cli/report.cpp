@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 namespace tallivo::cli {
 namespace {
 
 using batch::KinshuTable;
+using namespace std::string_view_literals;
 
 enum class RowKind { Header, Amount, Totals, Footer };
 
@@ -23,9 +26,11 @@ constexpr const char* kBankColumnTitle = "銀行から";
 // (unless totals only), the totals, the bank order and the footer. Nothing is
 // kept, so a long table needs no more memory than a row. False when reading
 // the rows or a visit fails.
-template <typename Visit>
+// `amountRow`, when given, writes each amount's row itself, straight from
+// the row (the long part of a table, which its cells as strings would slow).
+template <typename Visit, typename AmountRow = std::nullptr_t>
 bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTable::Number number,
-                bool footer, Visit visit)
+                bool footer, Visit visit, AmountRow amountRow = nullptr)
 {
     KinshuTable table(data.nameTitles, data.nisenColumn, number);
     // With a stock, a last column says why a row takes pieces from the bank.
@@ -47,10 +52,14 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
         while (data.rows->next(row)) {
             if (!row.envelope)
                 continue; // paid only by transfer: counted in the footer
-            if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
-                                  describeBankReason(row.bank)),
-                       RowKind::Amount, &row))
+            if constexpr (std::is_same_v<AmountRow, std::nullptr_t>) {
+                if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
+                                      describeBankReason(row.bank)),
+                           RowKind::Amount, &row))
+                    return false;
+            } else if (!amountRow(row)) {
                 return false;
+            }
         }
     }
     const WideTally& tally = data.totals->tally();
@@ -98,24 +107,111 @@ bool isAscii(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// A name as terminalText writes it, appended; the columns it takes.
-int appendTerminalText(std::string& out, std::string_view text)
+// Most names hold nothing terminalText changes: no control character (C0,
+// DEL, or C1, which starts with 0xC2), no mark that reorders text (U+200E,
+// U+200F, U+202A-U+202E and U+2066-U+2069 start with 0xE2, U+061C with 0xD8)
+// and nothing that is not UTF-8. False may still be such a name.
+bool mayBeShownAsItIs(std::string_view text)
 {
-    // Most names hold nothing terminalText changes: no control character
-    // (C0, DEL, or C1, which starts with 0xC2), no mark that reorders text
-    // (U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 start with 0xE2,
-    // U+061C with 0xD8) and nothing that is not UTF-8.
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xD8 && b != 0xE2;
     });
-    if (const std::optional<int> width = plain ? batch::displayWidthOfUtf8(text) : std::nullopt) {
+}
+
+// A name as terminalText writes it, appended; the columns it takes.
+int appendTerminalText(std::string& out, std::string_view text)
+{
+    if (const std::optional<int> width =
+            mayBeShownAsItIs(text) ? batch::displayWidthOfUtf8(text) : std::nullopt) {
         out.append(text);
         return *width;
     }
     const std::string shown = terminalText(text);
     out += shown;
     return batch::displayWidth(shown);
+}
+
+// Figures written straight into a row's bytes, as KinshuTable::plain and
+// KinshuTable::grouped write them; each returns the end of what it wrote
+// (at most 27 bytes). Two digits at a time from a table.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
+// The digits of `value` written backwards, ending at `end`; their start.
+char* digitsBefore(char* end, std::uint64_t value)
+{
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * value, 2);
+    } else {
+        *--end = char('0' + value);
+    }
+    return end;
+}
+
+std::uint64_t magnitudeOf(std::int64_t value)
+{
+    return value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+}
+
+char* putPlain(char* out, std::int64_t value)
+{
+    if (value >= 0 && value < 10) { // most counts
+        *out = char('0' + value);
+        return out + 1;
+    }
+    if (value < 0)
+        *out++ = '-';
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    const char* start = digitsBefore(end, magnitudeOf(value));
+    std::memcpy(out, start, std::size_t(end - start));
+    return out + (end - start);
+}
+
+char* putGrouped(char* out, std::int64_t value)
+{
+    if (value >= 0 && value < 1000) {
+        if (value < 10) {
+            *out = char('0' + value);
+            return out + 1;
+        }
+        char digits[3];
+        const char* start = digitsBefore(digits + 3, std::uint64_t(value));
+        std::memcpy(out, start, std::size_t(digits + 3 - start));
+        return out + (digits + 3 - start);
+    }
+    if (value < 0)
+        *out++ = '-';
+    char digits[20];
+    char* const end = digits + sizeof digits;
+    const char* at = digitsBefore(end, magnitudeOf(value));
+    auto length = std::size_t(end - at);
+    // A comma before every group of three but the first.
+    for (std::size_t lead = (length - 1) % 3 + 1; length > 0; lead = 3) {
+        std::memcpy(out, at, lead);
+        out += lead;
+        at += lead;
+        length -= lead;
+        if (length > 0)
+            *out++ = ',';
+    }
+    return out;
+}
+
+// What the bank column says for each reason, made once.
+std::array<std::string, 3> bankReasonTexts()
+{
+    return {describeBankReason(BankReason(0)), describeBankReason(BankReason(1)),
+            describeBankReason(BankReason(2))};
 }
 
 bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& options)
@@ -175,6 +271,67 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
 
     std::string line;
     RowKind previous = RowKind::Header;
+    const std::array<std::string, 3> reasons = bankReasonTexts();
+    // Room for a row's figures: the padding of its last name, and each
+    // figure's column with the two spaces before it.
+    std::size_t room = 0;
+    for (int w : widths)
+        room += std::size_t(std::max(w, 0)) + 2;
+    std::vector<char> figures(room + 32 * (kSlotCount + 2));
+    // An amount's row, as the cells of KinshuTable::row would be laid out.
+    auto amountRow = [&](const ReportRow& row) {
+        previous = RowKind::Amount;
+        line.clear();
+        std::size_t spaces = 0;
+        for (std::size_t c = 0; c < names; ++c) {
+            if (c > 0)
+                spaces += 2;
+            line.append(spaces, ' ');
+            int width = 0;
+            if (c < row.names.size() && c < row.shownNames.size()) {
+                width = row.shownNames[c].width;
+                if (row.shownNames[c].asIs)
+                    line += row.names[c];
+                else
+                    line += terminalText(row.names[c]);
+            } else if (c < row.names.size()) {
+                width = appendTerminalText(line, row.names[c]);
+            }
+            spaces = std::size_t(widths[c] - width);
+        }
+        // The figures' cells are padded and written in one buffer, then
+        // added to the line at once.
+        char* at = figures.data();
+        auto rightAligned = [&](std::size_t c, const char* text, std::size_t length) {
+            const std::size_t pad = spaces + 2 + std::size_t(std::max(widths[c] - int(length), 0));
+            std::memset(at, ' ', pad);
+            std::memcpy(at + pad, text, length);
+            at += pad + length;
+            spaces = 0;
+        };
+        char figure[32];
+        auto grouped = [&](std::int64_t value) { return std::size_t(putGrouped(figure, value) - figure); };
+        rightAligned(names, figure, grouped(row.amount));
+        std::int64_t pieces = 0;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const std::size_t c = names + 1 + std::size_t(slot);
+            if (kDenominations[slot].optional && !data.nisenColumn)
+                rightAligned(c, "-", 1);
+            else
+                rightAligned(c, figure, grouped(row.pieces.count(slot)));
+            pieces += row.pieces.count(slot);
+        }
+        rightAligned(names + 1 + kSlotCount, figure, grouped(pieces));
+        line.append(figures.data(), std::size_t(at - figures.data()));
+        if (data.withStock) {
+            line += "  ";
+            line += reasons[std::size_t(row.bank) % reasons.size()];
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        line += '\n';
+        return out.write(line, &row);
+    };
     return forEachRow(
         data, options, KinshuTable::grouped, true,
         [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
@@ -206,7 +363,8 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
             if (!out.write(line, row))
                 return false;
             return kind != RowKind::Header || out.write(rule, nullptr);
-        });
+        },
+        amountRow);
 }
 
 bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& options)
@@ -216,9 +374,43 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
         return false;
     const std::size_t names = std::max<std::size_t>(1, data.nameTitles.size());
     std::string line;
-    const bool written =
-        forEachRow(data, options, KinshuTable::plain, false,
-                   [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
+    const std::array<std::string, 3> reasons = bankReasonTexts();
+    // An amount's row, as the cells of KinshuTable::row would be written.
+    auto amountRow = [&](const ReportRow& row) {
+        line.clear();
+        for (std::size_t c = 0; c < names; ++c) {
+            if (c > 0)
+                line += ',';
+            if (c < row.names.size())
+                batch::appendCsvTextCell(line, row.names[c]);
+        }
+        // The figures, each at most 21 bytes with its comma, at once.
+        char figures[(kSlotCount + 2) * 24];
+        char* at = figures;
+        *at++ = ',';
+        at = putPlain(at, row.amount);
+        std::int64_t pieces = 0;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            *at++ = ',';
+            if (kDenominations[slot].optional && !data.nisenColumn)
+                *at++ = '-';
+            else
+                at = putPlain(at, row.pieces.count(slot));
+            pieces += row.pieces.count(slot);
+        }
+        *at++ = ',';
+        at = putPlain(at, pieces);
+        line.append(figures, std::size_t(at - figures));
+        if (data.withStock) {
+            line += ',';
+            batch::appendQuotedCell(line, reasons[std::size_t(row.bank) % reasons.size()], ',');
+        }
+        line += "\r\n";
+        return out.write(line, &row);
+    };
+    const bool written = forEachRow(
+        data, options, KinshuTable::plain, false,
+        [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
                        line.clear();
                        for (std::size_t c = 0; c < cells.size(); ++c) {
                            if (c > 0)
@@ -232,7 +424,8 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
                        }
                        line += "\r\n";
                        return out.write(line, row);
-                   });
+                   },
+                   amountRow);
     if (!written)
         return false;
     if (data.skippedLines &&
@@ -288,19 +481,35 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
 void appendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char c : text) {
+    // Most names need no escape: one look at every byte, without a branch.
+    unsigned escaped = 0;
+    for (const char c : text)
+        escaped |= unsigned(static_cast<unsigned char>(c) < 0x20) | unsigned(c == '"') |
+                   unsigned(c == '\\');
+    if (!escaped) {
+        out.append(text);
+        out += '"';
+        return;
+    }
+    // Else by runs between the bytes that need one.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (c != '"' && c != '\\' && u >= 0x20)
+            continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        if (u >= 0x20) {
             out += '\\';
             out += c;
-        } else if (u < 0x20) {
+        } else {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", u);
             out += escape;
-        } else {
-            out += c;
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 
@@ -311,15 +520,24 @@ std::string jsonString(std::string_view text)
     return out;
 }
 
+void appendPlain(std::string& out, std::int64_t value)
+{
+    char figure[24];
+    out.append(figure, std::size_t(putPlain(figure, value) - figure));
+}
+
 void appendCounts(std::string& out, const AmountBreakdown& counts)
 {
-    out += '[';
+    char text[kSlotCount * 24];
+    char* at = text;
+    *at++ = '[';
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot > 0)
-            out += ',';
-        KinshuTable::appendPlain(out, counts.count(slot));
+            *at++ = ',';
+        at = putPlain(at, counts.count(slot));
     }
-    out += ']';
+    *at++ = ']';
+    out.append(text, std::size_t(at - text));
 }
 
 template <typename Value> std::string jsonArray(Value value)
@@ -358,28 +576,27 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
             while (data.rows->next(row)) {
                 if (!row.envelope)
                     continue; // listed under noEnvelope
-                text.assign(firstRow ? "\n" : ",\n");
-                text += "    {\"name\": ";
+                text.assign(firstRow ? "\n    {\"name\": "sv : ",\n    {\"name\": "sv);
                 appendJsonString(text, row.names.empty() ? std::string_view() : row.names[0]);
                 if (severalNames) {
-                    text += ", \"names\": [";
+                    text += ", \"names\": ["sv;
                     for (std::size_t i = 0; i < row.names.size(); ++i) {
                         if (i > 0)
-                            text += ", ";
+                            text += ", "sv;
                         appendJsonString(text, row.names[i]);
                     }
                     text += ']';
                 }
-                text += ", \"amount\": ";
-                KinshuTable::appendPlain(text, row.amount);
-                text += ", \"counts\": ";
+                text += ", \"amount\": "sv;
+                appendPlain(text, row.amount);
+                text += ", \"counts\": "sv;
                 appendCounts(text, row.pieces);
                 if (row.transfer > 0) {
-                    text += ", \"transfer\": ";
-                    KinshuTable::appendPlain(text, row.transfer);
+                    text += ", \"transfer\": "sv;
+                    appendPlain(text, row.transfer);
                 }
                 if (row.fromBank != AmountBreakdown{}) {
-                    text += ", \"fromBank\": ";
+                    text += ", \"fromBank\": "sv;
                     appendCounts(text, row.fromBank);
                 }
                 if (row.bank != BankReason::None)
@@ -508,21 +725,36 @@ std::string terminalText(std::string_view text, bool keepTabs)
     return out;
 }
 
+ShownName shownName(std::string_view text)
+{
+    if (const std::optional<int> width =
+            mayBeShownAsItIs(text) ? batch::displayWidthOfUtf8(text) : std::nullopt)
+        return {*width, true};
+    return {batch::displayWidth(terminalText(text)), false};
+}
+
 int terminalWidth(std::string_view text)
 {
-    std::string shown;
-    return appendTerminalText(shown, text);
+    return shownName(text).width;
 }
 
 void ColumnMaxima::see(const ReportRow& row)
 {
+    std::vector<ShownName> shown;
+    for (const std::string& name : row.names)
+        shown.push_back(shownName(name));
+    see(row, shown);
+}
+
+void ColumnMaxima::see(const ReportRow& row, const std::vector<ShownName>& shown)
+{
     if (!row.envelope)
         return; // not in the table: listed in the footer's figures only
     ++rows;
-    if (nameWidths.size() < row.names.size())
-        nameWidths.resize(row.names.size(), 0);
-    for (std::size_t i = 0; i < row.names.size(); ++i)
-        nameWidths[i] = std::max(nameWidths[i], terminalWidth(row.names[i]));
+    if (nameWidths.size() < shown.size())
+        nameWidths.resize(shown.size(), 0);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        nameWidths[i] = std::max(nameWidths[i], shown[i].width);
     amount = std::max(amount, row.amount);
     std::int64_t all = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {
