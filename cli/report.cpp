@@ -113,10 +113,13 @@ bool isAscii(std::string_view text)
 // and nothing that is not UTF-8. False may still be such a name.
 bool mayBeShownAsItIs(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) {
+    unsigned changed = 0; // without a branch, so it goes many bytes at once
+    for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        return b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xD8 && b != 0xE2;
-    });
+        changed |= unsigned(b < 0x20) | unsigned(b == 0x7F) | unsigned(b == 0xC2) |
+                   unsigned(b == 0xD8) | unsigned(b == 0xE2);
+    }
+    return changed == 0;
 }
 
 // A name as terminalText writes it, appended; the columns it takes.
@@ -177,34 +180,31 @@ char* putPlain(char* out, std::int64_t value)
     return out + (end - start);
 }
 
-char* putGrouped(char* out, std::int64_t value)
+// What a figure's cell takes at most, and what is written for one at once.
+constexpr std::size_t kFigureRoom = 32;
+constexpr std::array<char, 16> kSpaces = [] {
+    std::array<char, 16> spaces{};
+    spaces.fill(' ');
+    return spaces;
+}();
+constexpr std::array<char, kFigureRoom> kDash = {'-'}; // the 2,000 yen cell without the note
+
+// grouped(), written backwards to end at `end`; its start.
+char* groupedBefore(char* end, std::int64_t value)
 {
-    if (value >= 0 && value < 1000) {
-        if (value < 10) {
-            *out = char('0' + value);
-            return out + 1;
-        }
-        char digits[3];
-        const char* start = digitsBefore(digits + 3, std::uint64_t(value));
-        std::memcpy(out, start, std::size_t(digits + 3 - start));
-        return out + (digits + 3 - start);
+    std::uint64_t magnitude = magnitudeOf(value);
+    while (magnitude >= 1000) {
+        const auto group = unsigned(magnitude % 1000);
+        magnitude /= 1000;
+        end -= 4;
+        end[0] = ',';
+        end[1] = char('0' + group / 100);
+        std::memcpy(end + 2, kDigitPairs + 2 * (group % 100), 2);
     }
+    end = digitsBefore(end, magnitude);
     if (value < 0)
-        *out++ = '-';
-    char digits[20];
-    char* const end = digits + sizeof digits;
-    const char* at = digitsBefore(end, magnitudeOf(value));
-    auto length = std::size_t(end - at);
-    // A comma before every group of three but the first.
-    for (std::size_t lead = (length - 1) % 3 + 1; length > 0; lead = 3) {
-        std::memcpy(out, at, lead);
-        out += lead;
-        at += lead;
-        length -= lead;
-        if (length > 0)
-            *out++ = ',';
-    }
-    return out;
+        *--end = '-';
+    return end;
 }
 
 // What the bank column says for each reason, made once.
@@ -277,7 +277,8 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
     std::size_t room = 0;
     for (int w : widths)
         room += std::size_t(std::max(w, 0)) + 2;
-    std::vector<char> figures(room + 32 * (kSlotCount + 2));
+    std::vector<char> figures(room + kFigureRoom * (kSlotCount + 3));
+    std::array<char, 2 * kFigureRoom> digits{}; // a figure, and room to read past it
     // An amount's row, as the cells of KinshuTable::row would be laid out.
     auto amountRow = [&](const ReportRow& row) {
         previous = RowKind::Amount;
@@ -300,28 +301,43 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
             spaces = std::size_t(widths[c] - width);
         }
         // The figures' cells are padded and written in one buffer, then
-        // added to the line at once.
+        // added to the line at once; spaces and digits go in by fixed
+        // lengths past what a cell needs (the buffer has room), the next
+        // cell writing over the rest.
         char* at = figures.data();
         auto rightAligned = [&](std::size_t c, const char* text, std::size_t length) {
             const std::size_t pad = spaces + 2 + std::size_t(std::max(widths[c] - int(length), 0));
-            std::memset(at, ' ', pad);
-            std::memcpy(at + pad, text, length);
+            for (std::size_t i = 0; i < pad; i += kSpaces.size())
+                std::memcpy(at + i, kSpaces.data(), kSpaces.size());
+            std::memcpy(at + pad, text, kFigureRoom);
             at += pad + length;
             spaces = 0;
         };
-        char figure[32];
-        auto grouped = [&](std::int64_t value) { return std::size_t(putGrouped(figure, value) - figure); };
-        rightAligned(names, figure, grouped(row.amount));
+        auto figure = [&](std::size_t c, std::int64_t value) {
+            if (value >= 0 && value < 10) { // most counts
+                const std::size_t pad = spaces + 2 + std::size_t(std::max(widths[c] - 1, 0));
+                for (std::size_t i = 0; i < pad; i += kSpaces.size())
+                    std::memcpy(at + i, kSpaces.data(), kSpaces.size());
+                at[pad] = char('0' + value);
+                at += pad + 1;
+                spaces = 0;
+                return;
+            }
+            char* const end = digits.data() + kFigureRoom;
+            const char* start = groupedBefore(end, value);
+            rightAligned(c, start, std::size_t(end - start));
+        };
+        figure(names, row.amount);
         std::int64_t pieces = 0;
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const std::size_t c = names + 1 + std::size_t(slot);
             if (kDenominations[slot].optional && !data.nisenColumn)
-                rightAligned(c, "-", 1);
+                rightAligned(c, kDash.data(), 1);
             else
-                rightAligned(c, figure, grouped(row.pieces.count(slot)));
+                figure(c, row.pieces.count(slot));
             pieces += row.pieces.count(slot);
         }
-        rightAligned(names + 1 + kSlotCount, figure, grouped(pieces));
+        figure(names + 1 + kSlotCount, pieces);
         line.append(figures.data(), std::size_t(at - figures.data()));
         if (data.withStock) {
             line += "  ";

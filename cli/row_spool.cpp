@@ -203,7 +203,7 @@ Result<void> RowSpool::append(const ReportRow& row, std::span<const std::string>
     } else {
         out = put(out, row.pieces.counts);
     }
-    if (row.fromBank != AmountBreakdown{}) {
+    if (!sameCounts(row.fromBank, AmountBreakdown{})) {
         flags |= kFromBank;
         out = put(out, row.fromBank.counts);
     }
