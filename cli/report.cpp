@@ -173,11 +173,13 @@ char* putPlain(char* out, std::int64_t value)
     }
     if (value < 0)
         *out++ = '-';
-    char digits[20];
-    char* const end = digits + sizeof digits;
-    const char* start = digitsBefore(end, magnitudeOf(value));
-    std::memcpy(out, start, std::size_t(end - start));
-    return out + (end - start);
+    // Written in place from the last digit, once their number is known.
+    const std::uint64_t magnitude = magnitudeOf(value);
+    int digits = 1;
+    for (std::uint64_t power = 10; digits < 20 && magnitude >= power; power *= 10)
+        ++digits;
+    digitsBefore(out + digits, magnitude);
+    return out + digits;
 }
 
 // What a figure's cell takes at most, and what is written for one at once.
@@ -427,21 +429,21 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
     const bool written = forEachRow(
         data, options, KinshuTable::plain, false,
         [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
-                       line.clear();
-                       for (std::size_t c = 0; c < cells.size(); ++c) {
-                           if (c > 0)
-                               line += ',';
-                           if (kind == RowKind::Amount && c < names)
-                               batch::appendCsvTextCell(line, cells[c]);
-                           else if (kind == RowKind::Amount && c < names + kSlotCount + 2)
-                               line += cells[c]; // a figure, or "-": nothing to quote
-                           else
-                               batch::appendQuotedCell(line, cells[c], ',');
-                       }
-                       line += "\r\n";
-                       return out.write(line, row);
-                   },
-                   amountRow);
+            line.clear();
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (c > 0)
+                    line += ',';
+                if (kind == RowKind::Amount && c < names)
+                    batch::appendCsvTextCell(line, cells[c]);
+                else if (kind == RowKind::Amount && c < names + kSlotCount + 2)
+                    line += cells[c]; // a figure, or "-": nothing to quote
+                else
+                    batch::appendQuotedCell(line, cells[c], ',');
+            }
+            line += "\r\n";
+            return out.write(line, row);
+        },
+        amountRow);
     if (!written)
         return false;
     if (data.skippedLines &&

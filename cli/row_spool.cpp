@@ -87,9 +87,9 @@ bool sameCounts(const AmountBreakdown& a, const AmountBreakdown& b)
 // The most bytes `row` can take with `names`.
 std::size_t boundOf(const ReportRow& row, std::span<const std::string> names)
 {
-    std::size_t size = 1 + kMostVarint + sizeof(std::int64_t) + sizeof(std::int32_t) +
-                       kMostVarint + 2 * sizeof(AmountBreakdown::counts) + 1 +
-                       sizeof(std::int32_t) + 2 * kMostVarint + row.id.size() + row.group.size();
+    std::size_t size = 1 + kMostVarint + sizeof(std::int64_t) + sizeof(std::int32_t) + kMostVarint +
+                       2 * sizeof(AmountBreakdown::counts) + 1 + sizeof(std::int32_t) +
+                       2 * kMostVarint + row.id.size() + row.group.size();
     for (const std::string& name : names)
         size += 2 * kMostVarint + name.size();
     return size;

@@ -5,8 +5,8 @@
 // all). They are kept in memory up to a limit and beyond it in a temporary
 // file, so memory stays bounded whatever the number of rows. The file is
 // private to the user and has no name (batch::temporaryFile), so nothing of
-// it outlives the run; it is opened with the spool, so a system without room
-// for one refuses the run before reading, whatever its length.
+// it outlives the run; it is made with the spool, so where none can be made
+// the run stops before reading, whatever the input's length.
 //
 // A row is kept compact: its names' bytes and its amount, and the rest only
 // where it is not what it mostly is (pieces other than the greedy ones, a

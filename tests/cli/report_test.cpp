@@ -237,8 +237,8 @@ TEST(RowSpool, RowsComeBackAsTheyWentIn)
     ReportRow groupOnly = paid(1, 1, {}, 1, breakDownAmount(1, true));
     groupOnly.group = "所属だけ";
     kinds.push_back(groupOnly);
-    ReportRow split = paid(2, 2'000'000'000L, {std::string("a\0b", 3)}, 7'000,
-                           breakDownAmount(7'000, true));
+    ReportRow split =
+        paid(2, 2'000'000'000L, {std::string("a\0b", 3)}, 7'000, breakDownAmount(7'000, true));
     split.transfer = 3'000;
     split.bank = BankReason::ShortOfStock;
     kinds.push_back(split);
@@ -269,8 +269,8 @@ TEST(RowSpool, RowsComeBackAsTheyWentIn)
                     ASSERT_LT(i, rows.size());
                     const ReportRow& row = rows[i];
                     ASSERT_EQ(std::tie(back.input, back.line, back.names, back.amount, back.pieces,
-                                       back.fromBank, back.id, back.group, back.bank,
-                                       back.transfer, back.envelope),
+                                       back.fromBank, back.id, back.group, back.bank, back.transfer,
+                                       back.envelope),
                               std::tie(row.input, row.line, row.names, row.amount, row.pieces,
                                        row.fromBank, row.id, row.group, row.bank, row.transfer,
                                        row.envelope))
@@ -278,7 +278,8 @@ TEST(RowSpool, RowsComeBackAsTheyWentIn)
                     ASSERT_EQ(back.shownNames.size(), noteWidths ? row.names.size() : 0);
                     for (std::size_t n = 0; n < back.shownNames.size(); ++n) {
                         EXPECT_EQ(back.shownNames[n].width, terminalWidth(row.names[n]));
-                        EXPECT_EQ(back.shownNames[n].asIs, terminalText(row.names[n]) == row.names[n]);
+                        EXPECT_EQ(back.shownNames[n].asIs,
+                                  terminalText(row.names[n]) == row.names[n]);
                     }
                 }
                 EXPECT_EQ(i, rows.size());
