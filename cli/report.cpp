@@ -316,16 +316,12 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
             spaces = 0;
         };
         auto figure = [&](std::size_t c, std::int64_t value) {
+            char* const end = digits.data() + kFigureRoom;
             if (value >= 0 && value < 10) { // most counts
-                const std::size_t pad = spaces + 2 + std::size_t(std::max(widths[c] - 1, 0));
-                for (std::size_t i = 0; i < pad; i += kSpaces.size())
-                    std::memcpy(at + i, kSpaces.data(), kSpaces.size());
-                at[pad] = char('0' + value);
-                at += pad + 1;
-                spaces = 0;
+                end[-1] = char('0' + value);
+                rightAligned(c, end - 1, 1);
                 return;
             }
-            char* const end = digits.data() + kFigureRoom;
             const char* start = groupedBefore(end, value);
             rightAligned(c, start, std::size_t(end - start));
         };
@@ -509,25 +505,19 @@ void appendJsonString(std::string& out, std::string_view text)
         out += '"';
         return;
     }
-    // Else by runs between the bytes that need one.
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (c != '"' && c != '\\' && u >= 0x20)
-            continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        if (u >= 0x20) {
+        if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else {
+        } else if (u < 0x20) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", u);
             out += escape;
+        } else {
+            out += c;
         }
     }
-    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 
