@@ -102,4 +102,9 @@ std::optional<int> displayWidthOfUtf8(std::string_view text)
     return width;
 }
 
+int codePointWidth(std::uint32_t codePoint)
+{
+    return widthOf(codePoint);
+}
+
 } // namespace tallivo::batch

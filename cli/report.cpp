@@ -735,6 +735,31 @@ std::string terminalText(std::string_view text, bool keepTabs)
 
 ShownName shownName(std::string_view text)
 {
+    // One pass over what most names hold: printable ASCII, and characters of
+    // three bytes whose lead is none that terminalText looks at (0xE2) nor
+    // one that needs more than its followers checked (0xE0, 0xED).
+    int columns = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            ++columns;
+            ++i;
+            continue;
+        }
+        if (c < 0xE1 || c == 0xE2 || c == 0xED || c > 0xEF || text.size() - i < 3)
+            break;
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        const auto c2 = static_cast<unsigned char>(text[i + 2]);
+        if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80)
+            break;
+        columns += batch::codePointWidth((std::uint32_t(c & 0x0F) << 12) |
+                                         (std::uint32_t(c1 & 0x3F) << 6) | (c2 & 0x3F));
+        i += 3;
+    }
+    if (i == text.size())
+        return {columns, true};
+    // Anything else the whole way.
     if (const std::optional<int> width =
             mayBeShownAsItIs(text) ? batch::displayWidthOfUtf8(text) : std::nullopt)
         return {*width, true};

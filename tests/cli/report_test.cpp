@@ -1,4 +1,5 @@
 #include "batch/batch.h"
+#include "batch/display_width.h"
 #include "batch/payroll_reader.h"
 #include "cli/report.h"
 #include "cli/row_spool.h"
@@ -277,7 +278,8 @@ TEST(RowSpool, RowsComeBackAsTheyWentIn)
                         << "row " << i << ", pass " << pass;
                     ASSERT_EQ(back.shownNames.size(), noteWidths ? row.names.size() : 0);
                     for (std::size_t n = 0; n < back.shownNames.size(); ++n) {
-                        EXPECT_EQ(back.shownNames[n].width, terminalWidth(row.names[n]));
+                        EXPECT_EQ(back.shownNames[n].width,
+                                  batch::displayWidth(terminalText(row.names[n])));
                         EXPECT_EQ(back.shownNames[n].asIs,
                                   terminalText(row.names[n]) == row.names[n]);
                     }
