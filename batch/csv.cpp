@@ -117,10 +117,11 @@ void splitFieldViews(std::string_view record, char separator, std::string& buffe
 void appendQuotedCell(std::string& out, std::string_view cell, char separator)
 {
     // One look at each byte (find_first_of would look for each of the four
-    // in turn at every byte).
-    bool special = false;
+    // in turn at every byte), without a branch, so it goes many bytes at once.
+    unsigned special = 0;
     for (const char c : cell)
-        special |= c == separator || c == '"' || c == '\r' || c == '\n';
+        special |= unsigned(c == separator) | unsigned(c == '"') | unsigned(c == '\r') |
+                   unsigned(c == '\n');
     if (!special) {
         out.append(cell);
         return;

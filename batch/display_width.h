@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -10,5 +11,7 @@ namespace tallivo::batch {
 int displayWidth(std::string_view text);
 // The same for a text that is UTF-8 throughout; nothing when it is not.
 std::optional<int> displayWidthOfUtf8(std::string_view text);
+// The columns of one character.
+int codePointWidth(std::uint32_t codePoint);
 
 } // namespace tallivo::batch

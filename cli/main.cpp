@@ -382,14 +382,18 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     auto idOf = [&](const batch::PayrollRow& row, std::string& id) {
         if (run.idCell != SIZE_MAX)
             id = otherCell(row, run.idCell);
-        else
+        else if (titledId > 0)
             id.assign(row.cell(titledId));
+        else
+            id.clear();
     };
     auto groupOf = [&](const batch::PayrollRow& row, std::string& group) {
         if (run.groupCell != SIZE_MAX)
             group = otherCell(row, run.groupCell);
-        else
+        else if (titledGroup > 0)
             group.assign(row.cell(titledGroup));
+        else
+            group.clear();
     };
 
     // Who is paid in cash and how much: a step over the rows the reader gives.
@@ -430,7 +434,6 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             ReportRow& spooled = run.spooled;
             spooled.input = index;
             spooled.line = row.line;
-            spooled.names = row.names;
             spooled.amount = amount;
             spooled.pieces = pieces;
             spooled.fromBank = fromBank;
@@ -439,7 +442,7 @@ int readOne(Run& run, std::size_t index, const std::string& name)
             spooled.bank = bank;
             spooled.transfer = transfer;
             spooled.envelope = true;
-            if (!run.rows->append(spooled))
+            if (!run.rows->append(spooled, row.names))
                 run.overflowed = true; // told below, from the spool's status
         }
     };

@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 
 namespace tallivo::cli {
 namespace {
 
 using batch::KinshuTable;
+using namespace std::string_view_literals;
 
 enum class RowKind { Header, Amount, Totals, Footer };
 
@@ -23,9 +26,11 @@ constexpr const char* kBankColumnTitle = "銀行から";
 // (unless totals only), the totals, the bank order and the footer. Nothing is
 // kept, so a long table needs no more memory than a row. False when reading
 // the rows or a visit fails.
-template <typename Visit>
+// `amountRow`, when given, writes each amount's row itself, straight from
+// the row (the long part of a table, which its cells as strings would slow).
+template <typename Visit, typename AmountRow = std::nullptr_t>
 bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTable::Number number,
-                bool footer, Visit visit)
+                bool footer, Visit visit, AmountRow amountRow = nullptr)
 {
     KinshuTable table(data.nameTitles, data.nisenColumn, number);
     // With a stock, a last column says why a row takes pieces from the bank.
@@ -47,10 +52,14 @@ bool forEachRow(const ReportData& data, const ReportOptions& options, KinshuTabl
         while (data.rows->next(row)) {
             if (!row.envelope)
                 continue; // paid only by transfer: counted in the footer
-            if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
-                                  describeBankReason(row.bank)),
-                       RowKind::Amount, &row))
+            if constexpr (std::is_same_v<AmountRow, std::nullptr_t>) {
+                if (!visit(withReason(table.row(row.names, row.amount, row.pieces),
+                                      describeBankReason(row.bank)),
+                           RowKind::Amount, &row))
+                    return false;
+            } else if (!amountRow(row)) {
                 return false;
+            }
         }
     }
     const WideTally& tally = data.totals->tally();
@@ -98,24 +107,113 @@ bool isAscii(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Most names hold nothing terminalText changes: no control character (C0,
+// DEL, or C1, which starts with 0xC2), no mark that reorders text (U+200E,
+// U+200F, U+202A-U+202E and U+2066-U+2069 start with 0xE2, U+061C with 0xD8)
+// and nothing that is not UTF-8. False may still be such a name.
+bool mayBeShownAsItIs(std::string_view text)
+{
+    unsigned changed = 0; // without a branch, so it goes many bytes at once
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        changed |= unsigned(b < 0x20) | unsigned(b == 0x7F) | unsigned(b == 0xC2) |
+                   unsigned(b == 0xD8) | unsigned(b == 0xE2);
+    }
+    return changed == 0;
+}
+
 // A name as terminalText writes it, appended; the columns it takes.
 int appendTerminalText(std::string& out, std::string_view text)
 {
-    // Most names hold nothing terminalText changes: no control character
-    // (C0, DEL, or C1, which starts with 0xC2), no mark that reorders text
-    // (U+200E, U+200F, U+202A-U+202E and U+2066-U+2069 start with 0xE2,
-    // U+061C with 0xD8) and nothing that is not UTF-8.
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xD8 && b != 0xE2;
-    });
-    if (const std::optional<int> width = plain ? batch::displayWidthOfUtf8(text) : std::nullopt) {
+    if (const std::optional<int> width =
+            mayBeShownAsItIs(text) ? batch::displayWidthOfUtf8(text) : std::nullopt) {
         out.append(text);
         return *width;
     }
     const std::string shown = terminalText(text);
     out += shown;
     return batch::displayWidth(shown);
+}
+
+// Figures written straight into a row's bytes, as KinshuTable::plain and
+// KinshuTable::grouped write them; each returns the end of what it wrote
+// (at most 27 bytes). Two digits at a time from a table.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
+// The digits of `value` written backwards, ending at `end`; their start.
+char* digitsBefore(char* end, std::uint64_t value)
+{
+    while (value >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * value, 2);
+    } else {
+        *--end = char('0' + value);
+    }
+    return end;
+}
+
+std::uint64_t magnitudeOf(std::int64_t value)
+{
+    return value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+}
+
+char* putPlain(char* out, std::int64_t value)
+{
+    if (value >= 0 && value < 10) { // most counts
+        *out = char('0' + value);
+        return out + 1;
+    }
+    if (value < 0)
+        *out++ = '-';
+    // Written in place from the last digit, once their number is known.
+    const std::uint64_t magnitude = magnitudeOf(value);
+    int digits = 1;
+    for (std::uint64_t power = 10; digits < 20 && magnitude >= power; power *= 10)
+        ++digits;
+    digitsBefore(out + digits, magnitude);
+    return out + digits;
+}
+
+// What a figure's cell takes at most, and what is written for one at once.
+constexpr std::size_t kFigureRoom = 32;
+constexpr std::array<char, 16> kSpaces = [] {
+    std::array<char, 16> spaces{};
+    spaces.fill(' ');
+    return spaces;
+}();
+constexpr std::array<char, kFigureRoom> kDash = {'-'}; // the 2,000 yen cell without the note
+
+// grouped(), written backwards to end at `end`; its start.
+char* groupedBefore(char* end, std::int64_t value)
+{
+    std::uint64_t magnitude = magnitudeOf(value);
+    while (magnitude >= 1000) {
+        const auto group = unsigned(magnitude % 1000);
+        magnitude /= 1000;
+        end -= 4;
+        end[0] = ',';
+        end[1] = char('0' + group / 100);
+        std::memcpy(end + 2, kDigitPairs + 2 * (group % 100), 2);
+    }
+    end = digitsBefore(end, magnitude);
+    if (value < 0)
+        *--end = '-';
+    return end;
+}
+
+// What the bank column says for each reason, made once.
+std::array<std::string, 3> bankReasonTexts()
+{
+    return {describeBankReason(BankReason(0)), describeBankReason(BankReason(1)),
+            describeBankReason(BankReason(2))};
 }
 
 bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& options)
@@ -175,6 +273,79 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
 
     std::string line;
     RowKind previous = RowKind::Header;
+    const std::array<std::string, 3> reasons = bankReasonTexts();
+    // Room for a row's figures: the padding of its last name, and each
+    // figure's column with the two spaces before it.
+    std::size_t room = 0;
+    for (int w : widths)
+        room += std::size_t(std::max(w, 0)) + 2;
+    std::vector<char> figures(room + kFigureRoom * (kSlotCount + 3));
+    std::array<char, 2 * kFigureRoom> digits{}; // a figure, and room to read past it
+    // An amount's row, as the cells of KinshuTable::row would be laid out.
+    auto amountRow = [&](const ReportRow& row) {
+        previous = RowKind::Amount;
+        line.clear();
+        std::size_t spaces = 0;
+        for (std::size_t c = 0; c < names; ++c) {
+            if (c > 0)
+                spaces += 2;
+            line.append(spaces, ' ');
+            int width = 0;
+            if (c < row.names.size() && c < row.shownNames.size()) {
+                width = row.shownNames[c].width;
+                if (row.shownNames[c].asIs)
+                    line += row.names[c];
+                else
+                    line += terminalText(row.names[c]);
+            } else if (c < row.names.size()) {
+                width = appendTerminalText(line, row.names[c]);
+            }
+            spaces = std::size_t(widths[c] - width);
+        }
+        // The figures' cells are padded and written in one buffer, then
+        // added to the line at once; spaces and digits go in by fixed
+        // lengths past what a cell needs (the buffer has room), the next
+        // cell writing over the rest.
+        char* at = figures.data();
+        auto rightAligned = [&](std::size_t c, const char* text, std::size_t length) {
+            const std::size_t pad = spaces + 2 + std::size_t(std::max(widths[c] - int(length), 0));
+            for (std::size_t i = 0; i < pad; i += kSpaces.size())
+                std::memcpy(at + i, kSpaces.data(), kSpaces.size());
+            std::memcpy(at + pad, text, kFigureRoom);
+            at += pad + length;
+            spaces = 0;
+        };
+        auto figure = [&](std::size_t c, std::int64_t value) {
+            char* const end = digits.data() + kFigureRoom;
+            if (value >= 0 && value < 10) { // most counts
+                end[-1] = char('0' + value);
+                rightAligned(c, end - 1, 1);
+                return;
+            }
+            const char* start = groupedBefore(end, value);
+            rightAligned(c, start, std::size_t(end - start));
+        };
+        figure(names, row.amount);
+        std::int64_t pieces = 0;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const std::size_t c = names + 1 + std::size_t(slot);
+            if (kDenominations[slot].optional && !data.nisenColumn)
+                rightAligned(c, kDash.data(), 1);
+            else
+                figure(c, row.pieces.count(slot));
+            pieces += row.pieces.count(slot);
+        }
+        figure(names + 1 + kSlotCount, pieces);
+        line.append(figures.data(), std::size_t(at - figures.data()));
+        if (data.withStock) {
+            line += "  ";
+            line += reasons[std::size_t(row.bank) % reasons.size()];
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        line += '\n';
+        return out.write(line, &row);
+    };
     return forEachRow(
         data, options, KinshuTable::grouped, true,
         [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
@@ -206,7 +377,8 @@ bool writeText(OutputSink& out, const ReportData& data, const ReportOptions& opt
             if (!out.write(line, row))
                 return false;
             return kind != RowKind::Header || out.write(rule, nullptr);
-        });
+        },
+        amountRow);
 }
 
 bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& options)
@@ -216,23 +388,58 @@ bool writeCsv(OutputSink& out, const ReportData& data, const ReportOptions& opti
         return false;
     const std::size_t names = std::max<std::size_t>(1, data.nameTitles.size());
     std::string line;
-    const bool written =
-        forEachRow(data, options, KinshuTable::plain, false,
-                   [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
-                       line.clear();
-                       for (std::size_t c = 0; c < cells.size(); ++c) {
-                           if (c > 0)
-                               line += ',';
-                           if (kind == RowKind::Amount && c < names)
-                               batch::appendCsvTextCell(line, cells[c]);
-                           else if (kind == RowKind::Amount && c < names + kSlotCount + 2)
-                               line += cells[c]; // a figure, or "-": nothing to quote
-                           else
-                               batch::appendQuotedCell(line, cells[c], ',');
-                       }
-                       line += "\r\n";
-                       return out.write(line, row);
-                   });
+    const std::array<std::string, 3> reasons = bankReasonTexts();
+    // An amount's row, as the cells of KinshuTable::row would be written.
+    auto amountRow = [&](const ReportRow& row) {
+        line.clear();
+        for (std::size_t c = 0; c < names; ++c) {
+            if (c > 0)
+                line += ',';
+            if (c < row.names.size())
+                batch::appendCsvTextCell(line, row.names[c]);
+        }
+        // The figures, each at most 21 bytes with its comma, at once.
+        char figures[(kSlotCount + 2) * 24];
+        char* at = figures;
+        *at++ = ',';
+        at = putPlain(at, row.amount);
+        std::int64_t pieces = 0;
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            *at++ = ',';
+            if (kDenominations[slot].optional && !data.nisenColumn)
+                *at++ = '-';
+            else
+                at = putPlain(at, row.pieces.count(slot));
+            pieces += row.pieces.count(slot);
+        }
+        *at++ = ',';
+        at = putPlain(at, pieces);
+        line.append(figures, std::size_t(at - figures));
+        if (data.withStock) {
+            line += ',';
+            batch::appendQuotedCell(line, reasons[std::size_t(row.bank) % reasons.size()], ',');
+        }
+        line += "\r\n";
+        return out.write(line, &row);
+    };
+    const bool written = forEachRow(
+        data, options, KinshuTable::plain, false,
+        [&](const std::vector<std::string>& cells, RowKind kind, const ReportRow* row) {
+            line.clear();
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (c > 0)
+                    line += ',';
+                if (kind == RowKind::Amount && c < names)
+                    batch::appendCsvTextCell(line, cells[c]);
+                else if (kind == RowKind::Amount && c < names + kSlotCount + 2)
+                    line += cells[c]; // a figure, or "-": nothing to quote
+                else
+                    batch::appendQuotedCell(line, cells[c], ',');
+            }
+            line += "\r\n";
+            return out.write(line, row);
+        },
+        amountRow);
     if (!written)
         return false;
     if (data.skippedLines &&
@@ -288,6 +495,16 @@ bool writeXlsx(OutputSink& out, const ReportData& data, const ReportOptions& opt
 void appendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
+    // Most names need no escape: one look at every byte, without a branch.
+    unsigned escaped = 0;
+    for (const char c : text)
+        escaped |= unsigned(static_cast<unsigned char>(c) < 0x20) | unsigned(c == '"') |
+                   unsigned(c == '\\');
+    if (!escaped) {
+        out.append(text);
+        out += '"';
+        return;
+    }
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
@@ -311,15 +528,24 @@ std::string jsonString(std::string_view text)
     return out;
 }
 
+void appendPlain(std::string& out, std::int64_t value)
+{
+    char figure[24];
+    out.append(figure, std::size_t(putPlain(figure, value) - figure));
+}
+
 void appendCounts(std::string& out, const AmountBreakdown& counts)
 {
-    out += '[';
+    char text[kSlotCount * 24];
+    char* at = text;
+    *at++ = '[';
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (slot > 0)
-            out += ',';
-        KinshuTable::appendPlain(out, counts.count(slot));
+            *at++ = ',';
+        at = putPlain(at, counts.count(slot));
     }
-    out += ']';
+    *at++ = ']';
+    out.append(text, std::size_t(at - text));
 }
 
 template <typename Value> std::string jsonArray(Value value)
@@ -358,28 +584,27 @@ bool writeJson(OutputSink& out, const ReportData& data, const ReportOptions& opt
             while (data.rows->next(row)) {
                 if (!row.envelope)
                     continue; // listed under noEnvelope
-                text.assign(firstRow ? "\n" : ",\n");
-                text += "    {\"name\": ";
+                text.assign(firstRow ? "\n    {\"name\": "sv : ",\n    {\"name\": "sv);
                 appendJsonString(text, row.names.empty() ? std::string_view() : row.names[0]);
                 if (severalNames) {
-                    text += ", \"names\": [";
+                    text += ", \"names\": ["sv;
                     for (std::size_t i = 0; i < row.names.size(); ++i) {
                         if (i > 0)
-                            text += ", ";
+                            text += ", "sv;
                         appendJsonString(text, row.names[i]);
                     }
                     text += ']';
                 }
-                text += ", \"amount\": ";
-                KinshuTable::appendPlain(text, row.amount);
-                text += ", \"counts\": ";
+                text += ", \"amount\": "sv;
+                appendPlain(text, row.amount);
+                text += ", \"counts\": "sv;
                 appendCounts(text, row.pieces);
                 if (row.transfer > 0) {
-                    text += ", \"transfer\": ";
-                    KinshuTable::appendPlain(text, row.transfer);
+                    text += ", \"transfer\": "sv;
+                    appendPlain(text, row.transfer);
                 }
                 if (row.fromBank != AmountBreakdown{}) {
-                    text += ", \"fromBank\": ";
+                    text += ", \"fromBank\": "sv;
                     appendCounts(text, row.fromBank);
                 }
                 if (row.bank != BankReason::None)
@@ -508,21 +733,61 @@ std::string terminalText(std::string_view text, bool keepTabs)
     return out;
 }
 
+ShownName shownName(std::string_view text)
+{
+    // One pass over what most names hold: printable ASCII, and characters of
+    // three bytes whose lead is none that terminalText looks at (0xE2) nor
+    // one that needs more than its followers checked (0xE0, 0xED).
+    int columns = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            ++columns;
+            ++i;
+            continue;
+        }
+        if (c < 0xE1 || c == 0xE2 || c == 0xED || c > 0xEF || text.size() - i < 3)
+            break;
+        const auto c1 = static_cast<unsigned char>(text[i + 1]);
+        const auto c2 = static_cast<unsigned char>(text[i + 2]);
+        if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80)
+            break;
+        columns += batch::codePointWidth((std::uint32_t(c & 0x0F) << 12) |
+                                         (std::uint32_t(c1 & 0x3F) << 6) | (c2 & 0x3F));
+        i += 3;
+    }
+    if (i == text.size())
+        return {columns, true};
+    // Anything else the whole way.
+    if (const std::optional<int> width =
+            mayBeShownAsItIs(text) ? batch::displayWidthOfUtf8(text) : std::nullopt)
+        return {*width, true};
+    return {batch::displayWidth(terminalText(text)), false};
+}
+
 int terminalWidth(std::string_view text)
 {
-    std::string shown;
-    return appendTerminalText(shown, text);
+    return shownName(text).width;
 }
 
 void ColumnMaxima::see(const ReportRow& row)
 {
+    std::vector<ShownName> shown;
+    for (const std::string& name : row.names)
+        shown.push_back(shownName(name));
+    see(row, shown);
+}
+
+void ColumnMaxima::see(const ReportRow& row, const std::vector<ShownName>& shown)
+{
     if (!row.envelope)
         return; // not in the table: listed in the footer's figures only
     ++rows;
-    if (nameWidths.size() < row.names.size())
-        nameWidths.resize(row.names.size(), 0);
-    for (std::size_t i = 0; i < row.names.size(); ++i)
-        nameWidths[i] = std::max(nameWidths[i], terminalWidth(row.names[i]));
+    if (nameWidths.size() < shown.size())
+        nameWidths.resize(shown.size(), 0);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        nameWidths[i] = std::max(nameWidths[i], shown[i].width);
     amount = std::max(amount, row.amount);
     std::int64_t all = 0;
     for (int slot = 0; slot < kSlotCount; ++slot) {

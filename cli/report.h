@@ -28,6 +28,13 @@ struct ReportOptions {
     std::string period{}; // -f xlsx: "支給日 2027年1月25日", in the page header
 };
 
+// How a name shows on a terminal (terminalText): the columns it takes, and
+// whether it is shown as it is, with nothing escaped.
+struct ShownName {
+    int width = 0;
+    bool asIs = true;
+};
+
 struct ReportRow {
     std::size_t input = 0; // which input it came from
     long line = 0;
@@ -43,6 +50,8 @@ struct ReportRow {
     // kept for the list of those paid only by transfer, never in the table.
     Amount transfer = 0;
     bool envelope = true;
+    // How each name shows on a terminal, when the source noted it (else empty).
+    std::vector<ShownName> shownNames{};
 };
 
 // The widest cells of a report's rows, noted as they are spooled, so that
@@ -58,6 +67,8 @@ struct ColumnMaxima {
     std::array<bool, 3> bankReasons{}; // seen, by BankReason
 
     void see(const ReportRow& row);
+    // The same, with the row's names already measured (in `names`).
+    void see(const ReportRow& row, const std::vector<ShownName>& names);
 };
 
 // The rows of a report, read from the start once per pass.
@@ -116,5 +127,6 @@ bool writeReport(OutputSink& out, const ReportData& data, const ReportOptions& o
 std::string terminalText(std::string_view text, bool keepTabs = false);
 // The columns terminalText(text) takes on a terminal.
 int terminalWidth(std::string_view text);
+ShownName shownName(std::string_view text);
 
 } // namespace tallivo::cli

@@ -66,6 +66,13 @@ TEST(DisplayWidth, WideCharactersTakeTwoColumns)
     EXPECT_EQ(displayWidth("１２"), 4);
     EXPECT_EQ(displayWidth("ﾔﾏﾀﾞ"), 4); // half-width katakana stay narrow
     EXPECT_EQ(displayWidth("\xff"), 1);
+    // Neighbours of which one is wide and one not, in the same block of
+    // code points, and a character past U+FFFF.
+    EXPECT_EQ(displayWidth("\u303E\u303F"), 3);
+    EXPECT_EQ(displayWidth("\u4DBF\u4DC0"), 3);
+    EXPECT_EQ(displayWidth("\uFF60\uFF61"), 3);
+    EXPECT_EQ(displayWidth("\u115F\u1160"), 3);
+    EXPECT_EQ(displayWidth("\U00020000"), 2);
 }
 
 TEST(Csv, CellsAreQuotedOnlyWhenTheyMustBe)

@@ -1,4 +1,5 @@
 #include "batch/batch.h"
+#include "batch/display_width.h"
 #include "batch/payroll_reader.h"
 #include "cli/report.h"
 #include "cli/row_spool.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace tallivo::cli {
 namespace {
@@ -190,6 +192,100 @@ TEST(Report, TheTextTableFromNotedWidthsIsTheMeasuredOne)
                 EXPECT_EQ(noted.written, measured.written);
                 EXPECT_EQ(measured.written.find("振込だけ") == std::string::npos,
                           options.format == Format::Text);
+            }
+        }
+    }
+}
+
+// Every kind of row comes back from the spool as it went in, twice over
+// (JSON reads the rows a second time): kept in memory, and past a limit so
+// small that most of them go through the file, one of them larger than a
+// block of it.
+TEST(RowSpool, RowsComeBackAsTheyWentIn)
+{
+    auto paid = [](std::size_t input, long line, std::vector<std::string> names, Amount amount,
+                   AmountBreakdown pieces) {
+        ReportRow row;
+        row.input = input;
+        row.line = line;
+        row.names = std::move(names);
+        row.amount = amount;
+        row.pieces = pieces;
+        return row;
+    };
+    std::vector<ReportRow> kinds;
+    // Greedy with and without the 2,000 yen note, each on the next line.
+    kinds.push_back(paid(0, 2, {"山田　太郎"}, 12'345, breakDownAmount(12'345, true)));
+    kinds.push_back(paid(0, 3, {"ｽｽﾞｷ"}, 2'000, breakDownAmount(2'000, false)));
+    // Paid otherwise, partly from the bank, with a 社員番号 and a 所属.
+    AmountBreakdown coins;
+    coins.counts[5] = 5;
+    ReportRow fromBank = paid(0, 4, {"a\x1b[1mb"}, 500, coins);
+    fromBank.fromBank = coins;
+    fromBank.id = "E001";
+    fromBank.group = "営業";
+    fromBank.bank = BankReason::CoinLimit;
+    kinds.push_back(fromBank);
+    // Paid only by transfer, a line skipped before it.
+    ReportRow transferOnly = paid(0, 9, {"佐藤"}, 0, {});
+    transferOnly.id = "E002";
+    transferOnly.transfer = 99'999'999;
+    transferOnly.envelope = false;
+    kinds.push_back(transferOnly);
+    // The next input, from its first line; lines going back; several names,
+    // one empty, and none at all.
+    kinds.push_back(paid(1, 1, {"名", "", "めい"}, 99'999'999, breakDownAmount(99'999'999, true)));
+    ReportRow groupOnly = paid(1, 1, {}, 1, breakDownAmount(1, true));
+    groupOnly.group = "所属だけ";
+    kinds.push_back(groupOnly);
+    ReportRow split =
+        paid(2, 2'000'000'000L, {std::string("a\0b", 3)}, 7'000, breakDownAmount(7'000, true));
+    split.transfer = 3'000;
+    split.bank = BankReason::ShortOfStock;
+    kinds.push_back(split);
+    std::vector<ReportRow> rows;
+    for (int round = 0; round < 300; ++round) {
+        for (ReportRow row : kinds) {
+            row.line += round * 10;
+            rows.push_back(row);
+        }
+    }
+    rows.push_back(paid(0, 1, {std::string(3 << 20, 'x')}, 10, breakDownAmount(10, true)));
+    rows.push_back(kinds.front());
+
+    for (const std::size_t limit : {RowSpool::kMemoryLimit, std::size_t(4096)}) {
+        for (const bool noteWidths : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "limit " << limit << ", widths " << noteWidths);
+            Result<RowSpool> opened = RowSpool::open(noteWidths, limit);
+            ASSERT_TRUE(opened);
+            RowSpool& spool = *opened;
+            for (const ReportRow& row : rows)
+                ASSERT_TRUE(spool.append(row).ok());
+            EXPECT_EQ(spool.spilled(), limit < RowSpool::kMemoryLimit);
+            for (int pass = 0; pass < 2; ++pass) {
+                ASSERT_TRUE(spool.rewind());
+                ReportRow back;
+                std::size_t i = 0;
+                for (; spool.next(back); ++i) {
+                    ASSERT_LT(i, rows.size());
+                    const ReportRow& row = rows[i];
+                    ASSERT_EQ(std::tie(back.input, back.line, back.names, back.amount, back.pieces,
+                                       back.fromBank, back.id, back.group, back.bank, back.transfer,
+                                       back.envelope),
+                              std::tie(row.input, row.line, row.names, row.amount, row.pieces,
+                                       row.fromBank, row.id, row.group, row.bank, row.transfer,
+                                       row.envelope))
+                        << "row " << i << ", pass " << pass;
+                    ASSERT_EQ(back.shownNames.size(), noteWidths ? row.names.size() : 0);
+                    for (std::size_t n = 0; n < back.shownNames.size(); ++n) {
+                        EXPECT_EQ(back.shownNames[n].width,
+                                  batch::displayWidth(terminalText(row.names[n])));
+                        EXPECT_EQ(back.shownNames[n].asIs,
+                                  terminalText(row.names[n]) == row.names[n]);
+                    }
+                }
+                EXPECT_EQ(i, rows.size());
+                EXPECT_TRUE(spool.status().ok());
             }
         }
     }
