@@ -514,7 +514,13 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
         tell(shownName + line.place, skipMessage(reason), line.text);
     };
-    const batch::ReadResult result = batch::readTable(source, run.commandLine.reading, events);
+    // The totals alone show no name, unless one must be checked for the output
+    // encoding.
+    batch::ReadOptions reading = run.commandLine.reading;
+    reading.rowNames = run.rows || run.commandLine.report.encoding == batch::Encoding::Cp932;
+    // Nothing here needs the count of records before the rows.
+    reading.surveyFirst = false;
+    const batch::ReadResult result = batch::readTable(source, reading, events);
 
     if (!paymentRefusal.empty()) {
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), paymentRefusal.c_str());
