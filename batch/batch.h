@@ -5,6 +5,7 @@
 
 #include "core/denominations.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -59,10 +60,12 @@ private:
 };
 
 // The totals of amounts broken down greedily (breakDownAmount), for a run
-// that shows nothing per row. An amount's pieces are its ten-thousands and
-// those of what is left below 10,000 yen, the same for every amount with that
-// rest: each amount is counted by its rest, and the pieces are made once per
-// rest when the totals go into a batch (no breakdown and no ten sums a row).
+// that shows nothing per row. Below 10,000 yen the notes depend only on the
+// thousands digit and the coins only on the last three digits (as
+// breakDownAmount has it): each amount is counted by its ten-thousands, its
+// thousands digit and its last three digits, and the pieces are made once per
+// digit and per three digits when the totals go into a batch. No breakdown
+// and no ten sums a row, and the counts fit the processor's nearest cache.
 class GreedyTotals {
 public:
     // `before`: the total of the batch the amounts will go into.
@@ -76,8 +79,12 @@ public:
             return false;
         m_total = total;
         ++m_rows;
-        m_tenThousands += amount / 10000;
-        ++m_byRest[std::size_t(amount % 10000)];
+        const Amount tenThousands = amount / 10000;
+        const Amount rest = amount - tenThousands * 10000;
+        const Amount thousands = rest / 1000;
+        m_tenThousands += tenThousands;
+        ++m_byThousands[std::size_t(thousands)];
+        ++m_byLastThree[std::size_t(rest - thousands * 1000)];
         return true;
     }
 
@@ -90,9 +97,11 @@ public:
         AmountBreakdown tenThousand;
         tenThousand.counts[0] = 1;
         pieces.add(tenThousand, m_tenThousands);
-        for (std::size_t rest = 0; rest < m_byRest.size(); ++rest) {
-            if (m_byRest[rest] > 0)
-                pieces.add(breakDownAmount(Amount(rest), includeNisen), m_byRest[rest]);
+        for (std::size_t digit = 0; digit < m_byThousands.size(); ++digit)
+            pieces.add(breakDownAmount(Amount(digit * 1000), includeNisen), m_byThousands[digit]);
+        for (std::size_t rest = 0; rest < m_byLastThree.size(); ++rest) {
+            if (m_byLastThree[rest] > 0)
+                pieces.add(breakDownAmount(Amount(rest), includeNisen), m_byLastThree[rest]);
         }
         return batch.addRows(m_rows, m_total - m_before, pieces);
     }
@@ -102,7 +111,8 @@ private:
     std::int64_t m_before;
     std::int64_t m_rows = 0;
     std::int64_t m_tenThousands = 0;
-    std::vector<std::int64_t> m_byRest = std::vector<std::int64_t>(10000);
+    std::array<std::int64_t, 10> m_byThousands{};
+    std::vector<std::int64_t> m_byLastThree = std::vector<std::int64_t>(1000);
 };
 
 } // namespace tallivo::batch

@@ -246,25 +246,23 @@ constexpr std::uint32_t labelCharacterHash(std::uint32_t packed)
     return (packed * 0x9E3779B1u) >> 20; // 4096 buckets
 }
 
-constexpr auto kLabelCharacters = [] {
-    std::array<std::uint64_t, 4096 / 64> bits{};
-    auto add = [&](std::uint32_t c) {
-        const std::uint32_t h = labelCharacterHash(c);
-        bits[h / 64] |= std::uint64_t(1) << (h % 64);
-    };
-    for (std::uint32_t c = 0x800; c < 0x10000; ++c) {
-        const std::uint32_t p =
-            (0xE0 | (c >> 12)) << 16 | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F));
-        if (endsALabel(p) || isLabelTrailer(p))
-            add(p);
-    }
-    return bits;
-}();
-
 bool mayEndALabel(std::uint32_t packed)
 {
+    // Made when first asked (by the first name read), not with the program.
+    static const auto characters = [] {
+        std::array<std::uint64_t, 4096 / 64> bits{};
+        for (std::uint32_t c = 0x800; c < 0x10000; ++c) {
+            const std::uint32_t p =
+                (0xE0 | (c >> 12)) << 16 | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F));
+            if (endsALabel(p) || isLabelTrailer(p)) {
+                const std::uint32_t h = labelCharacterHash(p);
+                bits[h / 64] |= std::uint64_t(1) << (h % 64);
+            }
+        }
+        return bits;
+    }();
     const std::uint32_t h = labelCharacterHash(packed);
-    return (kLabelCharacters[h / 64] >> (h % 64)) & 1;
+    return (characters[h / 64] >> (h % 64)) & 1;
 }
 
 // Whether a cell might be a label at all, by a look at its end: the last
