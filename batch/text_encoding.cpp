@@ -120,19 +120,49 @@ DecodedCharacter decodeUtf8(std::string_view text)
 
 namespace {
 
+// Past a run of ASCII (the amount after a name), a word at a time.
+const unsigned char* pastAscii(const unsigned char* p, const unsigned char* end)
+{
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+        p += 8;
+    }
+    return p;
+}
+
+// A character at a time, by its bytes rather than through its code point:
+// short texts (a record) are checked on every record of a survey.
 bool isValidUtf8Scalar(std::string_view text)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Runs of ASCII are the common case.
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = decodeUtf8(text.substr(i)).length;
-        if (length == 0)
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    // A byte that follows a lead byte is 0x80-0xBF: 0x00-0x3F once its top
+    // bit is flipped.
+    auto follow = [](unsigned char c) { return unsigned(c ^ 0x80); };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            p = pastAscii(p + 1, end);
+        } else if ((c & 0xF0) == 0xE0) {
+            if (end - p < 3 || (follow(p[1]) | follow(p[2])) >= 0x40 ||
+                (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
+                return false;
+            p += 3;
+        } else if ((c & 0xE0) == 0xC0) {
+            if (c < 0xC2 || end - p < 2 || follow(p[1]) >= 0x40)
+                return false;
+            p += 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (end - p < 4 || (follow(p[1]) | follow(p[2]) | follow(p[3])) >= 0x40 ||
+                (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
+                return false;
+            p += 4;
+        } else {
             return false;
-        i += length;
+        }
     }
     return true;
 }
@@ -366,15 +396,7 @@ bool isValidCp932(std::string_view text)
     while (p < end) {
         const unsigned char c = *p;
         if (c < 0x80) {
-            ++p;
-            // Runs of ASCII (the amount after a name) a word at a time.
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                if (word & 0x8080808080808080u)
-                    break;
-                p += 8;
-            }
+            p = pastAscii(p + 1, end);
             continue;
         }
         if (c >= kHalfWidthKatakanaFirstByte && c <= kHalfWidthKatakanaLastByte) {

@@ -737,49 +737,6 @@ private:
     bool m_loaded = false;
 };
 
-// Whether bytes are UTF-8, as isValidUtf8() says (shortest forms only, no
-// surrogates, nothing past U+10FFFF), a character at a time rather than
-// through its code point: names are checked on every record of a survey.
-bool isUtf8(std::string_view text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    // A byte that follows a lead byte is 0x80-0xBF: 0x00-0x3F once its top
-    // bit is flipped.
-    auto follow = [](unsigned char c) { return unsigned(c ^ 0x80); };
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            // Runs of ASCII (the amount after a name) a word at a time.
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                if (word & 0x8080808080808080u)
-                    break;
-                p += 8;
-            }
-        } else if ((c & 0xF0) == 0xE0) {
-            if (end - p < 3 || (follow(p[1]) | follow(p[2])) >= 0x40 ||
-                (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
-                return false;
-            p += 3;
-        } else if ((c & 0xE0) == 0xC0) {
-            if (c < 0xC2 || end - p < 2 || follow(p[1]) >= 0x40)
-                return false;
-            p += 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (end - p < 4 || (follow(p[1]) | follow(p[2]) | follow(p[3])) >= 0x40 ||
-                (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
-                return false;
-            p += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // How often a pass over whole bytes tells its progress and lets go of the
 // bytes behind it.
 constexpr std::size_t kProgressStep = std::size_t(1) << 20;
@@ -929,7 +886,7 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
         survey.byTabs.count(separators.tabs + 1);
         const bool nonAscii = separators.nonAscii;
         if (nonAscii) {
-            if (utf8 && !allUtf8 && !isUtf8(record)) {
+            if (utf8 && !allUtf8 && !isValidUtf8(record)) {
                 if (fixed == Encoding::Utf8)
                     return std::nullopt;
                 utf8 = false;
@@ -942,7 +899,7 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
         const int byCommas = separators.commas + 1;
         if (byCommas > 1 && mayStartAnAmount(record)) {
             // One amount per line ("12,345" unquoted) has one field.
-            const bool validUtf8 = !nonAscii || allUtf8 || isUtf8(record);
+            const bool validUtf8 = !nonAscii || allUtf8 || isValidUtf8(record);
             const bool validCp932 = !nonAscii || isValidCp932(record);
             const bool wholeUtf8 = validUtf8 && readsAsWholeAmount(record);
             const bool wholeCp932 =
