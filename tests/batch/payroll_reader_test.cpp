@@ -55,8 +55,9 @@ void expectAlike(const Outcome& whole, const Outcome& outcome, bool countedFirst
     EXPECT_EQ(a.byteCount, b.byteCount);
     EXPECT_EQ(a.fieldCount, b.fieldCount);
     // Counted by the rows when not first: only a read that got to them has it.
-    if (countedFirst || outcome.result.status == ReadStatus::Done)
+    if (countedFirst || outcome.result.status == ReadStatus::Done) {
         EXPECT_EQ(a.recordCount, b.recordCount);
+    }
     EXPECT_EQ(a.headerLine, b.headerLine);
     EXPECT_EQ(a.amountColumn, b.amountColumn);
     EXPECT_EQ(a.preview, b.preview);
