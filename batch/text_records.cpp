@@ -856,8 +856,10 @@ WholeLook lookAtAll(ByteSource& source, std::string_view all, std::size_t upTo, 
 // all of them are valid exactly when each one is). When neither holds
 // throughout, nothing is decided here: the caller counts every record's
 // validity in both, as the survey in pieces does.
+// `knownUtf8`: whether all of it is UTF-8, when a look before found out.
 std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, Encoding fixed,
-                                      bool byteOrderMark, std::uint64_t passSize, Survey& survey,
+                                      bool byteOrderMark, std::optional<bool> knownUtf8,
+                                      std::uint64_t passSize, Survey& survey,
                                       const PassProgress& progress)
 {
     bool utf8 = fixed != Encoding::Cp932;
@@ -865,7 +867,10 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
     // All of it at once, at memory speed, rather than a record at a time:
     // the common file is UTF-8 throughout.
     const bool allUtf8 =
-        utf8 && lookAtAll(source, all, all.size(), Encoding::Utf8, byteOrderMark, false).valid;
+        utf8 &&
+        (knownUtf8
+             ? *knownUtf8
+             : lookAtAll(source, all, all.size(), Encoding::Utf8, byteOrderMark, false).valid);
     std::size_t utf8Up = all.size(); // the records before it are UTF-8
     WholeRecords records(all, ",\t");
     WholeRecords::Cut cut;
@@ -993,7 +998,7 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
     if (const std::optional<std::string_view> all = wholeText()) {
         const std::optional<ReadStatus> status =
             surveyWhole(m_bytes, *all, m_byteOrderMark ? Encoding::Utf8 : m_asked, m_byteOrderMark,
-                        passSize(), survey, progress);
+                        m_knownUtf8, passSize(), survey, progress);
         if (status && *status != ReadStatus::Done)
             return *status;
         surveyed = status.has_value();
@@ -1026,6 +1031,7 @@ ReadStatus TextRecords::surveyHead(SourceSurvey& out, const PassProgress& progre
     WholeLook look;
     if (fixed != Encoding::Cp932) {
         look = lookAtAll(m_bytes, *all, all->size(), Encoding::Utf8, m_byteOrderMark, true);
+        m_knownUtf8 = look.valid; // for the whole survey, should the first records not do
         head.cp932Invalid = look.valid ? 0 : 1; // decided by UTF-8 either way
         head.utf8Invalid = look.valid ? 0 : 1;
     }

@@ -63,6 +63,8 @@ private:
     Encoding m_encoding = Encoding::Utf8;
     bool m_byteOrderMark = false;
     bool m_validThroughout = false; // every record is valid in m_encoding
+    // Whether all of the bytes are UTF-8, once surveyHead has looked.
+    std::optional<bool> m_knownUtf8;
     char m_separator = ',';
 };
 
