@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 
@@ -168,7 +171,7 @@ constexpr std::uint32_t packed(std::string_view c)
 
 // What may stand after the word of a label: spaces, brackets, a colon and
 // digits, of either width, and the unit of a count ("合計（12名）").
-bool isLabelTrailer(std::uint32_t c)
+constexpr bool isLabelTrailer(std::uint32_t c)
 {
     switch (c) {
     case packed("\u3000"):
@@ -201,7 +204,7 @@ bool isLabelTrailer(std::uint32_t c)
 }
 
 // The characters the words of labels end in.
-bool endsALabel(std::uint32_t c)
+constexpr bool endsALabel(std::uint32_t c)
 {
     switch (c) {
     case packed("計"):
@@ -226,6 +229,42 @@ bool endsALabel(std::uint32_t c)
     }
 }
 
+// The ASCII a label's word may be followed by: spaces, brackets, a colon and
+// digits. A table rather than a search: every name is looked at this way.
+constexpr auto kLabelTrimmed = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view(" \t()[]<>:0123456789"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+// The characters a label's word may end in or be followed by, as a set of
+// bits by a hash of the character: a name's last character is looked up
+// here before the two lists are gone through, and is seldom in it.
+constexpr std::uint32_t labelCharacterHash(std::uint32_t packed)
+{
+    return (packed * 0x9E3779B1u) >> 20; // 4096 buckets
+}
+
+bool mayEndALabel(std::uint32_t packed)
+{
+    // Made when first asked (by the first name read), not with the program.
+    static const auto characters = [] {
+        std::array<std::uint64_t, 4096 / 64> bits{};
+        for (std::uint32_t c = 0x800; c < 0x10000; ++c) {
+            const std::uint32_t p =
+                (0xE0 | (c >> 12)) << 16 | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F));
+            if (endsALabel(p) || isLabelTrailer(p)) {
+                const std::uint32_t h = labelCharacterHash(p);
+                bits[h / 64] |= std::uint64_t(1) << (h % 64);
+            }
+        }
+        return bits;
+    }();
+    const std::uint32_t h = labelCharacterHash(packed);
+    return (characters[h / 64] >> (h % 64)) & 1;
+}
+
 // Whether a cell might be a label at all, by a look at its end: the last
 // character past any trailer is a letter or one a label's word ends in, or
 // nothing is left (only a count), or it starts as a company's name does.
@@ -247,7 +286,7 @@ bool mayBeLabel(std::string_view cell)
         if (rest.empty())
             return trimmed; // only a count, or only brackets
         const char last = rest.back();
-        if (std::string_view(" \t()[]<>:0123456789").find(last) != std::string_view::npos) {
+        if (kLabelTrimmed[static_cast<unsigned char>(last)]) {
             rest.remove_suffix(1);
             trimmed = true;
             continue;
@@ -257,6 +296,8 @@ bool mayBeLabel(std::string_view cell)
         if (rest.size() < 3 || static_cast<unsigned char>(rest[rest.size() - 3]) < 0xE0)
             return false;
         const std::uint32_t c = packed(rest.substr(rest.size() - 3));
+        if (!mayEndALabel(c))
+            return false;
         if (endsALabel(c))
             return true;
         if (!isLabelTrailer(c))
@@ -439,6 +480,45 @@ bool isDigits(std::string_view text, std::size_t min, std::size_t max)
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// One to eight ASCII digits and nothing else, as readPlainAmount reads them,
+// in one word: a loop over the digits mispredicts on every row whose amount
+// is of another length than the row before's. The word is loaded to end at
+// the cell's end, so it needs eight bytes of `text` (the record the cell is
+// in) up to there; the bytes before the cell count as leading zeros. -1 for
+// any other text (not an optional: its flag, stored apart from the amount
+// and read back with it, stalls the processor on every row).
+Amount readDigitsAtOnce(std::string_view cell, std::string_view text)
+{
+    static_assert(kMaxEntryDigits == 8, "eight digits make one word");
+    const std::size_t n = cell.size();
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto end = reinterpret_cast<std::uintptr_t>(cell.data()) + n;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 1 && n <= 8 && reinterpret_cast<std::uintptr_t>(cell.data()) >= begin &&
+            end <= begin + text.size() && end - begin >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, cell.data() + n - 8, sizeof word);
+            constexpr std::uint64_t kZeros = 0x3030303030303030u;
+            constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u;
+            if (n < 8) {
+                const std::uint64_t cellBytes = ~std::uint64_t(0) << (8 * (8 - n));
+                word = (word & cellBytes) | (kZeros & ~cellBytes);
+            }
+            // Every byte 0x30-0x3F, and none past 0x39.
+            if ((word & kHigh) != kZeros || ((word + 0x0606060606060606u) & kHigh) != kZeros)
+                return -1;
+            // The first byte is the first digit: pairs, then fours, then all eight.
+            word -= kZeros;
+            word = word * 10 + (word >> 8);
+            word = ((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
+                    ((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
+                   32;
+            return Amount(std::uint32_t(word));
+        }
+    }
+    return readPlainAmount(cell).value_or(-1);
+}
+
 // An amount that reads as a date: 20270125.
 bool looksLikeADate(Amount amount)
 {
@@ -507,6 +587,10 @@ struct Layout {
     // The columns handed out with each row: otherColumns, then those of
     // otherTitles (0: not in the file).
     std::vector<int> otherColumns;
+    // Nothing of it depends on how many fields most records have, or how
+    // many records there are: the header, the first record of the table,
+    // says how wide the table is and which column is the amount.
+    bool fromFirstRecords = false;
 };
 
 bool inList(const std::vector<int>& columns, int column)
@@ -528,7 +612,7 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
     Layout layout;
     InputShape& shape = layout.shape;
     layout.cellsMaySplitAmounts = survey.cellsMaySplitAmounts;
-    shape.recordCount = survey.records;
+    shape.recordCount = survey.fromHead ? 0 : survey.records;
     shape.fieldCount = survey.fieldCount;
     shape.oneAmountPerLine = shape.fieldCount == 1;
     const std::vector<KeptRecord>& leading = survey.leading;
@@ -584,7 +668,10 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
 
     if (header) {
         const KeptRecord& record = leading[*header];
-        // The header says how wide the table is.
+        // The header says how wide the table is (and, with nothing above it
+        // to judge by the table's width, all of the layout but the amount
+        // column, see below).
+        layout.fromFirstRecords = *header == first;
         shape.fieldCount = int(record.cells.size());
         shape.oneAmountPerLine = shape.fieldCount == 1;
         shape.headerLine = record.line;
@@ -671,6 +758,8 @@ Layout layOut(const SourceSurvey& survey, const ReadOptions& options)
             settle(basis, shape.amountCandidates.front());
         else
             settle(AmountBasis::Usual, defaultAmountColumn);
+        // (The usual column is 1 or 2 by the width most records have.)
+        layout.fromFirstRecords &= !shape.amountCandidates.empty();
     } else if (!shape.oneAmountPerLine) {
         for (int column = 1; column <= shape.fieldCount; ++column) {
             const ColumnLook& look = looks[std::size_t(column - 1)];
@@ -761,8 +850,12 @@ public:
     {
     }
 
+    // The records taken so far.
+    long records() const { return m_records; }
+
     void take(const Record& record) override
     {
+        ++m_records;
         const long line = record.line;
         if (line <= m_layout.lastSkip) {
             if (const auto skip = m_layout.skips.find(line); skip != m_layout.skips.end()) {
@@ -789,10 +882,10 @@ public:
         const std::span<const std::string_view> fields = record.cells;
         // (A table of one amount per line has no names and no other cells.)
         if (shape.oneAmountPerLine) {
-            if (const std::optional<Amount> amount = readPlainAmount(record.text)) {
+            if (const Amount amount = readDigitsAtOnce(record.text, record.text); amount >= 0) {
                 // Nothing to trim: the common line of a long list.
                 row.amountText = record.text;
-                emit(row, *amount);
+                emit(row, amount);
                 return;
             }
             // One amount per line: a single field, or the whole line when its
@@ -803,7 +896,9 @@ public:
                 bad(record, "金額として読めない行", 1);
                 return;
             }
-            readAmount(row, record);
+            Amount amount = 0;
+            if (readAmount(row, record, amount))
+                emit(row, amount);
             return;
         }
 
@@ -866,7 +961,8 @@ public:
         for (std::size_t i = 0; i < shape.nameColumns.size(); ++i) {
             const int column = shape.nameColumns[i];
             const std::string_view name = row.cell(column);
-            row.names[i].assign(name);
+            if (m_options.rowNames)
+                row.names[i].assign(name);
             // A name that starts with no space of either width is not empty.
             const bool spaced = name.empty() || isSpace(name.front()) ||
                                 static_cast<unsigned char>(name.front()) == 0xE3;
@@ -880,17 +976,17 @@ public:
             row.others[i].assign(column > 0 ? row.cell(column) : std::string_view());
         }
         row.amountText = amountCell;
-        const std::optional<Amount> amount = readAmount(row, record, false);
-        if (!amount)
+        Amount amount = 0;
+        if (!readAmount(row, record, amount))
             return;
         if (m_options.ownList) {
-            emit(row, *amount);
+            emit(row, amount);
             return;
         }
-        if (nameless && isSumAbove(*amount)) {
+        if (nameless && isSumAbove(amount)) {
             refuseTotal(record,
                         "合計の行に見えます (氏名がなく、金額が上の " +
-                            std::to_string(*amount == m_groupSum ? m_groupRows : m_allRows) +
+                            std::to_string(amount == m_groupSum ? m_groupRows : m_allRows) +
                             " 行の合計と同じ)",
                         shape.nameColumns.empty() ? 0 : shape.nameColumns.front());
             return;
@@ -899,15 +995,15 @@ public:
             refuseLabel(record, label);
             return;
         }
-        if (nameless && looksLikeADate(*amount)) {
+        if (nameless && looksLikeADate(amount)) {
             bad(record, "日付に見える金額の行 (氏名がありません)", shape.amountColumn);
             return;
         }
-        emit(row, *amount);
+        emit(row, amount);
         m_named |= !nameless;
         m_groupNamed |= !nameless;
-        m_allSum += *amount;
-        m_groupSum += *amount;
+        m_allSum += amount;
+        m_groupSum += amount;
         ++m_allRows;
         ++m_groupRows;
     }
@@ -966,37 +1062,34 @@ private:
             m_events.row(row);
     }
 
-    // The row's amount; nothing when it is a bad line (told). Emitted at once
-    // unless the caller has more to judge first.
-    std::optional<Amount> readAmount(PayrollRow& row, const Record& record, bool emitAtOnce = true)
+    // The row's amount into `amount`; false when it is a bad line (told).
+    bool readAmount(PayrollRow& row, const Record& record, Amount& amount)
     {
         const int column = m_layout.shape.amountColumn;
         if (column >= 1 && std::size_t(column) <= record.cellProblems.size() &&
             !record.cellProblems[std::size_t(column - 1)].empty()) {
             bad(record, std::string(record.cellProblems[std::size_t(column - 1)]), column);
-            return std::nullopt;
+            return false;
         }
-        std::optional<Amount> amount = readPlainAmount(row.amountText);
-        if (!amount) {
-            const AmountReading reading = readAmountText(row.amountText, Commas::Grouping);
-            switch (reading.status) {
-            case AmountReading::Status::Amount:
-                amount = reading.amount;
-                break;
-            case AmountReading::Status::TooLarge:
-                bad(record, "99,999,999 円を超える金額", column);
-                return std::nullopt;
-            case AmountReading::Status::Empty:
-                bad(record, "金額が空の行", column);
-                return std::nullopt;
-            case AmountReading::Status::Unreadable:
-                bad(record, "金額として読めない行", column);
-                return std::nullopt;
-            }
+        amount = readDigitsAtOnce(row.amountText, record.text);
+        if (amount >= 0)
+            return true;
+        const AmountReading reading = readAmountText(row.amountText, Commas::Grouping);
+        switch (reading.status) {
+        case AmountReading::Status::Amount:
+            amount = reading.amount;
+            return true;
+        case AmountReading::Status::TooLarge:
+            bad(record, "99,999,999 円を超える金額", column);
+            return false;
+        case AmountReading::Status::Empty:
+            bad(record, "金額が空の行", column);
+            return false;
+        case AmountReading::Status::Unreadable:
+            bad(record, "金額として読めない行", column);
+            return false;
         }
-        if (emitAtOnce)
-            emit(row, *amount);
-        return amount;
+        return false;
     }
 
     ReadProblem problem(const Record& record, std::string reason, int column) const
@@ -1022,6 +1115,7 @@ private:
     const ReadEvents& m_events;
     const RecordSource& m_source;
     PayrollRow m_row; // reused from row to row
+    long m_records = 0;
     // The rows so far, for a total line without a word: all of them, and
     // those since the last total.
     std::int64_t m_allSum = 0;
@@ -1047,12 +1141,23 @@ ReadResult read(RecordSource& source, const ReadOptions& options, const ReadEven
         };
     };
     SourceSurvey survey;
-    result.status = source.survey(survey, passProgress(0), result.error);
+    result.status = options.surveyFirst ? source.survey(survey, passProgress(0), result.error)
+                                        : source.surveyHead(survey, passProgress(0), result.error);
+    Layout layout;
+    if (result.status == ReadStatus::Done) {
+        layout = layOut(survey, options);
+        if (survey.fromHead && !layout.fromFirstRecords) {
+            // The table's width is the most records', which only all of them tell.
+            survey = {};
+            result.status = source.survey(survey, passProgress(0), result.error);
+            if (result.status == ReadStatus::Done)
+                layout = layOut(survey, options);
+        }
+    }
     source.describe(result.shape);
     if (result.status != ReadStatus::Done)
         return result;
     const InputShape described = result.shape;
-    const Layout layout = layOut(survey, options);
     result.shape = layout.shape;
     result.shape.encoding = described.encoding;
     result.shape.byteOrderMark = described.byteOrderMark;
@@ -1069,6 +1174,8 @@ ReadResult read(RecordSource& source, const ReadOptions& options, const ReadEven
         return result;
     RowRules rules(layout, options, events, source);
     result.status = source.records(rules, passProgress(surveyed), result.error);
+    if (survey.fromHead)
+        result.shape.recordCount = rules.records();
     return result;
 }
 

@@ -91,6 +91,16 @@ struct ReadOptions {
     // The program's own list (the sheet's autosave): every row of the table
     // is a person's, whatever its words; only what cannot be read is refused.
     bool ownList = false;
+    // Whether each row is handed its names (PayrollRow::names; empty strings
+    // otherwise): a caller that shows none, the command's totals, spares
+    // copying them from every row.
+    bool rowNames = true;
+    // Whether the first pass surveys all of the input, so that the shape
+    // says before any row how many records there are. False: the table may
+    // be laid out from its first records when a header among them says how
+    // wide it is (RecordSource::surveyHead), the count coming with the
+    // result only. The rows, the bad lines and their messages are the same.
+    bool surveyFirst = true;
 };
 
 // How the amount column was chosen.
@@ -133,6 +143,8 @@ struct InputShape {
     // False when the columns were not given and no header names the amount:
     // they were judged from the cells. A window asks the user then.
     bool columnsFromHeader = false;
+    // Before the rows, 0 when the read did not survey all of the input
+    // first (ReadOptions::surveyFirst); the result's is the count.
     long recordCount = 0;
     // The first records as fields, for a preview of the columns.
     std::vector<std::vector<std::string>> preview;
@@ -244,6 +256,9 @@ struct SourceSurvey {
     // Then a table of one amount per line also reads a record's whole text,
     // and a table without a header refuses a row that reads both ways.
     bool cellsMaySplitAmounts = false;
+    // Only the first records were looked at (RecordSource::surveyHead):
+    // fieldCount and records are theirs.
+    bool fromHead = false;
 };
 
 class RecordSink {
@@ -269,6 +284,17 @@ public:
     // (Unreadable), or the progress cancelled.
     virtual ReadStatus survey(SourceSurvey& out, const PassProgress& progress,
                               std::string& error) = 0;
+    // A first pass that may look at only the first records, for a caller
+    // that can lay the table out from them (its header says how wide it is)
+    // and needs no count before the rows; it says so in SourceSurvey::fromHead.
+    // Whatever holds for every record (the encoding, the separator) must
+    // still be known to hold throughout. A source that cannot tell that
+    // without all of it surveys all of it.
+    virtual ReadStatus surveyHead(SourceSurvey& out, const PassProgress& progress,
+                                  std::string& error)
+    {
+        return survey(out, progress, error);
+    }
     // What the source found for the shape (its encoding, separator, size).
     virtual void describe(InputShape& shape) const = 0;
     // The second pass: every record that is not blank, in order.

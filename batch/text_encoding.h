@@ -33,6 +33,11 @@ void appendUtf8(std::string& out, std::uint32_t codePoint);
 DecodedCharacter decodeCp932(std::string_view text);
 bool isValidCp932(std::string_view text);
 
+// Whole CP932 text (a record) as UTF-8 into `out`, as Cp932Decoder reads it
+// (a lead byte cut by the end, or any byte that is no character, as U+FFFD):
+// a table look-up per character that writes its UTF-8 bytes at once.
+std::string_view decodeCp932Whole(std::string_view bytes, std::string& out);
+
 // Decodes CP932 to UTF-8 a chunk at a time. A byte that is no character
 // becomes U+FFFD, so the line it stands in is reported, never silently
 // changed; a character cut by the end of a chunk waits for the next one.

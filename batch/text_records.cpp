@@ -469,6 +469,8 @@ Encoding decideEncoding(const Survey& survey, Encoding asked)
 // tabs and commas) and whether a byte is not ASCII.
 struct RunFacts {
     std::size_t end = 0; // the quote or line break, or the end of the input
+    // The first byte that cuts fields (WholeRecords' cutter), when there is one.
+    std::size_t firstCut = SIZE_MAX;
     int commas = 0;
     int tabs = 0;
     bool blank = true;
@@ -609,8 +611,13 @@ private:
             const std::uint64_t stops = m_block.stops & from;
             const std::uint64_t range =
                 from & m_block.present & (stops ? (stops & (0 - stops)) - 1 : ~std::uint64_t(0));
-            facts.commas += countBits(m_block.commas & range);
-            facts.tabs += countBits(m_block.tabs & range);
+            const std::uint64_t commas = m_block.commas & range;
+            const std::uint64_t tabs = m_block.tabs & range;
+            if (const std::uint64_t cuts = m_cutter == '\t' ? tabs : commas;
+                cuts != 0 && facts.firstCut == SIZE_MAX)
+                facts.firstCut = m_block.at + std::size_t(std::countr_zero(cuts));
+            facts.commas += countBits(commas);
+            facts.tabs += countBits(tabs);
             facts.blank &= (range & ~m_block.blanks) == 0;
             facts.nonAscii |= (m_block.high & range) != 0;
             if (stops) {
@@ -730,87 +737,6 @@ private:
     bool m_loaded = false;
 };
 
-// A whole record's CP932 as UTF-8, as Cp932Decoder reads it (a lead byte cut
-// by the record's end, or any byte that is no character, as U+FFFD), written
-// in place rather than a character at a time.
-std::string_view decodeCp932Record(std::string_view bytes, std::string& out)
-{
-    out.resize(bytes.size() * 3); // U+FFFD for every byte at most
-    char* o = out.data();
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80 && c != 0x5C) {
-            *o++ = char(c);
-            ++i;
-            continue;
-        }
-        const DecodedCharacter d = decodeCp932(bytes.substr(i));
-        if (d.length == 0) {
-            std::memcpy(o, kReplacementCharacter.data(), 3);
-            o += 3;
-            ++i;
-            continue;
-        }
-        const std::uint32_t cp = d.codePoint;
-        if (cp < 0x800) {
-            *o++ = char(0xC0 | (cp >> 6));
-            *o++ = char(0x80 | (cp & 0x3F));
-        } else {
-            *o++ = char(0xE0 | (cp >> 12));
-            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = char(0x80 | (cp & 0x3F));
-        }
-        i += d.length;
-    }
-    out.resize(std::size_t(o - out.data()));
-    return out;
-}
-
-// Whether bytes are UTF-8, as isValidUtf8() says (shortest forms only, no
-// surrogates, nothing past U+10FFFF), a character at a time rather than
-// through its code point: names are checked on every record of a survey.
-bool isUtf8(std::string_view text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    // A byte that follows a lead byte is 0x80-0xBF: 0x00-0x3F once its top
-    // bit is flipped.
-    auto follow = [](unsigned char c) { return unsigned(c ^ 0x80); };
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            // Runs of ASCII (the amount after a name) a word at a time.
-            while (end - p >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, p, sizeof word);
-                if (word & 0x8080808080808080u)
-                    break;
-                p += 8;
-            }
-        } else if ((c & 0xF0) == 0xE0) {
-            if (end - p < 3 || (follow(p[1]) | follow(p[2])) >= 0x40 ||
-                (c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] >= 0xA0))
-                return false;
-            p += 3;
-        } else if ((c & 0xE0) == 0xC0) {
-            if (c < 0xC2 || end - p < 2 || follow(p[1]) >= 0x40)
-                return false;
-            p += 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (end - p < 4 || (follow(p[1]) | follow(p[2]) | follow(p[3])) >= 0x40 ||
-                (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] >= 0x90))
-                return false;
-            p += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // How often a pass over whole bytes tells its progress and lets go of the
 // bytes behind it.
 constexpr std::size_t kProgressStep = std::size_t(1) << 20;
@@ -892,6 +818,36 @@ ReadStatus surveyInPieces(ByteSource& source, Survey& survey, const PassProgress
     return ReadStatus::Done;
 }
 
+// Whether the bytes before `upTo` are all valid in `encoding` (UTF-8 or
+// CP932), and whether any holds a tab: in slices that end at a line break
+// (never inside a character of either), each let go once it is looked at.
+struct WholeLook {
+    bool valid = true;
+    bool tab = false;
+};
+
+WholeLook lookAtAll(ByteSource& source, std::string_view all, std::size_t upTo, Encoding encoding,
+                    bool byteOrderMark, bool findTab)
+{
+    WholeLook look;
+    for (std::size_t at = 0; at < upTo;) {
+        std::size_t end = std::min(upTo, at + kProgressStep);
+        if (end < upTo) {
+            const std::size_t lineBreak = all.substr(at, end - at).find_last_of("\r\n");
+            end = lineBreak == std::string_view::npos ? upTo : at + lineBreak + 1;
+        }
+        const std::string_view slice = all.substr(at, end - at);
+        if (!(encoding == Encoding::Cp932 ? isValidCp932(slice) : isValidUtf8(slice))) {
+            look.valid = false;
+            return look;
+        }
+        look.tab |= findTab && slice.find('\t') != std::string_view::npos;
+        at = end;
+        source.release(at + (byteOrderMark ? kUtf8Bom.size() : 0));
+    }
+    return look;
+}
+
 // The survey in one look at whole bytes. The encoding is checked record by
 // record only as far as it must be: UTF-8 while every record is UTF-8, and
 // once one is not, CP932 (the records before it were UTF-8, so they are
@@ -900,12 +856,21 @@ ReadStatus surveyInPieces(ByteSource& source, Survey& survey, const PassProgress
 // all of them are valid exactly when each one is). When neither holds
 // throughout, nothing is decided here: the caller counts every record's
 // validity in both, as the survey in pieces does.
+// `knownUtf8`: whether all of it is UTF-8, when a look before found out.
 std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, Encoding fixed,
-                                      bool byteOrderMark, std::uint64_t passSize, Survey& survey,
+                                      bool byteOrderMark, std::optional<bool> knownUtf8,
+                                      std::uint64_t passSize, Survey& survey,
                                       const PassProgress& progress)
 {
     bool utf8 = fixed != Encoding::Cp932;
     bool checkingCp932 = fixed == Encoding::Cp932;
+    // All of it at once, at memory speed, rather than a record at a time:
+    // the common file is UTF-8 throughout.
+    const bool allUtf8 =
+        utf8 &&
+        (knownUtf8
+             ? *knownUtf8
+             : lookAtAll(source, all, all.size(), Encoding::Utf8, byteOrderMark, false).valid);
     std::size_t utf8Up = all.size(); // the records before it are UTF-8
     WholeRecords records(all, ",\t");
     WholeRecords::Cut cut;
@@ -926,7 +891,7 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
         survey.byTabs.count(separators.tabs + 1);
         const bool nonAscii = separators.nonAscii;
         if (nonAscii) {
-            if (utf8 && !isUtf8(record)) {
+            if (utf8 && !allUtf8 && !isValidUtf8(record)) {
                 if (fixed == Encoding::Utf8)
                     return std::nullopt;
                 utf8 = false;
@@ -939,12 +904,12 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
         const int byCommas = separators.commas + 1;
         if (byCommas > 1 && mayStartAnAmount(record)) {
             // One amount per line ("12,345" unquoted) has one field.
-            const bool validUtf8 = !nonAscii || isUtf8(record);
+            const bool validUtf8 = !nonAscii || allUtf8 || isValidUtf8(record);
             const bool validCp932 = !nonAscii || isValidCp932(record);
             const bool wholeUtf8 = validUtf8 && readsAsWholeAmount(record);
             const bool wholeCp932 =
                 validCp932 &&
-                (nonAscii ? readsAsWholeAmount(decodeCp932Record(record, decoded)) : wholeUtf8);
+                (nonAscii ? readsAsWholeAmount(decodeCp932Whole(record, decoded)) : wholeUtf8);
             survey.byCommasUtf8.count(wholeUtf8 ? 1 : byCommas);
             survey.byCommasCp932.count(wholeCp932 ? 1 : byCommas);
         } else {
@@ -952,21 +917,9 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
             survey.byCommasCp932.count(byCommas);
         }
     }
-    if (!utf8 && fixed == Encoding::Auto) {
-        // In slices that end at a line break (never inside a character),
-        // each let go once it is looked at.
-        for (std::size_t at = 0; at < utf8Up;) {
-            std::size_t end = std::min(utf8Up, at + kProgressStep);
-            if (end < utf8Up) {
-                const std::size_t lineBreak = all.substr(at, end - at).find_last_of("\r\n");
-                end = lineBreak == std::string_view::npos ? utf8Up : at + lineBreak + 1;
-            }
-            if (!isValidCp932(all.substr(at, end - at)))
-                return std::nullopt;
-            at = end;
-            source.release(at + (byteOrderMark ? kUtf8Bom.size() : 0));
-        }
-    }
+    if (!utf8 && fixed == Encoding::Auto &&
+        !lookAtAll(source, all, utf8Up, Encoding::Cp932, byteOrderMark, false).valid)
+        return std::nullopt;
     // Only whether any record is invalid matters once one encoding holds.
     survey.utf8Invalid = utf8 ? 0 : 1;
     survey.cp932Invalid = !utf8 || fixed == Encoding::Cp932 ? 0 : 1;
@@ -978,7 +931,53 @@ std::optional<ReadStatus> surveyWhole(ByteSource& source, std::string_view all, 
 
 } // namespace
 
+// What a survey decides.
+struct TextDecisions {
+    Encoding encoding = Encoding::Utf8;
+    bool validThroughout = false;
+    char separator = ',';
+};
+
+namespace {
+
+// The decisions, and the first records as the rules see them.
+TextDecisions decide(const Survey& survey, Encoding asked, SourceSurvey& out)
+{
+    TextDecisions decided;
+    decided.encoding = decideEncoding(survey, asked);
+    decided.validThroughout = (decided.encoding == Encoding::Utf8 && survey.utf8Invalid == 0) ||
+                              (decided.encoding == Encoding::Cp932 && survey.cp932Invalid == 0);
+    const bool tabs = survey.tabRecords > 0 && survey.tabRecords * 2 >= survey.records;
+    decided.separator = tabs ? '\t' : ',';
+    const FieldHistogram& histogram = tabs                                  ? survey.byTabs
+                                      : decided.encoding == Encoding::Cp932 ? survey.byCommasCp932
+                                                                            : survey.byCommasUtf8;
+    out.fieldCount = histogram.mostCommon();
+    out.records = survey.records;
+    out.cellsMaySplitAmounts = true;
+    out.leading.clear();
+    std::string decoded;
+    std::string buffer;
+    std::vector<std::string_view> cells;
+    for (const LeadingBytes& record : survey.leading) {
+        const std::string_view text = decodedInto(record.bytes, decided.encoding, decoded);
+        splitFieldViews(text, decided.separator, buffer, cells);
+        out.leading.push_back(
+            {record.line, std::vector<std::string>(cells.begin(), cells.end()), std::string(text)});
+    }
+    return decided;
+}
+
+} // namespace
+
 TextRecords::TextRecords(ByteSource& bytes, Encoding asked) : m_bytes(bytes), m_asked(asked) {}
+
+void TextRecords::adopt(const TextDecisions& decided)
+{
+    m_encoding = decided.encoding;
+    m_validThroughout = decided.validThroughout;
+    m_separator = decided.separator;
+}
 
 std::uint64_t TextRecords::passSize()
 {
@@ -999,7 +998,7 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
     if (const std::optional<std::string_view> all = wholeText()) {
         const std::optional<ReadStatus> status =
             surveyWhole(m_bytes, *all, m_byteOrderMark ? Encoding::Utf8 : m_asked, m_byteOrderMark,
-                        passSize(), survey, progress);
+                        m_knownUtf8, passSize(), survey, progress);
         if (status && *status != ReadStatus::Done)
             return *status;
         surveyed = status.has_value();
@@ -1012,27 +1011,61 @@ ReadStatus TextRecords::survey(SourceSurvey& out, const PassProgress& progress, 
             return status;
         m_byteOrderMark = survey.bomEncoding != Encoding::Auto;
     }
-    m_encoding = decideEncoding(survey, m_asked);
-    m_validThroughout = (m_encoding == Encoding::Utf8 && survey.utf8Invalid == 0) ||
-                        (m_encoding == Encoding::Cp932 && survey.cp932Invalid == 0);
-    const bool tabs = survey.tabRecords > 0 && survey.tabRecords * 2 >= survey.records;
-    m_separator = tabs ? '\t' : ',';
-    const FieldHistogram& histogram = tabs                            ? survey.byTabs
-                                      : m_encoding == Encoding::Cp932 ? survey.byCommasCp932
-                                                                      : survey.byCommasUtf8;
-    out.fieldCount = histogram.mostCommon();
-    out.records = survey.records;
-    out.cellsMaySplitAmounts = true;
-    out.leading.clear();
-    std::string decoded;
-    std::string buffer;
-    std::vector<std::string_view> cells;
-    for (const LeadingBytes& record : survey.leading) {
-        const std::string_view text = decodedInto(record.bytes, m_encoding, decoded);
-        splitFieldViews(text, m_separator, buffer, cells);
-        out.leading.push_back(
-            {record.line, std::vector<std::string>(cells.begin(), cells.end()), std::string(text)});
+    adopt(decide(survey, m_asked, out));
+    return ReadStatus::Done;
+}
+
+ReadStatus TextRecords::surveyHead(SourceSurvey& out, const PassProgress& progress,
+                                   std::string& error)
+{
+    passSize();
+    if (!m_bytes.rewind(error))
+        return ReadStatus::Unreadable;
+    const std::optional<std::string_view> all = wholeText();
+    if (!all)
+        return survey(out, progress, error);
+    // The encoding must hold throughout, and the separator be the comma: a
+    // tab anywhere could make it the tab, which only all the records tell.
+    const Encoding fixed = m_byteOrderMark ? Encoding::Utf8 : m_asked;
+    Survey head;
+    WholeLook look;
+    if (fixed != Encoding::Cp932) {
+        look = lookAtAll(m_bytes, *all, all->size(), Encoding::Utf8, m_byteOrderMark, true);
+        m_knownUtf8 = look.valid; // for the whole survey, should the first records not do
+        head.cp932Invalid = look.valid ? 0 : 1; // decided by UTF-8 either way
+        head.utf8Invalid = look.valid ? 0 : 1;
     }
+    if (!look.valid && fixed == Encoding::Auto) {
+        look = lookAtAll(m_bytes, *all, all->size(), Encoding::Cp932, m_byteOrderMark, true);
+        head.cp932Invalid = look.valid ? 0 : 1;
+    } else if (fixed == Encoding::Cp932) {
+        look = lookAtAll(m_bytes, *all, all->size(), Encoding::Cp932, m_byteOrderMark, true);
+        head.cp932Invalid = look.valid ? 0 : 1;
+    }
+    if (!look.valid || look.tab)
+        return survey(out, progress, error);
+    // The first records, as the whole survey counts them.
+    const bool cp932 = head.utf8Invalid != 0;
+    WholeRecords records(*all, ",\t");
+    WholeRecords::Cut cut;
+    std::string decoded;
+    while (head.leading.size() < kLeadingRecords && records.next(cut)) {
+        if (cut.facts.blank)
+            continue;
+        head.leading.push_back({cut.line, std::string(cut.bytes)});
+        ++head.records;
+        const int byCommas = cut.facts.commas + 1;
+        const bool whole =
+            byCommas > 1 && mayStartAnAmount(cut.bytes) &&
+            readsAsWholeAmount(cp932 && cut.facts.nonAscii ? decodeCp932Whole(cut.bytes, decoded)
+                                                           : cut.bytes);
+        (cp932 ? head.byCommasCp932 : head.byCommasUtf8).count(whole ? 1 : byCommas);
+    }
+    head.bomEncoding = m_byteOrderMark ? Encoding::Utf8 : Encoding::Auto;
+    adopt(decide(head, m_asked, out));
+    out.fromHead = true;
+    if (progress && !progress(passSize()))
+        return ReadStatus::Cancelled;
     return ReadStatus::Done;
 }
 
@@ -1071,12 +1104,22 @@ ReadStatus TextRecords::recordsWhole(std::string_view all, RecordSink& sink,
             continue;
         record.line = cut.line;
         record.bytes = cut.place;
-        record.text = cp932 ? decodeCp932Record(cut.bytes, decoded) : cut.bytes;
+        record.text = cp932 ? decodeCp932Whole(cut.bytes, decoded) : cut.bytes;
         record.problem = !m_validThroughout && !validIn(cut.bytes, m_encoding)
                              ? std::string_view(problem)
                              : std::string_view();
+        const int cuts = m_separator == '\t' ? cut.facts.tabs : cut.facts.commas;
         if (cut.form == RecordForm::OneField && !cp932) {
             record.cells = {&record.text, 1}; // the one cell is the record
+        } else if (cut.form == RecordForm::Plain && cuts == 1) {
+            // Two cells, where the look at the bytes found the separator; in
+            // decoded CP932, the last one (the amount is the short cell).
+            const std::size_t at = cp932 ? record.text.rfind(m_separator)
+                                         : cut.facts.firstCut - std::size_t(cut.place.begin);
+            cells.resize(2);
+            cells[0] = record.text.substr(0, at);
+            cells[1] = record.text.substr(at + 1);
+            record.cells = cells;
         } else {
             if (quoted)
                 splitFieldViews(record.text, m_separator, buffer, cells);

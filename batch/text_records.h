@@ -26,6 +26,8 @@
 
 namespace tallivo::batch {
 
+struct TextDecisions;
+
 class TextRecords final : public RecordSource {
 public:
     // `asked`: the encoding to read in, or Auto to decide it from the input. A
@@ -34,6 +36,12 @@ public:
 
     std::uint64_t passSize() override;
     ReadStatus survey(SourceSurvey& out, const PassProgress& progress, std::string& error) override;
+    // Bytes held whole are checked for the encoding throughout at memory
+    // speed (and for a tab, which could make it a table of tabs) and only
+    // their first records are cut; otherwise, or when either does not hold,
+    // the whole survey.
+    ReadStatus surveyHead(SourceSurvey& out, const PassProgress& progress,
+                          std::string& error) override;
     void describe(InputShape& shape) const override;
     ReadStatus records(RecordSink& sink, const PassProgress& progress, std::string& error) override;
     // ":12": the line a record starts on (the column is not told: an editor
@@ -45,6 +53,7 @@ private:
     // them at once and they are not UTF-16 (which is decoded as it is read).
     std::optional<std::string_view> wholeText();
     ReadStatus recordsWhole(std::string_view all, RecordSink& sink, const PassProgress& progress);
+    void adopt(const TextDecisions& decided);
 
     ByteSource& m_bytes;
     Encoding m_asked;
@@ -54,6 +63,8 @@ private:
     Encoding m_encoding = Encoding::Utf8;
     bool m_byteOrderMark = false;
     bool m_validThroughout = false; // every record is valid in m_encoding
+    // Whether all of the bytes are UTF-8, once surveyHead has looked.
+    std::optional<bool> m_knownUtf8;
     char m_separator = ',';
 };
 

@@ -446,6 +446,9 @@ int readOne(Run& run, std::size_t index, const std::string& name)
                 run.overflowed = true; // told below, from the spool's status
         }
     };
+    // Nothing shown per row, nothing split, every row greedy: only totals.
+    bool totalsAlone = false;
+    batch::GreedyTotals greedyTotals(run.batch.totalAmount());
     batch::ReadEvents events;
     events.shaped = [&](const batch::InputShape& shape) {
         std::fprintf(stderr, "tallivo-cli: %s: 支給額として読む列: %s\n", where.c_str(),
@@ -457,6 +460,8 @@ int readOne(Run& run, std::size_t index, const std::string& name)
         idColumn = shape.idColumn;
         if (!splitter.shape(shape, paymentRefusal))
             return;
+        totalsAlone = greedy && !run.rows && !splitter.active() &&
+                      run.commandLine.report.encoding != batch::Encoding::Cp932;
         if (splitter.active()) {
             run.paymentsSplit = true;
             std::fprintf(stderr, "tallivo-cli: %s: 現金で払う分: %s\n", shownName.c_str(),
@@ -475,6 +480,14 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     events.row = [&](const batch::PayrollRow& row) {
         if (run.overflowed || !paymentRefusal.empty())
             return;
+        if (totalsAlone) {
+            if (!greedyTotals.add(row.amount)) {
+                run.overflowed = true;
+                tell(placed(row.line), "ここで合計が 64 ビットで数えられる大きさを超えます",
+                     std::string(row.amountText));
+            }
+            return;
+        }
         if (!splitter.active()) {
             payCash(row, row.amount, 0);
             return;
@@ -517,7 +530,15 @@ int readOne(Run& run, std::size_t index, const std::string& name)
     events.skipped = [&](batch::SkipReason reason, const batch::ReadProblem& line) {
         tell(shownName + line.place, skipMessage(reason), line.text);
     };
-    const batch::ReadResult result = batch::readTable(source, run.commandLine.reading, events);
+    // The totals alone show no name, unless one must be checked for the output
+    // encoding.
+    batch::ReadOptions reading = run.commandLine.reading;
+    reading.rowNames = run.rows || run.commandLine.report.encoding == batch::Encoding::Cp932;
+    // Nothing here needs the count of records before the rows.
+    reading.surveyFirst = false;
+    const batch::ReadResult result = batch::readTable(source, reading, events);
+    if (!greedyTotals.addTo(run.batch, includeNisen))
+        run.overflowed = true; // the rows' total was checked row by row: never so
 
     if (!paymentRefusal.empty()) {
         std::fprintf(stderr, "tallivo-cli: %s: %s\n", shownName.c_str(), paymentRefusal.c_str());

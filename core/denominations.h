@@ -134,6 +134,12 @@ public:
             m_counts[slot] += breakdown.counts[slot] * times;
     }
 
+    void add(const BasicTally& other)
+    {
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            m_counts[slot] += other.m_counts[slot];
+    }
+
     Count count(int slot) const { return m_counts[slot]; }
     Count slotValue(int slot) const { return m_counts[slot] * kDenominations[slot].faceValue; }
 

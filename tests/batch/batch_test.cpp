@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace tallivo::batch {
 namespace {
@@ -26,6 +28,38 @@ TEST(Batch, TotalsPastSixtyFourBitsAreRefusedNotWrapped)
     // Four one-yen coins, 2^62 times over: the count of coins passes 64 bits too.
     EXPECT_FALSE(batch.add(4, four, std::int64_t{1} << 62));
     EXPECT_TRUE(batch.add(4, four, 1));
+}
+
+// Counted by their rests, summed once: the same batch as each amount added
+// with its own breakdown.
+TEST(Batch, GreedyTotalsAreTheRowsBrokenDownOneByOne)
+{
+    std::vector<Amount> amounts{0, 1, 9'999, 10'000, 12'345, 99'999'999, 2'000, 7'654'321};
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 20'000; ++i) {
+        seed = seed * 1'664'525u + 1'013'904'223u;
+        amounts.push_back(Amount(seed % 100'000'000u));
+    }
+    for (bool includeNisen : {true, false}) {
+        Batch byRow;
+        Batch byRest;
+        EXPECT_TRUE(byRest.add(500, breakDownAmount(500, includeNisen))); // a batch already begun
+        EXPECT_TRUE(byRow.add(500, breakDownAmount(500, includeNisen)));
+        GreedyTotals totals(byRest.totalAmount());
+        for (Amount amount : amounts) {
+            EXPECT_TRUE(byRow.add(amount, breakDownAmount(amount, includeNisen)));
+            EXPECT_TRUE(totals.add(amount));
+        }
+        EXPECT_TRUE(totals.addTo(byRest, includeNisen));
+        EXPECT_EQ(byRest.rowCount(), byRow.rowCount());
+        EXPECT_EQ(byRest.totalAmount(), byRow.totalAmount());
+        for (int slot = 0; slot < kSlotCount; ++slot)
+            EXPECT_EQ(byRest.tally().count(slot), byRow.tally().count(slot)) << slot;
+    }
+    // The row that would pass 2^63 yen is refused, and nothing of it added.
+    GreedyTotals nearTheTop(INT64_MAX - 5);
+    EXPECT_TRUE(nearTheTop.add(5));
+    EXPECT_FALSE(nearTheTop.add(1));
 }
 
 TEST(Batch, TwentyAmountsMatchTheWindowsCalculation)

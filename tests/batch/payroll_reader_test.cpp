@@ -40,14 +40,8 @@ Outcome readBytes(ByteSource& in, const ReadOptions& options)
     return outcome;
 }
 
-// Every file is read twice: a mebibyte at a time, and mapped whole (cut in
-// place, the survey in one look). Both must read it alike.
-Outcome readStream(std::FILE* in, const ReadOptions& options)
+void expectAlike(const Outcome& whole, const Outcome& outcome, bool countedFirst = true)
 {
-    FileBytes inPieces(in);
-    Outcome outcome = readBytes(inPieces, options);
-    FileBytes mapped(in, FileBytes::Access::Map);
-    const Outcome whole = readBytes(mapped, options);
     EXPECT_EQ(whole.rows, outcome.rows);
     EXPECT_EQ(whole.bad, outcome.bad);
     EXPECT_EQ(whole.skipped, outcome.skipped);
@@ -60,10 +54,28 @@ Outcome readStream(std::FILE* in, const ReadOptions& options)
     EXPECT_EQ(a.tabSeparated, b.tabSeparated);
     EXPECT_EQ(a.byteCount, b.byteCount);
     EXPECT_EQ(a.fieldCount, b.fieldCount);
-    EXPECT_EQ(a.recordCount, b.recordCount);
+    // Counted by the rows when not first: only a read that got to them has it.
+    if (countedFirst || outcome.result.status == ReadStatus::Done) {
+        EXPECT_EQ(a.recordCount, b.recordCount);
+    }
     EXPECT_EQ(a.headerLine, b.headerLine);
     EXPECT_EQ(a.amountColumn, b.amountColumn);
     EXPECT_EQ(a.preview, b.preview);
+}
+
+// Every file is read three times: a mebibyte at a time, and mapped whole (cut
+// in place, the survey in one look), surveyed all first and laid out from its
+// first records where they tell. All must read it alike.
+Outcome readStream(std::FILE* in, const ReadOptions& options)
+{
+    FileBytes inPieces(in);
+    Outcome outcome = readBytes(inPieces, options);
+    FileBytes mapped(in, FileBytes::Access::Map);
+    expectAlike(readBytes(mapped, options), outcome);
+    ReadOptions fromHead = options;
+    fromHead.surveyFirst = false;
+    FileBytes mappedAgain(in, FileBytes::Access::Map);
+    expectAlike(readBytes(mappedAgain, fromHead), outcome, false);
     return outcome;
 }
 
@@ -522,6 +534,45 @@ TEST(Reader, NamesThatAreNoLabelsAreRows)
     const Outcome one = readText("所属,氏名,支給額\n総務,山田,1000\n,,1000\n営業,佐藤,500\n");
     ASSERT_EQ(one.bad.size(), 1u);
     EXPECT_EQ(one.bad[0].first, 3);
+}
+
+// Plain digits are read eight bytes at once, the bytes before a short
+// amount standing as its leading zeros: every length reads as its digits, and
+// a record too short to load the word from reads as well.
+TEST(Reader, AmountsOfEveryLengthAreTheirDigits)
+{
+    const Outcome outcome = readText("氏名,支給額\n"
+                                     "a,1\n"
+                                     "b,12\n"
+                                     "山田,0001234\n"
+                                     "c,12345\n"
+                                     "dd,123456\n"
+                                     "e,1234567\n"
+                                     "f,99999999\n"
+                                     "g,00000012\n"
+                                     "h,123456789\n"
+                                     "i,1234567a\n"
+                                     "j,1/34\n"
+                                     "k,12:4\n");
+    EXPECT_EQ(outcome.rows, (std::vector<Expected>{{2, {"a"}, 1},
+                                                   {3, {"b"}, 12},
+                                                   {4, {"山田"}, 1234},
+                                                   {5, {"c"}, 12345},
+                                                   {6, {"dd"}, 123456},
+                                                   {7, {"e"}, 1234567},
+                                                   {8, {"f"}, 99999999},
+                                                   {9, {"g"}, 12}}));
+    EXPECT_EQ(outcome.bad,
+              (std::vector<std::pair<long, std::string>>{{10, "99,999,999 円を超える金額"},
+                                                         {11, "金額として読めない行"},
+                                                         {12, "金額として読めない行"},
+                                                         {13, "金額として読めない行"}}));
+
+    // A caller that shows no names is handed none.
+    ReadOptions nameless;
+    nameless.rowNames = false;
+    EXPECT_EQ(readText("氏名,支給額\n山田,1000\n", nameless).rows,
+              (std::vector<Expected>{{2, {""}, 1000}}));
 }
 
 TEST(Reader, TheSheetsOwnListTakesEveryRow)

@@ -185,5 +185,65 @@ TEST(Utf8, ValidationFollowsTheStandard)
     EXPECT_EQ(decodeUtf8("\xF0\x9F\x98\x80").length, 4u);
 }
 
+// What a character at a time says, to check the whole-text forms against.
+template <typename Decode> bool validByCharacters(std::string_view text, Decode decode)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = decode(text.substr(i)).length;
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Whole files are checked and decoded many bytes at a time: a fault at any
+// place in them, at a block's edge or among the last bytes, is told as a
+// character at a time tells it.
+TEST(WholeText, ValidationAndDecodingHoldAtEveryPlace)
+{
+    const std::string lines[] = {"山田　太郎,250000\n",
+                                 "\x8E\x52\x93\x63\x81\x40\x91\xBE\x98\x59,\\250000\n"};
+    const std::string_view faults[] = {
+        "",
+        "\xF0\x9F\x98\x80", // a four-byte character
+        "\xC0\xAF",         // overlong
+        "\xE0\x80\xAF",     // overlong, three bytes
+        "\xED\xA0\x80",     // a surrogate
+        "\xF4\x90\x80\x80", // past U+10FFFF
+        "\x80",             // a lone continuation
+        "\xE5\xB1",         // a cut character of UTF-8, a character of CP932
+        "\xB1",             // a half-width katakana
+        "\x88\n",           // a lead byte before a line break
+        "\x85\x40",         // no character of CP932
+        "\xFD",
+    };
+    const auto utf8 = [](std::string_view t) { return validByCharacters(t, decodeUtf8); };
+    const auto cp932 = [](std::string_view t) { return validByCharacters(t, decodeCp932); };
+    for (const std::string& line : lines) {
+        for (const std::string_view fault : faults) {
+            for (std::size_t at = 0; at <= 140; ++at) {
+                const std::string before = std::string(at, 'x') + line;
+                std::string after;
+                for (int i = 0; i < 4; ++i)
+                    after += line;
+                for (const std::string& text :
+                     {before + std::string(fault) + after, before + std::string(fault)}) {
+                    SCOPED_TRACE(testing::PrintToString(text));
+                    EXPECT_EQ(isValidUtf8(text), utf8(text));
+                    EXPECT_EQ(isValidCp932(text), cp932(text));
+                    Cp932Decoder decoder;
+                    std::string decoded;
+                    std::string tail;
+                    decoder.decode(text, decoded);
+                    decoder.finish(tail);
+                    std::string whole;
+                    EXPECT_EQ(decodeCp932Whole(text, whole), decoded + tail);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tallivo::batch
