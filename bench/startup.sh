@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Start-up and memory of the main window, the sheet (--sheet) and the count
-# window (--count) against the floors (one of them with the workbook reader's
-# library loaded as the program loads it), and against the desktop calculators
+# window (--count) against the floors, and against the desktop calculators
 # installed here, all in one run of the start-up bench (time from fork to the
 # first painted window under a private Xvfb, and peak RSS). A second build
 # given as BASELINE runs in the same run, each of its programs beside ours.
@@ -40,11 +39,6 @@ floor=$PWD/$build/bench/ui/tallivo_startup_floor
     echo "qt-floor -- $floor --stay"
     echo "qt-floor-japanese-text -- $floor --stay --text"
     echo "qt-floor-both-faces -- $floor --stay --faces"
-    # The same window with the workbook reader's library (and the libraries
-    # it brings) loaded as the program loads it, at start: what that alone
-    # costs every window.
-    zip=$(ldd "$PWD/$build/app/tallivo" | awk '/libzip/ {print $3}')
-    [ -n "$zip" ] && echo "qt-floor-both-faces-with-libzip -- env LD_PRELOAD=$zip $floor --stay --faces"
     for calc in speedcrunch galculator kcalc gnome-calculator qalculate-gtk; do
         command -v "$calc" >/dev/null && echo "$calc -- $(command -v "$calc")"
     done
